@@ -23,6 +23,10 @@ public:
     void fileSelected(const QString &path, qint64, qint64, int, int) override { paths << path; }
     void folderFound(const QString &) override {}
     bool folderFilesDone() override { return true; }
+    void folderUnreadable(const QString &folder, const QString &reason) override
+    {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(folder), qPrintable(reason));
+    }
 
     QStringList paths;
 };
@@ -34,6 +38,10 @@ public:
     void fileStarted(int, const QString &) override {}
     void message(const QString &text) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
     bool isExcluded(const QString &) override { return false; }
+    void fileFailed(int, const QString &path, const QString &reason) override
+    {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(path), qPrintable(reason));
+    }
 };
 
 } // namespace

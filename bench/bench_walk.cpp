@@ -20,6 +20,10 @@ public:
     void fileSelected(const QString &, qint64, qint64, int, int) override { ++selected; }
     void folderFound(const QString &) override {}
     bool folderFilesDone() override { return true; }
+    void folderUnreadable(const QString &folder, const QString &reason) override
+    {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(folder), qPrintable(reason));
+    }
 
     int selected = 0;
 };

@@ -5,6 +5,7 @@
 #include "gui/questionbox.h"
 #include "gui/singleinstance.h"
 #include "gui/style.h"
+#include "gui/unattended.h"
 
 #include <QApplication>
 
@@ -30,10 +31,29 @@ void printRecordedDialogs()
         std::fprintf(stderr, "Question: %s\n", qUtf8Printable(asked.title));
 }
 
+QtMessageHandler defaultMessageHandler = nullptr;
+
+// The error output of an unattended run carries only its report: the toolkit's own notices are
+// left out there.
+void handleToolkitMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (Unattended::active() && type != QtCriticalMsg && type != QtFatalMsg)
+        return;
+    defaultMessageHandler(type, context, text);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    // Started by a scheduler without any display (cron, a system timer), the program can only run
+    // unattended: it then needs no window system.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
+    defaultMessageHandler = qInstallMessageHandler(handleToolkitMessage);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarsel"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tarsel"));
@@ -53,7 +73,11 @@ int main(int argc, char *argv[])
         return 0;
     }
 
+    // The program ends when the main window says so: after its close, once a running 7-Zip has
+    // finished, or through "&Quitter".
+    QApplication::setQuitOnLastWindowClosed(false);
     TForm1 form;
+    QObject::connect(&form, &TForm1::programEnded, &app, &QCoreApplication::exit);
     QObject::connect(&instance, &SingleInstance::activationRequested, &form,
                      &TForm1::Agrandir1Click);
     form.createExclusionsWindow();

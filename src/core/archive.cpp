@@ -259,3 +259,10 @@ bool SevenZipFound(const QString &program)
     return !program.contains(u'/') && !program.contains(u'\\') &&
            !QStandardPaths::findExecutable(program).isEmpty();
 }
+
+QString SevenZipMissingText(const QString &program)
+{
+    return program + QStringLiteral(" : ") +
+           QString::fromLocal8Bit(
+               std::make_error_code(std::errc::no_such_file_or_directory).message());
+}

@@ -65,3 +65,7 @@ private:
     std::u32string m_line;
     std::size_t m_column = 0;
 };
+
+// The error of a 7-Zip that names no program: the program as stored and the system's text for a
+// missing file, as the start of the child would have reported it.
+QString SevenZipMissingText(const QString &program);

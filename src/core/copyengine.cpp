@@ -8,7 +8,6 @@
 #include <QSet>
 
 #include <algorithm>
-#include <system_error>
 
 namespace
 {
@@ -32,32 +31,35 @@ qsizetype LastDelimiter(const QString &path)
 #endif
 }
 
-QString SystemErrorText(int error)
-{
-    return QString::fromLocal8Bit(std::system_category().message(error));
-}
+struct CopyOutcome {
+    QString message; // the whole text of the error, empty when the copy was made
+    QString reason;  // why, in the system's words where it has them
+};
 
-// Copies and tells why it could not: the text of the error raised by CopyFileReplacing.
-// targetExists is what a query of the target has just found.
-QString CopyFailure(const QString &source, const platform::NativeString &nativeSource,
-                    const QString &target, bool targetExists,
-                    const std::function<void(std::int64_t)> &progress)
+// Copies and tells why it could not. targetExists is what a query of the target has just found.
+CopyOutcome CopyFailure(const QString &source, const platform::NativeString &nativeSource,
+                        const QString &target, bool targetExists,
+                        const std::function<void(std::int64_t)> &progress)
 {
     const platform::CopyResult result =
         platform::CopyFileReplacing(nativeSource, ToNative(target), targetExists, progress);
     switch (result.status) {
     case platform::CopyStatus::Done:
-        return QString();
+        return {};
     case platform::CopyStatus::SameFile:
-        return QStringLiteral("Copie refusée : \"%1\" et \"%2\" sont le même fichier")
-            .arg(source, target);
+        return {QStringLiteral("Copie refusée : \"%1\" et \"%2\" sont le même fichier")
+                    .arg(source, target),
+                QStringLiteral("même fichier que la cible \"%1\"").arg(target)};
     case platform::CopyStatus::NotRegularFile:
-        return QStringLiteral("Copie refusée : \"%1\" n'est pas un fichier ordinaire").arg(source);
+        return {QStringLiteral("Copie refusée : \"%1\" n'est pas un fichier ordinaire").arg(source),
+                QStringLiteral("pas un fichier ordinaire")};
     case platform::CopyStatus::Failed:
         break;
     }
-    return QStringLiteral("Echec de la copie de \"%1\" vers \"%2\" : %3")
-        .arg(source, target, SystemErrorText(result.error));
+    const QString reason = SystemErrorText(result.error);
+    return {
+        QStringLiteral("Echec de la copie de \"%1\" vers \"%2\" : %3").arg(source, target, reason),
+        reason};
 }
 
 } // namespace
@@ -102,9 +104,9 @@ void CopyFileReplacing(const QString &source, const QString &target)
 {
     const bool targetExists =
         platform::QueryPath(ToNative(target)).kind != platform::PathKind::Missing;
-    const QString failure = CopyFailure(source, ToNative(source), target, targetExists, {});
-    if (!failure.isEmpty())
-        throw TarselError(failure);
+    const CopyOutcome failure = CopyFailure(source, ToNative(source), target, targetExists, {});
+    if (!failure.message.isEmpty())
+        throw TarselError(failure.message);
 }
 
 CopySummary RunCopy(const QStringList &paths, const QString &sourceText, const QString &targetText,
@@ -149,8 +151,16 @@ CopySummary RunCopy(const QStringList &paths, const QString &sourceText, const Q
         sink.fileStarted(row, path);
         const platform::NativeString nativePath = ToNative(path);
         const platform::PathInfo source = platform::QueryPath(nativePath);
-        if (source.kind != platform::PathKind::File)
+        if (source.kind != platform::PathKind::File) {
+            // Gone, or no longer a file, since the walk selected it.
+            ++summary.failed;
+            sink.setRowWord(row, CopyWords::Failed, false);
+            sink.fileFailed(row, path,
+                            source.kind == platform::PathKind::Missing
+                                ? SystemErrorText(source.error)
+                                : QStringLiteral("n'est plus un fichier"));
             continue;
+        }
         const QString folder = TargetFolderFor(path, sourceLength, targetText);
         const QString target = folder + NamePart(path);
         const bool knownMissing = createdFolders.contains(folder) && !tried.contains(target);
@@ -169,11 +179,13 @@ CopySummary RunCopy(const QStringList &paths, const QString &sourceText, const Q
         try {
             if (sink.isExcluded(path)) {
                 sink.setRowWord(row, CopyWords::Ignored, false);
-            } else if (!CopyFailure(path, nativePath, target,
-                                    existing.kind != platform::PathKind::Missing, progress)
-                            .isEmpty()) {
+            } else if (const CopyOutcome failure =
+                           CopyFailure(path, nativePath, target,
+                                       existing.kind != platform::PathKind::Missing, progress);
+                       !failure.message.isEmpty()) {
                 ++summary.failed;
                 sink.setRowWord(row, CopyWords::Failed, false);
+                sink.fileFailed(row, path, failure.reason);
             }
         } catch (const std::exception &e) {
             sink.message(QStringLiteral("ERR:Copy_File =>") + errorMessage(e));

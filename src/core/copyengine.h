@@ -45,6 +45,9 @@ public:
     virtual void message(const QString &text) = 0;
     virtual bool isExcluded(const QString &path) = 0;
     virtual void bytesCopied(qint64) {}
+    // A row that ended "Echec": its source path and why, in the system's words where it has
+    // them. Called after the row's word.
+    virtual void fileFailed(int row, const QString &path, const QString &reason) = 0;
 };
 
 struct CopySummary {
@@ -53,6 +56,7 @@ struct CopySummary {
 
 // Copies the listed files into the target tree in two passes: first the target folders, then
 // the files, each row getting its word. sourceText and targetText end with the delimiter. A
-// failed copy reads "Echec" and counts in failed; errors from the sink reach the caller.
+// failed copy, and a source that is gone or no longer a file when its turn comes, read "Echec"
+// and count in failed; errors from the sink reach the caller.
 CopySummary RunCopy(const QStringList &paths, const QString &sourceText, const QString &targetText,
                     bool force, CopySink &sink);

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <stdexcept>
+#include <system_error>
 
 // The error every routine of the program raises. Guarded handlers catch it at
 // their outer edge and show their fixed tag followed by message().
@@ -24,4 +25,10 @@ inline QString errorMessage(const std::exception &e)
     if (const auto *t = dynamic_cast<const TarselError *>(&e))
         return t->message();
     return QString::fromLocal8Bit(e.what());
+}
+
+// The system's text for one of its error codes (errno on POSIX, GetLastError on Windows).
+inline QString SystemErrorText(int error)
+{
+    return QString::fromLocal8Bit(std::system_category().message(error));
 }

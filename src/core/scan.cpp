@@ -2,6 +2,7 @@
 
 #include "core/criterion.h"
 #include "core/environment.h"
+#include "core/error.h"
 #include "core/filemask.h"
 #include "core/platform/platform.h"
 
@@ -53,7 +54,8 @@ public:
     {
         m_sink.folderEntered(folder);
         platform::DirectoryListing &listing = listingAt(depth);
-        listing.read(nativeFolder); // a folder that cannot be listed reads as empty
+        if (!listing.read(nativeFolder)) // a folder that cannot be listed reads as empty
+            m_sink.folderUnreadable(folder, SystemErrorText(listing.error()));
         selectFiles(listing, folder);
         if (!m_sink.folderFilesDone())
             return false;

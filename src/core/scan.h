@@ -28,10 +28,14 @@ public:
     virtual void folderFound(const QString &relativeFolder) = 0;
     // After a folder's files: the place to let the queue run. False stops the walk.
     virtual bool folderFilesDone() = 0;
+    // A folder that cannot be listed (no access, removed meanwhile, path too long), with the
+    // system's reason: the walk goes on without its files and subfolders.
+    virtual void folderUnreadable(const QString &folder, const QString &reason) = 0;
 };
 
 // Walks folder (ending with the delimiter) depth first, pre-order: a folder's own files that
 // match the mask and the date, in listing order, then its subfolders in listing order. Hidden
 // files are selected; hidden folders are not entered, nor are links to folders; a folder that
-// cannot be listed is skipped without a word. Returns false when the sink stopped the walk.
+// cannot be listed is reported to the sink and skipped. Returns false when the sink stopped the
+// walk.
 bool ScanFolder(const QString &folder, const ScanContext &context, ScanSink &sink);

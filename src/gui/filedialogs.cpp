@@ -1,5 +1,7 @@
 #include "gui/filedialogs.h"
 
+#include "gui/unattended.h"
+
 #include <QFileDialog>
 #include <QQueue>
 
@@ -20,6 +22,8 @@ QString nextOf(QQueue<QString> &queue)
 
 QString FileDialogs::chooseFolder(QWidget *parent, const QString &startFolder)
 {
+    if (Unattended::active())
+        return QString();
     if (testMode)
         return nextOf(nextFolders);
     return QFileDialog::getExistingDirectory(parent, QString(), startFolder);
@@ -28,6 +32,10 @@ QString FileDialogs::chooseFolder(QWidget *parent, const QString &startFolder)
 QString FileDialogs::openFile(QWidget *parent, const OpenFileSetup &setup)
 {
     lastSetup = setup;
+    if (Unattended::active()) {
+        Unattended::report(setup.title);
+        return QString();
+    }
     if (testMode)
         return nextOf(nextFiles);
     QFileDialog dialog(parent, setup.title, setup.initialFolder, setup.filter);

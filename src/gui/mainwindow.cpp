@@ -23,6 +23,7 @@
 #include "gui/shellopen.h"
 #include "gui/style.h"
 #include "gui/textprompt.h"
+#include "gui/unattended.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -143,6 +144,15 @@ const QString TagFormClose = QStringLiteral(
 const QString TagIniGet = QStringLiteral("INI_GETExecute\r\n");
 const QString TagSelection = QStringLiteral("ERR:btn_SELExecute =>");
 const QString TagRun = QStringLiteral("ERR:btn_OKExecute =>");
+const QString FolderUnreadable = QStringLiteral("Echec: Lecture du dossier\r");
+const QString StagingIncomplete = QStringLiteral("ERREUR : %1 fichier(s) n'ont pas pu être copiés "
+                                                 "dans le dossier temporaire, archive non créée");
+const QString NoPassword = QStringLiteral(
+    "Mot de passe : la variable TARSEL_ZIP_PASSWORD n'est pas définie, archive non créée");
+const QString CompressionFinishing =
+    QStringLiteral("Tarsel : la compression se termine, fermeture à la fin de 7-Zip");
+const QString ArchiveFailed = QStringLiteral("7-Zip code %1 %2");
+const QString ArchiveMissing = QStringLiteral("archive absente après 7-Zip");
 } // namespace Texts
 
 const char *const LongHintProperty = "tarselHint";
@@ -168,7 +178,15 @@ void setHint(QWidget *widget, const QString &hint)
 // The application's general error display, for handlers without a guard of their own.
 void showGeneralError(QWidget *parent, const std::exception &e)
 {
+    Unattended::setOutcome(RunOutcome::Failed);
     MessageBox::show(parent, MessageBox::Error, errorMessage(e));
+}
+
+// A guarded handler's error: its tag and the error's message; an unattended run has failed.
+void showTaggedError(QWidget *parent, const QString &tag, const std::exception &e)
+{
+    Unattended::setOutcome(RunOutcome::Failed);
+    MessageBox::show(parent, MessageBox::Plain, tag + errorMessage(e));
 }
 
 template <typename Work> void runUnguarded(QWidget *parent, Work work)
@@ -221,6 +239,10 @@ public:
         m_position = listingPosition;
     }
     void folderFound(const QString &relativeFolder) override { m_folders.append(relativeFolder); }
+    void folderUnreadable(const QString &folder, const QString &reason) override
+    {
+        m_form.folderUnreadable(folder, reason);
+    }
     bool folderFilesDone() override
     {
         paintIfDue();
@@ -308,6 +330,10 @@ public:
             Qt::BlockingQueuedConnection);
     }
     bool isExcluded(const QString &path) override { return IsExcluded(path, m_exclusions); }
+    void fileFailed(int, const QString &path, const QString &reason) override
+    {
+        Unattended::reportFailure(path, reason);
+    }
     void bytesCopied(qint64 bytes) override
     {
         m_bytes += bytes;
@@ -855,10 +881,20 @@ QString TForm1::consoleLine(int index) const
 
 void TForm1::FormCreate()
 {
+    // A start with both automatic options ticked is unattended from its first dialog on, the
+    // load's own included: nobody is there to answer.
+    try {
+        const QString settings = UserIniFileName();
+        if (IniReadBool(QStringLiteral("OPTIONS"), chk_AutoRun->objectName(), false, settings) &&
+            IniReadBool(QStringLiteral("OPTIONS"), chk_AutoClose->objectName(), false, settings))
+            Unattended::begin(Memo1);
+    } catch (const std::exception &) {
+        // The load below reports why the settings cannot be read.
+    }
     try {
         INI_GETExecute();
     } catch (const std::exception &e) {
-        MessageBox::show(this, MessageBox::Plain, Texts::TagFormCreate + errorMessage(e));
+        showTaggedError(this, Texts::TagFormCreate, e);
     }
 }
 
@@ -879,7 +915,12 @@ void TForm1::FormShow()
     chk_AFFConsoleClick();
     DirSOURCE->setFocus();
     if (chk_AutoRun->isChecked())
-        QTimer::singleShot(0, this, [this] { command(QStringLiteral("act_BtnOK"))->trigger(); });
+        QTimer::singleShot(0, this, [this] {
+            command(QStringLiteral("act_BtnOK"))->trigger();
+            // An unattended run ends by itself, also when it stopped before its transfer.
+            if (Unattended::active() && !m_closed)
+                close();
+        });
 }
 
 void TForm1::resizeEvent(QResizeEvent *event)
@@ -895,9 +936,36 @@ void TForm1::FormResize()
 
 void TForm1::closeEvent(QCloseEvent *event)
 {
-    FormClose();
+    if (!m_closed && !m_quitting)
+        FormClose();
     m_terminating = true;
+    m_closed = true;
     event->accept();
+    if (JvCreateProcess1->isRunning()) {
+        // The program ends once 7-Zip has finished; meanwhile the tray icon says so, and a
+        // refused second start has it to come forward.
+        TrayIcon1->setToolTip(Texts::CompressionFinishing);
+        if (QSystemTrayIcon::isSystemTrayAvailable())
+            TrayIcon1->show();
+        connect(JvCreateProcess1, &ProcessRunner::terminated, this, &TForm1::endProgram,
+                static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::UniqueConnection));
+    } else {
+        QTimer::singleShot(0, this, &TForm1::endProgram);
+    }
+}
+
+void TForm1::endProgram()
+{
+    int exitCode = 0;
+    if (Unattended::active()) {
+        const WordCounts counts = CountWords(ListBox2);
+        // A selected row that holds no result word was never transferred.
+        if (counts.other > 0 && !ListBox1.isEmpty())
+            Unattended::setOutcome(RunOutcome::Failed);
+        Unattended::reportSummary(ListBox2, m_lastFailed + m_walkFailures);
+        exitCode = int(Unattended::outcome());
+    }
+    emit programEnded(exitCode);
 }
 
 void TForm1::FormClose()
@@ -905,7 +973,7 @@ void TForm1::FormClose()
     try {
         saveSettings();
     } catch (const std::exception &e) {
-        MessageBox::show(this, MessageBox::Plain, Texts::TagFormClose + errorMessage(e));
+        showTaggedError(this, Texts::TagFormClose, e);
     }
 }
 
@@ -1042,7 +1110,7 @@ void TForm1::INI_GETExecute()
         if (SevenZipExe.isEmpty())
             SevenZipExe = DefaultSevenZipExe();
     } catch (const std::exception &e) {
-        MessageBox::show(this, MessageBox::Plain, Texts::TagIniGet + errorMessage(e));
+        showTaggedError(this, Texts::TagIniGet, e);
     }
 }
 
@@ -1126,6 +1194,7 @@ void TForm1::act_BtnSELExecute()
     try {
         const QString source = DirSOURCE->text();
         if (source.isEmpty() || !QFileInfo(source).isDir()) {
+            Unattended::setOutcome(RunOutcome::NotStarted);
             CancelFlag = true;
             const int answer = AskQuestion(
                 this, Texts::SourceMissingTitle,
@@ -1141,10 +1210,17 @@ void TForm1::act_BtnSELExecute()
             }
             return;
         }
-        if (source == QString(PathDelimiter()) && !MessageBox::confirm(this, Texts::RootQuestion))
+        if (source == QString(PathDelimiter()) && !MessageBox::confirm(this, Texts::RootQuestion)) {
+            // Unattended, the refused root stops the run: no one is there to pick another.
+            if (Unattended::active()) {
+                Unattended::setOutcome(RunOutcome::NotStarted);
+                return;
+            }
             DirSOURCE->browse();
+        }
         const QString target = DirCIBLE->text();
         if (target.size() < 3 || !QFileInfo(target).isDir()) {
+            Unattended::setOutcome(RunOutcome::NotStarted);
             CancelFlag = true;
             const int answer = AskQuestion(
                 this, Texts::TargetMissingTitle,
@@ -1164,9 +1240,15 @@ void TForm1::act_BtnSELExecute()
             DirSOURCE->setText(DirSOURCE->text() + PathDelimiter());
         ListBox1.clear();
         ListBox2.clear();
+        m_walkFailures = 0;
         StartMillisecond = MonotonicMilliseconds();
         Scan_Source(DirSOURCE->text(), Edit_Masque->text());
-        WriteLogFile(LogFileName(), ListBox1);
+        // A log that cannot be written is reported, but the backup still runs.
+        try {
+            WriteLogFile(LogFileName(), ListBox1);
+        } catch (const std::exception &e) {
+            showTaggedError(this, Texts::TagSelection, e);
+        }
         const QDate day = Calendar1->selectedDate();
         group_FICHIERS->setTitle(SelectionCountCaption(int(ListBox1.size()), day));
         setPanelText(3, WalkSummaryText(int(ListBox1.size()),
@@ -1181,8 +1263,16 @@ void TForm1::act_BtnSELExecute()
         if (ListBox_PATH->count() > 0)
             ListBox_PATH->setCurrentRow(0);
     } catch (const std::exception &e) {
-        MessageBox::show(this, MessageBox::Plain, Texts::TagSelection + errorMessage(e));
+        showTaggedError(this, Texts::TagSelection, e);
     }
+}
+
+void TForm1::folderUnreadable(const QString &folder, const QString &reason)
+{
+    ++m_walkFailures;
+    Memo1->appendLine(Texts::FolderUnreadable + folder);
+    Unattended::setOutcome(RunOutcome::Failed);
+    Unattended::reportFailure(folder, reason);
 }
 
 void TForm1::Scan_Source(const QString &sourceFolder, const QString &mask)
@@ -1264,8 +1354,11 @@ void TForm1::runCommand()
     QString summary =
         RunSummaryText(command(QStringLiteral("act_BtnOK"))->text(), consoleLine(4), count,
                        consoleLine(1), (MonotonicMilliseconds() - StartMillisecond) / 1000.0);
-    if (m_lastFailed > 0)
-        summary += Texts::FailedSuffix.arg(m_lastFailed);
+    const int failures = m_lastFailed + m_walkFailures;
+    if (failures > 0) {
+        summary += Texts::FailedSuffix.arg(failures);
+        Unattended::setOutcome(RunOutcome::Failed);
+    }
     setPanelText(3, summary);
     if (chk_AutoClose->isChecked())
         close();
@@ -1294,6 +1387,7 @@ void TForm1::DO_COPYExecute()
         DirCIBLE->setText(target);
     try {
         if (source == target || SameFolder(source, target)) {
+            Unattended::setOutcome(RunOutcome::NotStarted);
             MessageBox::show(this, MessageBox::Warning, Texts::SameFolders);
             return;
         }
@@ -1310,7 +1404,7 @@ void TForm1::DO_COPYExecute()
             return;
         m_lastFailed = copyInWorker(source, target, chk_FORCE->isChecked()).failed;
     } catch (const std::exception &e) {
-        MessageBox::show(this, MessageBox::Plain, Texts::TagRun + errorMessage(e));
+        showTaggedError(this, Texts::TagRun, e);
     }
 }
 
@@ -1386,12 +1480,22 @@ void TForm1::runArchiveJob()
 {
     if (!SevenZipFound(SevenZipExe))
         LOCATE_7ZExecute();
+    // Nothing is staged for an archiver that cannot start, nor for a protected archive
+    // without its password.
+    if (!SevenZipFound(SevenZipExe)) {
+        Unattended::setOutcome(RunOutcome::NotStarted);
+        throw TarselError(SevenZipMissingText(SevenZipExe));
+    }
+    if (chk_Zip_PW->isChecked() && Unattended::active() && !takeUnattendedPassword())
+        return;
     const QString rememberedTarget = DirCIBLE->text();
     const QString name = ArchiveName(UserComputerTag(), DirSOURCE->text(), QDate::currentDate());
     ZipStagingFolder = TempFolder() + name + PathDelimiter();
     DirCIBLE->setText(ZipStagingFolder);
-    if (!QFileInfo(ZipStagingFolder).isDir() && !ForceDirectories(ZipStagingFolder))
+    if (!QFileInfo(ZipStagingFolder).isDir() && !ForceDirectories(ZipStagingFolder)) {
+        Unattended::setOutcome(RunOutcome::Failed);
         MessageBox::show(this, MessageBox::Plain, Texts::StagingFailed + ZipStagingFolder);
+    }
     DO_COPYExecute();
     DirCIBLE->setText(rememberedTarget);
     if (ListBox1.isEmpty()) {
@@ -1402,14 +1506,25 @@ void TForm1::runArchiveJob()
     Memo1->appendLine(QString());
     Memo1->appendLine(Texts::WaitNotice);
     if (!QFileInfo(ZipStagingFolder).isDir()) {
+        Unattended::setOutcome(RunOutcome::Failed);
         Memo1->appendLine(Texts::StagingNotConform);
         Memo1->appendLine(QString());
         Open_TEMPExecute();
         return;
     }
+    // An archive of an incomplete staging folder would pass for a whole backup.
+    const WordCounts staged = CountWords(ListBox2);
+    if (const int missing = staged.failed + staged.other; missing > 0) {
+        Unattended::setOutcome(RunOutcome::Failed);
+        const QString text = Texts::StagingIncomplete.arg(missing);
+        Memo1->appendLine(text);
+        setPanelText(2, text);
+        Unattended::reportFailure(ZipStagingFolder, text);
+        return;
+    }
     if (!chk_Zip_PW->isChecked()) {
         ZipPasswordSwitch.clear();
-    } else {
+    } else if (!Unattended::active()) {
         QString password;
         if (TextPrompt::ask(this, Texts::PasswordCaption, Texts::PasswordLabel, password))
             ZipPasswordSwitch = QStringLiteral("-p") + password;
@@ -1418,6 +1533,7 @@ void TForm1::runArchiveJob()
             ZipPasswordSwitch = QStringLiteral("-p") + password;
     }
     const QString archivePath = IncludeTrailingDelimiter(DirCIBLE->text()) + name;
+    m_archivePath = archivePath;
     Memo1->appendLine(
         SevenZipCommandLineText(SevenZipExe, ZipPasswordSwitch, archivePath, ZipStagingFolder));
     JvCreateProcess1->start(SevenZipExe,
@@ -1429,8 +1545,29 @@ void TForm1::JvCreateProcess1Read(const QString &text)
     Memo1->appendLine(text);
 }
 
+bool TForm1::takeUnattendedPassword()
+{
+    // Nobody types the password of a scheduled run: it comes from the environment, and without
+    // it no archive is made rather than an unprotected one.
+    if (!qEnvironmentVariableIsSet("TARSEL_ZIP_PASSWORD")) {
+        Unattended::setOutcome(RunOutcome::NotStarted);
+        Unattended::report(Texts::NoPassword);
+        return false;
+    }
+    ZipPasswordSwitch = QStringLiteral("-p") + qEnvironmentVariable("TARSEL_ZIP_PASSWORD");
+    return true;
+}
+
 void TForm1::JvCreateProcess1Terminate(int exitCode)
 {
+    if (exitCode != 0) {
+        Unattended::setOutcome(RunOutcome::Failed);
+        Unattended::reportFailure(
+            m_archivePath, Texts::ArchiveFailed.arg(exitCode).arg(SevenZipExitText(exitCode)));
+    } else if (!QFileInfo::exists(m_archivePath)) {
+        Unattended::setOutcome(RunOutcome::Failed);
+        Unattended::reportFailure(m_archivePath, Texts::ArchiveMissing);
+    }
     setPanelText(2, ArchiveDoneText(DirCIBLE->text(), exitCode));
     if (Memo1->toPlainText().contains(Texts::SuccessLine))
         MessageBox::show(this, MessageBox::Plain, Texts::CompressionOk);
@@ -1572,6 +1709,9 @@ void TForm1::Effacer1Click()
 
 void TForm1::Quitter1Click()
 {
+    // "&Quitter" ends the program without saving: the toolkit may still close the window on its
+    // way out, and that close then saves nothing.
+    m_quitting = true;
     m_terminating = true;
     QCoreApplication::quit();
 }
@@ -1588,6 +1728,10 @@ void TForm1::TrayIcon1Click()
 
 void TForm1::Agrandir1Click()
 {
+    if (m_closed) {
+        TrayIcon1->showMessage(QApplication::applicationName(), Texts::CompressionFinishing);
+        return;
+    }
     if (isMinimized())
         showNormal();
     show();

@@ -113,6 +113,13 @@ public:
 
     // Progress of the running copy: files done (-1 keeps the count) and bytes copied.
     void showCopyProgress(int filesDone, qint64 bytesDone);
+    // A folder the walk could not list: reported, and counted as a failure of the run.
+    void folderUnreadable(const QString &folder, const QString &reason);
+
+signals:
+    // The window has closed and nothing is left to wait for (a running 7-Zip has ended): the
+    // program may end, with this exit code (the outcome of an unattended start, else 0).
+    void programEnded(int exitCode);
 
 public slots:
     void FormCreate();
@@ -195,16 +202,22 @@ private:
     void runCommand();     // the run command; its errors reach whoever started it
     void runArchiveJob();  // the archive job; its errors reach the run command
     void archiveAborted(); // the warning for an empty archive selection, and the reset of the day
+    bool takeUnattendedPassword(); // the password of an unattended protected run; false: none
+    void endProgram();
     void selectExactDateToday(); // "Date Exacte" on today, as every start begins
 
     QList<QAction *> m_actions;
     QString m_currentHint;
     bool m_shown = false;
     bool m_terminating = false;
+    bool m_closed = false;   // the window has closed; the program ends once 7-Zip has finished
+    bool m_quitting = false; // "&Quitter" ends the program without saving
     bool m_walking = false;
     bool m_selectionChains = true;   // false while the copy command runs the selection itself
     bool m_runFromSelection = false; // a run started by a selection never starts another one
     int m_lastFailed = 0;
+    int m_walkFailures = 0; // folders the last selection could not list
+    QString m_archivePath;  // the archive the running or last 7-Zip writes
     int m_copyFiles = 0;
     int m_copyFilesDone = 0;
     ListEncoding m_sourcesEncoding = ListEncoding::System;

@@ -1,5 +1,7 @@
 #include "gui/messagebox.h"
 
+#include "gui/unattended.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QQueue>
@@ -38,6 +40,10 @@ QString DisplayText(const QString &text)
 
 void MessageBox::show(QWidget *parent, Kind kind, const QString &text)
 {
+    if (Unattended::active()) {
+        Unattended::report(text);
+        return;
+    }
     const QString title = QApplication::applicationDisplayName();
     if (testMode) {
         shownBoxes.append({kind, title, text});
@@ -50,6 +56,10 @@ void MessageBox::show(QWidget *parent, Kind kind, const QString &text)
 
 bool MessageBox::confirm(QWidget *parent, const QString &text)
 {
+    if (Unattended::active()) {
+        Unattended::report(text);
+        return false;
+    }
     const QString title = QApplication::applicationDisplayName();
     if (testMode) {
         shownBoxes.append({Plain, title, text});

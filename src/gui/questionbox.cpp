@@ -2,6 +2,7 @@
 
 #include "core/inifile.h"
 #include "gui/messagebox.h"
+#include "gui/unattended.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -113,6 +114,11 @@ int AskQuestion(QWidget *mainWindow, const QString &title, const QString &messag
                 const QString &yesCaption, const QString &noCaption, QuestionKind kind,
                 bool reusePosition, const QString &settingsFile)
 {
+    // Nobody answers an unattended run: the question is reported and closed without a button.
+    if (Unattended::active()) {
+        Unattended::report(title + QLatin1Char(' ') + message);
+        return ClosedAnswer;
+    }
     QuestionDialog dialog(mainWindow, message, yesCaption, noCaption, kind);
     dialog.setWindowTitle(title);
 

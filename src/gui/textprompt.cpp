@@ -1,5 +1,7 @@
 #include "gui/textprompt.h"
 
+#include "gui/unattended.h"
+
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -46,6 +48,10 @@ std::optional<QString> askWithDialog(QWidget *parent, const QString &caption, co
 
 bool TextPrompt::ask(QWidget *parent, const QString &caption, const QString &label, QString &text)
 {
+    if (Unattended::active()) {
+        Unattended::report(caption + QStringLiteral(" : ") + label);
+        return false;
+    }
     std::optional<QString> answer;
     if (testMode) {
         ++askCount;

@@ -60,8 +60,13 @@ public:
     void fileStarted(int, const QString &) override {}
     void message(const QString &text) override { messages << text; }
     bool isExcluded(const QString &path) override { return excluded.contains(path); }
+    void fileFailed(int row, const QString &path, const QString &reason) override
+    {
+        failures << QStringLiteral("%1 %2: %3").arg(row).arg(path, reason);
+    }
 
     QList<QStringList> history;
+    QStringList failures;
     QStringList messages;
     QStringList excluded;
 
@@ -166,7 +171,11 @@ void TestCopyEngine::words_data()
         << true << NoTarget << "folder is a file" << QStringList{"", created, CopyWords::Failed}
         << false;
     QTest::newRow("source deleted after the walk")
-        << true << NoTarget << "source gone" << QStringList{"grid:" + created, ""} << false;
+        << true << NoTarget << "source gone"
+        << QStringList{"grid:" + created, "", CopyWords::Failed} << false;
+    QTest::newRow("source replaced by a folder")
+        << true << NoTarget << "source is a folder"
+        << QStringList{"grid:" + created, "", CopyWords::Failed} << false;
     QTest::newRow("named pipe does not hang")
         << true << NoTarget << "source is a pipe"
         << QStringList{"grid:" + created, "", created, CopyWords::Failed} << false;
@@ -187,8 +196,10 @@ void TestCopyEngine::words()
         MakeFile(target, "old", SourceTime + targetTime);
     if (twist == "folder is a file")
         MakeFile(m_target + "sub", "a file where the folder goes");
-    if (twist == "source gone" || twist == "source is a pipe")
+    if (twist == "source gone" || twist == "source is a pipe" || twist == "source is a folder")
         QVERIFY(QFile::remove(source));
+    if (twist == "source is a folder")
+        QVERIFY(QDir().mkpath(source));
     if (twist == "source is a pipe")
         QVERIFY(::mkfifo(QFile::encodeName(source).constData(), 0644) == 0);
 
@@ -199,6 +210,15 @@ void TestCopyEngine::words()
 
     QCOMPARE(sink.history.first(), history);
     QCOMPARE(summary.failed, history.last() == CopyWords::Failed ? 1 : 0);
+    // Every failed row is reported with its path and why.
+    const QHash<QString, QString> reasons{
+        {"source gone", QString::fromLocal8Bit(strerror(ENOENT))},
+        {"source is a folder", "n'est plus un fichier"},
+        {"source is a pipe", "pas un fichier ordinaire"},
+        {"folder is a file", QString::fromLocal8Bit(strerror(ENOTDIR))}};
+    QCOMPARE(sink.failures, history.last() == CopyWords::Failed
+                                ? QStringList{"0 " + source + ": " + reasons.value(twist)}
+                                : QStringList());
     QCOMPARE(sink.messages, twist == "folder is a file"
                                 ? QStringList{"Echec: Création de dossier\r" + m_target + "sub/"}
                                 : QStringList());

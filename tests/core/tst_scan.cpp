@@ -55,6 +55,10 @@ public:
     {
         events << "found " + relativeFolder;
     }
+    void folderUnreadable(const QString &folder, const QString &reason) override
+    {
+        events << "unreadable " + folder + " (" + reason + ")";
+    }
     bool folderFilesDone() override
     {
         events << QStringLiteral("done");
@@ -136,7 +140,8 @@ private slots:
     void dayEdges();
     void emptyMaskVisitsEveryFolder();
     void cancelAfterFirstFolder();
-    void unlistableFolderIsSkipped();
+    void unlistableFolderIsReported_data();
+    void unlistableFolderIsReported();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -274,12 +279,27 @@ void TestScan::cancelAfterFirstFolder()
     QCOMPARE(sink.events.filter(QRegularExpression("^file ")).size(), 4);
 }
 
-void TestScan::unlistableFolderIsSkipped()
+void TestScan::unlistableFolderIsReported_data()
 {
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<int>("error");
+    QTest::newRow("gone") << QStringLiteral("/missing/") << ENOENT;
+    QTest::newRow("a file in its place") << QStringLiteral("/a.txt/") << ENOTDIR;
+    QTest::newRow("name too long") << "/" + QString(300, u'n') + "/" << ENAMETOOLONG;
+}
+
+// A folder that cannot be listed is reported with the system's reason; the walk goes on.
+void TestScan::unlistableFolderIsReported()
+{
+    QFETCH(QString, folder);
+    QFETCH(int, error);
     RecordingSink sink;
-    const QString missing = m_dir->path() + "/missing/";
-    QVERIFY(ScanFolder(missing, Context("*.*", missing), sink));
-    QCOMPARE(sink.events, (QStringList{"enter " + missing, "done"}));
+    const QString path = m_root + folder.mid(1);
+    QVERIFY(ScanFolder(path, Context("*.*", path), sink));
+    QCOMPARE(sink.events, (QStringList{"enter " + path,
+                                       "unreadable " + path + " (" +
+                                           QString::fromLocal8Bit(strerror(error)) + ")",
+                                       "done"}));
 }
 
 QTEST_GUILESS_MAIN(TestScan)

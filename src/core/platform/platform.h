@@ -39,8 +39,10 @@ struct DirectoryEntry {
 class DirectoryListing
 {
 public:
-    // folder ends with the delimiter. False when it cannot be listed; the listing is then empty.
+    // folder ends with the delimiter. False when it cannot be listed; the listing is then empty
+    // and error() tells the system's error code.
     bool read(const NativeString &folder);
+    int error() const { return m_error; }
     std::size_t size() const { return m_entries.size(); }
     const DirectoryEntry &entry(std::size_t index) const { return m_entries[index]; }
     NativeStringView name(std::size_t index) const
@@ -60,6 +62,7 @@ private:
 
     std::vector<DirectoryEntry> m_entries;
     NativeString m_names;
+    int m_error = 0;
 };
 
 enum class PathKind { Missing, File, Folder }; // File: any entry that is not a folder
@@ -68,6 +71,7 @@ struct PathInfo {
     PathKind kind = PathKind::Missing;
     std::int64_t lastWriteUtcMsecs = 0;
     std::int64_t size = 0;
+    int error = 0; // the system's error code when Missing
 };
 
 // What the path names, links followed: a link that leads nowhere is Missing.

@@ -163,11 +163,15 @@ bool DirectoryListing::read(const NativeString &folder)
 {
     m_entries.clear();
     m_names.clear();
+    m_error = 0;
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        m_error = errno;
         return false;
+    }
     DIR *dir = ::fdopendir(fd);
     if (!dir) {
+        m_error = errno;
         ::close(fd);
         return false;
     }
@@ -203,8 +207,10 @@ PathInfo QueryPath(const NativeString &path)
 {
     PathInfo info;
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0)
+    if (::stat(path.c_str(), &st) != 0) {
+        info.error = errno;
         return info;
+    }
     info.kind = S_ISDIR(st.st_mode) ? PathKind::Folder : PathKind::File;
     info.lastWriteUtcMsecs = MsecsOf(st.st_mtim);
     info.size = st.st_size;

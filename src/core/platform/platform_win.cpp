@@ -119,13 +119,16 @@ bool DirectoryListing::read(const NativeString &folder)
 {
     m_entries.clear();
     m_names.clear();
+    m_error = 0;
     WIN32_FIND_DATAW found;
     const std::wstring pattern = folder + L"*";
     const HANDLE search =
         ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
                            FIND_FIRST_EX_LARGE_FETCH);
-    if (search == INVALID_HANDLE_VALUE)
+    if (search == INVALID_HANDLE_VALUE) {
+        m_error = int(::GetLastError());
         return false;
+    }
     do {
         const DWORD attributes = found.dwFileAttributes;
         const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
@@ -155,16 +158,20 @@ PathInfo QueryPath(const NativeString &path)
 {
     PathInfo info;
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
+    if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
+        info.error = int(::GetLastError());
         return info;
+    }
     DWORD attributes = data.dwFileAttributes;
     FILETIME lastWrite = data.ftLastWriteTime;
     std::int64_t size = SizeOf(data.nFileSizeHigh, data.nFileSizeLow);
     if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
         // A link: what it leads to, or nothing when it leads nowhere.
         BY_HANDLE_FILE_INFORMATION target;
-        if (!IdentityOf(path, target))
+        if (!IdentityOf(path, target)) {
+            info.error = int(::GetLastError());
             return info;
+        }
         attributes = target.dwFileAttributes;
         lastWrite = target.ftLastWriteTime;
         size = SizeOf(target.nFileSizeHigh, target.nFileSizeLow);

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core/runreport.h"
+
+#include <QString>
+#include <QStringList>
+
+class Console;
+
+// An unattended start: "Lancer la copie automatiquement à l'ouverture" and "Fermer
+// automatiquement à la fin de la copie" ticked when the program starts, as a scheduler runs it.
+// Then no dialog waits for an answer: each writes its text to the console and one line to the
+// error output, and answers as the choice that stops the run. The error output carries nothing
+// else but one line per failed file or folder and the summary at the end; the outcome becomes the
+// program's exit code.
+namespace Unattended
+{
+
+// Starts the unattended mode; console receives the dialogs' texts from then on.
+void begin(Console *console);
+bool active();
+
+// A dialog's text: console and error output.
+void report(const QString &text);
+// A failed file or folder: error output only, in an unattended run. Safe from any thread.
+void reportFailure(const QString &path, const QString &reason);
+// Keeps the worse of the outcome so far and this one.
+void setOutcome(RunOutcome outcome);
+RunOutcome outcome();
+// The summary line of the rows' words and the counted failures, with the time since begin().
+void reportSummary(const QStringList &words, int failures);
+
+// Back to interactive use (for tests that run several starts in one process).
+void end();
+
+} // namespace Unattended
