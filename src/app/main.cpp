@@ -32,14 +32,32 @@ void printRecordedDialogs()
 }
 
 QtMessageHandler defaultMessageHandler = nullptr;
+// Until the settings tell whether the start is unattended, the toolkit's notices are held.
+bool holdingMessages = true;
+QList<QPair<QtMsgType, QString>> heldMessages;
 
 // The error output of an unattended run carries only its report: the toolkit's own notices are
 // left out there.
 void handleToolkitMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
-    if (Unattended::active() && type != QtCriticalMsg && type != QtFatalMsg)
+    const bool notice = type != QtCriticalMsg && type != QtFatalMsg;
+    if (notice && holdingMessages) {
+        heldMessages.append({type, text});
+        return;
+    }
+    if (notice && Unattended::active())
         return;
     defaultMessageHandler(type, context, text);
+}
+
+// Shows the held notices, unless the start is unattended, and stops holding them.
+void releaseToolkitMessages()
+{
+    holdingMessages = false;
+    if (!Unattended::active())
+        for (const auto &[type, text] : std::as_const(heldMessages))
+            defaultMessageHandler(type, QMessageLogContext(), text);
+    heldMessages.clear();
 }
 
 } // namespace
@@ -68,6 +86,7 @@ int main(int argc, char *argv[])
         MessageBox::show(nullptr, MessageBox::Plain,
                          QStringLiteral("Tarsel est Déjà lancé (voir la Barre des tâches)"));
         instance.bringFirstForward();
+        releaseToolkitMessages();
         if (dialogsAutomated())
             printRecordedDialogs();
         return 0;
@@ -77,6 +96,7 @@ int main(int argc, char *argv[])
     // finished, or through "&Quitter".
     QApplication::setQuitOnLastWindowClosed(false);
     TForm1 form;
+    releaseToolkitMessages();
     QObject::connect(&form, &TForm1::programEnded, &app, &QCoreApplication::exit);
     QObject::connect(&instance, &SingleInstance::activationRequested, &form,
                      &TForm1::Agrandir1Click);

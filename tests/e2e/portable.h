@@ -7,10 +7,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QTest>
+
+#include <functional>
 
 class PortableCopy
 {
@@ -40,14 +43,27 @@ public:
         IniWriteBool(QStringLiteral("OPTIONS"), QString::fromLatin1(name), ticked, settingsFile());
     }
 
+    // Variables set (or, with an empty value, removed) in the program's environment.
+    QMap<QString, QString> environment;
+    // Runs in the started process just before the program: limits, another account.
+    std::function<void()> childSetup;
+
     // Starts the program with dialogs that answer by themselves (see main.cpp).
     void start(QProcess &process) const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("TARSEL_TEST_DIALOGS"), QStringLiteral("1"));
+        for (auto it = environment.begin(); it != environment.end(); ++it) {
+            if (it.value().isEmpty())
+                env.remove(it.key());
+            else
+                env.insert(it.key(), it.value());
+        }
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(m_folder);
+        if (childSetup)
+            process.setChildProcessModifier(childSetup);
         process.start(m_exe, {});
     }
 

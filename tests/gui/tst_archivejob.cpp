@@ -23,6 +23,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -41,6 +42,7 @@ private slots:
     void locateStoresTheChoice();
     void passwordPromptCancelRules();
     void missingArchiverIsReported();
+    void closeWaitsForTheArchiver();
 
 private:
     QTemporaryDir m_dir;
@@ -227,6 +229,49 @@ void TestArchiveJob::missingArchiverIsReported()
              qPrintable(shown));
     QVERIFY(m_form->isEnabled());
     QCOMPARE(m_form->DirCIBLE->text(), target);
+}
+
+// A window closed while 7-Zip packs ends the program only once 7-Zip has finished; meanwhile the
+// tray says so, and a refused second start does not bring the closed window back.
+void TestArchiveJob::closeWaitsForTheArchiver()
+{
+    const QString source = m_dir.path() + QStringLiteral("/lent/");
+    const QString target = m_dir.path() + QStringLiteral("/lent-archives/");
+    QDir().mkpath(target);
+    QVERIFY(WriteStampedFile(source + QStringLiteral("a.txt"), "a", QDateTime::currentDateTime()));
+    // A 7-Zip that takes its time, and waits until the test lets it end.
+    const QString gate = m_dir.path() + QStringLiteral("/gate");
+    const QString slow = m_dir.path() + QStringLiteral("/lent7zz");
+    QFile script(slow);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\nwhile [ ! -e '%1' ]; do sleep 0.05; done\nexit 0\n")
+                     .arg(gate)
+                     .toUtf8());
+    script.close();
+    QVERIFY(script.setPermissions(script.permissions() | QFile::ExeOwner));
+    SevenZipExe = slow;
+    m_form->chk_ZIP->setChecked(true);
+    m_form->chk_OPEN->setChecked(false);
+    m_form->DirSOURCE->setText(source);
+    m_form->DirCIBLE->setText(target);
+    m_form->show();
+    m_form->command(QStringLiteral("act_BtnSEL"))->trigger();
+    QVERIFY(m_form->JvCreateProcess1->isRunning());
+
+    QSignalSpy ended(m_form.get(), &TForm1::programEnded);
+    m_form->close();
+    QVERIFY(!m_form->isVisible());
+    QTest::qWait(200);
+    QVERIFY(ended.isEmpty());
+    QCOMPARE(m_form->TrayIcon1->toolTip(),
+             QStringLiteral("Tarsel : la compression se termine, fermeture à la fin de 7-Zip"));
+    m_form->Agrandir1Click();
+    QVERIFY(!m_form->isVisible());
+
+    QFile(gate).open(QIODevice::WriteOnly);
+    QVERIFY(ended.wait(10000));
+    QCOMPARE(ended.first().first().toInt(), 0);
+    QVERIFY(m_form->panelText(2).endsWith(QStringLiteral("Code 0 : \"Succès\"")));
 }
 
 QTEST_MAIN(TestArchiveJob)

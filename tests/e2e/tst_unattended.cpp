@@ -1,0 +1,298 @@
+// The built program started unattended, as a scheduler starts it, over trees that make it fail
+// in the ways a backup fails: it always ends by itself, its exit code says whether everything was
+// transferred (0), something failed (1) or the run could not start (2), and its error output holds
+// the failures and one summary line.
+
+#include "portable.h"
+
+#include "../support.h"
+
+#include "core/archive.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <csignal>
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+
+const QDateTime Today()
+{
+    return QDateTime(QDate::currentDate(), QTime(9, 30));
+}
+
+QString SystemText(int error)
+{
+    return QString::fromLocal8Bit(strerror(error));
+}
+
+QStringList ErrorLines(const QString &errors)
+{
+    return errors.split(u'\n', Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+class TestUnattended : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void runEndsWithItsOutcome_data();
+    void runEndsWithItsOutcome();
+    void sourceGoneBeforeItsCopy();
+
+private:
+    void setUp(bool zip);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<PortableCopy> m_app;
+    QString m_source;
+    QString m_target;
+    QString m_temp;
+};
+
+void TestUnattended::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_source = m_dir->path() + QStringLiteral("/source/");
+    m_target = m_dir->path() + QStringLiteral("/cible/");
+    m_temp = m_dir->path() + QStringLiteral("/temp/");
+    QDir().mkpath(m_source);
+    QDir().mkpath(m_target);
+    QDir().mkpath(m_temp);
+    m_app = std::make_unique<PortableCopy>(m_dir->path() + QStringLiteral("/programme"));
+    m_app->environment.insert(QStringLiteral("TMPDIR"), m_temp);
+    m_app->environment.insert(QStringLiteral("TARSEL_ZIP_PASSWORD"), QString());
+}
+
+void TestUnattended::setUp(bool zip)
+{
+    m_app->set(QStringLiteral("DOSSIER"), QStringLiteral("SOURCE"), m_source);
+    m_app->set(QStringLiteral("DOSSIER"), QStringLiteral("CIBLE"), m_target);
+    m_app->setOption("chk_AutoRun", true);
+    m_app->setOption("chk_AutoClose", true);
+    m_app->setOption("chk_ZIP", zip);
+    m_app->setOption("chk_OPEN", false);
+    m_app->set(QStringLiteral("OPTIONS"), QStringLiteral("SEVENZIP_EXE"), SevenZipForTests());
+    QVERIFY(WriteStampedFile(m_source + QStringLiteral("a.txt"), "a", Today()));
+    QVERIFY(WriteStampedFile(m_source + QStringLiteral("sous/b.txt"), "b", Today()));
+}
+
+void TestUnattended::runEndsWithItsOutcome_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("zip");
+    QTest::addColumn<int>("exitCode");
+    // Each line of the error output matches one of these, and each matches a line. The summary
+    // line is checked apart.
+    QTest::addColumn<QStringList>("lines");
+
+    const QString staged = QStringLiteral("ERREUR : 1 fichier\\(s\\) n'ont pas pu être copiés "
+                                          "dans le dossier temporaire, archive non créée");
+    QTest::newRow("clean copy") << "" << false << 0 << QStringList();
+    QTest::newRow("clean archive") << "" << true << 0 << QStringList{"^Compression OK$"};
+    QTest::newRow("missing source")
+        << "missing source" << false << 2
+        << QStringList{"^Le dossier SOURCE n'existe pas ! .*absent/ Veuillez choisir un dossier "
+                       "SOURCE$"};
+    QTest::newRow("missing target")
+        << "missing target" << true << 2
+        << QStringList{"^Le dossier CIBLE n'existe pas ! .*absent/ Veuillez choisir un dossier "
+                       "CIBLE$"};
+    QTest::newRow("same folders")
+        << "same folders" << false << 2
+        << QStringList{"^Les dossiers \"Source\" et \"Destination\" sont les mêmes !$"};
+    QTest::newRow("target file blocked by a folder")
+        << "folder in the way" << false << 1
+        << QStringList{"^Echec : .*/source/a\\.txt : " + SystemText(EISDIR) + "$"};
+    QTest::newRow("folder that cannot be listed")
+        << "unreadable folder" << false << 1
+        << QStringList{"^Echec : .*/source/secret/ : " + SystemText(EACCES) + "$"};
+    QTest::newRow("path too long for the system")
+        << "long path" << false << 1
+        << QStringList{"^Echec : .*/source/n{200}/.*/f{200} : " + SystemText(ENAMETOOLONG) + "$"};
+    QTest::newRow("staging on a volume too small")
+        << "small volume" << true << 1
+        << QStringList{"^Echec : .*/gros\\.bin : " + SystemText(EFBIG) + "$",
+                       "^Echec : .*/temp/.* : " + staged + "$"};
+    QTest::newRow("7-Zip missing")
+        << "7-Zip missing" << true << 2
+        << QStringList{"^Localisez le fichier 7z\\.exe$",
+                       "^ERR:btn_SELExecute =>.*/absent/7zz : " + SystemText(ENOENT) + "$"};
+    QTest::newRow("7-Zip fails") << "7-Zip fails" << true << 1
+                                 << QStringList{
+                                        "^Echec : .*\\.ZIP : 7-Zip code 2 Erreur fatale !$"};
+    QTest::newRow("no password")
+        << "no password" << true << 2
+        << QStringList{"^Mot de passe : la variable TARSEL_ZIP_PASSWORD n'est pas définie, "
+                       "archive non créée$"};
+    QTest::newRow("password from the environment")
+        << "password" << true << 0 << QStringList{"^Compression OK$"};
+}
+
+void TestUnattended::runEndsWithItsOutcome()
+{
+    QFETCH(QString, fault);
+    QFETCH(bool, zip);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, lines);
+
+    setUp(zip);
+    if (fault == "missing source") {
+        m_app->set(QStringLiteral("DOSSIER"), QStringLiteral("SOURCE"),
+                   m_dir->path() + QStringLiteral("/absent/"));
+    } else if (fault == "missing target") {
+        m_app->set(QStringLiteral("DOSSIER"), QStringLiteral("CIBLE"),
+                   m_dir->path() + QStringLiteral("/absent/"));
+    } else if (fault == "same folders") {
+        m_app->set(QStringLiteral("DOSSIER"), QStringLiteral("CIBLE"), m_source);
+    } else if (fault == "folder in the way") {
+        QVERIFY(QDir().mkpath(m_target + QStringLiteral("a.txt")));
+    } else if (fault == "unreadable folder") {
+        // Mode bits do not stop the superuser: the program then runs as an ordinary account.
+        QVERIFY(WriteStampedFile(m_source + QStringLiteral("secret/c.txt"), "c", Today()));
+        QVERIFY(::chmod(QFile::encodeName(m_source + QStringLiteral("secret")), 0) == 0);
+        if (::geteuid() == 0) {
+            for (const QString &open : {m_dir->path(), m_source, m_source + QStringLiteral("sous"),
+                                        m_target, m_temp, m_app->folder()})
+                QVERIFY(::chmod(QFile::encodeName(open), 0777) == 0);
+            m_app->environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString());
+            // That account reads the settings file named after it.
+            const QString settings = m_app->folder() + QStringLiteral("/tarsel@nobody-") +
+                                     ComputerName() + QStringLiteral(".INI");
+            QVERIFY(QFile::copy(m_app->settingsFile(), settings));
+            QVERIFY(::chmod(QFile::encodeName(settings), 0666) == 0);
+            m_app->childSetup = [] {
+                if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+                    ::_exit(99);
+            };
+        }
+    } else if (fault == "long path") {
+        // The folder can be listed, but the path of its file is longer than the system takes.
+        QString deep = m_source;
+        while (deep.size() < 3900)
+            deep += QString(200, u'n') + u'/';
+        QVERIFY(QDir().mkpath(deep));
+        const QString name = QString(200, u'f');
+        const int folder = ::open(QFile::encodeName(deep), O_RDONLY | O_DIRECTORY);
+        QVERIFY(folder >= 0);
+        const int file = ::openat(folder, QFile::encodeName(name), O_CREAT | O_WRONLY, 0644);
+        QVERIFY(file >= 0);
+        ::close(file);
+        const timespec today[2] = {{Today().toSecsSinceEpoch(), 0},
+                                   {Today().toSecsSinceEpoch(), 0}};
+        QVERIFY(::utimensat(folder, QFile::encodeName(name), today, 0) == 0);
+        ::close(folder);
+    } else if (fault == "small volume") {
+        QVERIFY(WriteStampedFile(m_source + QStringLiteral("gros.bin"), QByteArray(1 << 20, 'g'),
+                                 Today()));
+        m_app->childSetup = [] {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{256 * 1024, 256 * 1024};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                ::_exit(99);
+        };
+    } else if (fault == "7-Zip missing") {
+        m_app->set(QStringLiteral("OPTIONS"), QStringLiteral("SEVENZIP_EXE"),
+                   m_dir->path() + QStringLiteral("/absent/7zz"));
+    } else if (fault == "7-Zip fails") {
+        const QString fake = m_dir->path() + QStringLiteral("/faux7zz");
+        QFile script(fake);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nexit 2\n");
+        script.close();
+        QVERIFY(script.setPermissions(script.permissions() | QFile::ExeOwner));
+        m_app->set(QStringLiteral("OPTIONS"), QStringLiteral("SEVENZIP_EXE"), fake);
+    } else if (fault == "no password" || fault == "password") {
+        m_app->setOption("chk_Zip_PW", true);
+        if (fault == "password")
+            m_app->environment.insert(QStringLiteral("TARSEL_ZIP_PASSWORD"),
+                                      QStringLiteral("s3cret mot"));
+    }
+
+    int code = -1;
+    QString errors;
+    QVERIFY2(m_app->run(code, errors, 60000), "the unattended run did not end by itself");
+    QStringList errorLines = ErrorLines(errors);
+    QVERIFY2(!errorLines.isEmpty(), "no summary line");
+    const QString summary = errorLines.takeLast();
+    QVERIFY2(summary.startsWith(QStringLiteral("Bilan : ")) &&
+                 summary.endsWith(QStringLiteral(" ; code %1").arg(exitCode)),
+             qPrintable(errors));
+    for (const QString &line : errorLines) {
+        bool known = false;
+        for (const QString &pattern : lines)
+            known = known || QRegularExpression(pattern).match(line).hasMatch();
+        QVERIFY2(known, qPrintable(QStringLiteral("unexpected line: ") + line));
+    }
+    for (const QString &pattern : lines)
+        QVERIFY2(!errorLines.filter(QRegularExpression(pattern)).isEmpty(),
+                 qPrintable(pattern + QStringLiteral(" not in:\n") + errors));
+    QCOMPARE(code, exitCode);
+
+    const QString archive =
+        m_target + ArchiveName(UserComputerTag(), m_source, QDate::currentDate());
+    if (zip && fault != "missing target")
+        QCOMPARE(QFileInfo::exists(archive), exitCode == 0);
+    if (fault.isEmpty() && !zip) {
+        QVERIFY(QFileInfo(m_target + QStringLiteral("sous/b.txt")).isFile());
+        QVERIFY(summary.startsWith(QStringLiteral("Bilan : 2 Créé, 0 Remplacé")));
+    }
+    if (fault == "folder in the way" || fault == "unreadable folder") {
+        // The other files were copied all the same.
+        QVERIFY(QFileInfo(m_target + QStringLiteral("sous/b.txt")).isFile());
+        QVERIFY2(summary.contains(QStringLiteral(" ; 1 échec(s) ; ")), qPrintable(summary));
+    }
+    if (fault == "7-Zip missing") // nothing was staged
+        QCOMPARE(QDir(m_temp).entryList({QStringLiteral("*.ZIP")}, QDir::AllEntries),
+                 QStringList());
+    if (fault == "password") {
+        QCOMPARE(RunSevenZip({QStringLiteral("t"), QStringLiteral("-ps3cret mot"), archive}), 0);
+        QVERIFY(RunSevenZip({QStringLiteral("t"), QStringLiteral("-pfaux"), archive}) != 0);
+    }
+}
+
+// A file selected by the walk but gone when its turn comes to be copied is a counted failure.
+// The program is held still between its walk (the log appears) and that file's copy, which a
+// large file copied first keeps far away.
+void TestUnattended::sourceGoneBeforeItsCopy()
+{
+    setUp(false);
+    QVERIFY(WriteStampedFile(m_source + QStringLiteral("gros.bin"), QByteArray(64 << 20, 'g'),
+                             Today()));
+    const QString gone = m_source + QStringLiteral("sous/b.txt");
+    const QString log = m_app->folder() + QStringLiteral("/LISTE_FICHIERS.LOG");
+
+    QProcess process;
+    m_app->start(process);
+    QVERIFY(process.waitForStarted());
+    while (!QFileInfo::exists(log) && process.state() == QProcess::Running)
+        ::usleep(100);
+    QVERIFY(::kill(pid_t(process.processId()), SIGSTOP) == 0);
+    QVERIFY(QFile::remove(gone));
+    QVERIFY(::kill(pid_t(process.processId()), SIGCONT) == 0);
+    QVERIFY2(process.waitForFinished(60000), "the unattended run did not end by itself");
+
+    const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
+    QCOMPARE(process.exitCode(), 1);
+    QCOMPARE(ErrorLines(errors).size(), 2);
+    QCOMPARE(ErrorLines(errors).first(), "Echec : " + gone + " : " + SystemText(ENOENT));
+    QVERIFY2(ErrorLines(errors).last().startsWith(
+                 QStringLiteral("Bilan : 2 Créé, 0 Remplacé, 0 Conservé, 0 Ignoré, 1 Echec, 0 non "
+                                "traité ; 1 échec(s) ; ")),
+             qPrintable(errors));
+    QVERIFY(QFileInfo(m_target + QStringLiteral("gros.bin")).isFile());
+}
+
+QTEST_GUILESS_MAIN(TestUnattended)
+#include "tst_unattended.moc"
