@@ -115,6 +115,10 @@ void TestUnattended::runEndsWithItsOutcome_data()
     QTest::newRow("target file blocked by a folder")
         << "folder in the way" << false << 1
         << QStringList{"^Echec : .*/source/a\\.txt : " + SystemText(EISDIR) + "$"};
+    QTest::newRow("log that cannot be written")
+        << "log blocked" << false << 1
+        << QStringList{
+               "^ERR:btn_SELExecute =>Impossible de créer le fichier .*LISTE_FICHIERS\\.LOG"};
     QTest::newRow("folder that cannot be listed")
         << "unreadable folder" << false << 1
         << QStringList{"^Echec : .*/source/secret/ : " + SystemText(EACCES) + "$"};
@@ -158,6 +162,8 @@ void TestUnattended::runEndsWithItsOutcome()
         m_app->set(QStringLiteral("DOSSIER"), QStringLiteral("CIBLE"), m_source);
     } else if (fault == "folder in the way") {
         QVERIFY(QDir().mkpath(m_target + QStringLiteral("a.txt")));
+    } else if (fault == "log blocked") {
+        QVERIFY(QDir().mkpath(m_app->folder() + QStringLiteral("/LISTE_FICHIERS.LOG")));
     } else if (fault == "unreadable folder") {
         // Mode bits do not stop the superuser: the program then runs as an ordinary account.
         QVERIFY(WriteStampedFile(m_source + QStringLiteral("secret/c.txt"), "c", Today()));
@@ -244,7 +250,7 @@ void TestUnattended::runEndsWithItsOutcome()
         m_target + ArchiveName(UserComputerTag(), m_source, QDate::currentDate());
     if (zip && fault != "missing target")
         QCOMPARE(QFileInfo::exists(archive), exitCode == 0);
-    if (fault.isEmpty() && !zip) {
+    if ((fault.isEmpty() || fault == "log blocked") && !zip) {
         QVERIFY(QFileInfo(m_target + QStringLiteral("sous/b.txt")).isFile());
         QVERIFY(summary.startsWith(QStringLiteral("Bilan : 2 Créé, 0 Remplacé")));
     }
