@@ -3,6 +3,7 @@
 #include "core/criterion.h"
 #include "core/environment.h"
 #include "core/error.h"
+#include "core/nativepath.h"
 #include "core/platform/platform.h"
 
 #include <QSet>
@@ -12,15 +13,6 @@
 
 namespace
 {
-
-platform::NativeString ToNative(const QString &path)
-{
-#ifdef Q_OS_WIN
-    return path.toStdWString();
-#else
-    return path.toStdString();
-#endif
-}
 
 qsizetype LastDelimiter(const QString &path)
 {
@@ -44,20 +36,21 @@ QString CopyFailure(const QString &source, const platform::NativeString &nativeS
                     const std::function<void(std::int64_t)> &progress)
 {
     const platform::CopyResult result =
-        platform::CopyFileReplacing(nativeSource, ToNative(target), targetExists, progress);
+        platform::CopyFileReplacing(nativeSource, PathToNative(target), targetExists, progress);
     switch (result.status) {
     case platform::CopyStatus::Done:
         return QString();
     case platform::CopyStatus::SameFile:
         return QStringLiteral("Copie refusée : \"%1\" et \"%2\" sont le même fichier")
-            .arg(source, target);
+            .arg(DisplayPath(source), DisplayPath(target));
     case platform::CopyStatus::NotRegularFile:
-        return QStringLiteral("Copie refusée : \"%1\" n'est pas un fichier ordinaire").arg(source);
+        return QStringLiteral("Copie refusée : \"%1\" n'est pas un fichier ordinaire")
+            .arg(DisplayPath(source));
     case platform::CopyStatus::Failed:
         break;
     }
     return QStringLiteral("Echec de la copie de \"%1\" vers \"%2\" : %3")
-        .arg(source, target, SystemErrorText(result.error));
+        .arg(DisplayPath(source), DisplayPath(target), SystemErrorText(result.error));
 }
 
 } // namespace
@@ -79,12 +72,12 @@ QString TargetFolderFor(const QString &path, int sourceLength, const QString &ta
 
 bool ForceDirectories(const QString &folder)
 {
-    return platform::CreateFolders(ToNative(folder)) == 0;
+    return platform::CreateFolders(PathToNative(folder)) == 0;
 }
 
 qint64 FileLastWriteTime(const QString &path)
 {
-    const platform::PathInfo info = platform::QueryPath(ToNative(path));
+    const platform::PathInfo info = platform::QueryPath(PathToNative(path));
     return info.kind == platform::PathKind::Missing ? 0 : UtcToLocalMsecs(info.lastWriteUtcMsecs);
 }
 
@@ -95,14 +88,14 @@ bool IsLater(qint64 source, qint64 target)
 
 bool SameFolder(const QString &a, const QString &b)
 {
-    return a == b || platform::SameEntry(ToNative(a), ToNative(b));
+    return a == b || platform::SameEntry(PathToNative(a), PathToNative(b));
 }
 
 void CopyFileReplacing(const QString &source, const QString &target)
 {
     const bool targetExists =
-        platform::QueryPath(ToNative(target)).kind != platform::PathKind::Missing;
-    const QString failure = CopyFailure(source, ToNative(source), target, targetExists, {});
+        platform::QueryPath(PathToNative(target)).kind != platform::PathKind::Missing;
+    const QString failure = CopyFailure(source, PathToNative(source), target, targetExists, {});
     if (!failure.isEmpty())
         throw TarselError(failure);
 }
@@ -121,9 +114,9 @@ CopySummary RunCopy(const QStringList &paths, const QString &sourceText, const Q
     for (int row = 0; row < rows; ++row) {
         const QString &path = paths[row];
         const QString folder = TargetFolderFor(path, sourceLength, targetText);
-        if (platform::IsHiddenEntry(ToNative(path)) || folder == readyFolder)
+        if (platform::IsHiddenEntry(PathToNative(path)) || folder == readyFolder)
             continue;
-        const platform::NativeString nativeFolder = ToNative(folder);
+        const platform::NativeString nativeFolder = PathToNative(folder);
         if (platform::QueryPath(nativeFolder).kind == platform::PathKind::Folder) {
             readyFolder = folder;
             continue;
@@ -133,7 +126,7 @@ CopySummary RunCopy(const QStringList &paths, const QString &sourceText, const Q
             createdFolders.insert(folder);
             sink.setRowWord(row, CopyWords::Created, true);
         } else {
-            sink.message(QStringLiteral("Echec: Création de dossier\r") + folder);
+            sink.message(QStringLiteral("Echec: Création de dossier\r") + DisplayPath(folder));
         }
     }
 
@@ -147,7 +140,7 @@ CopySummary RunCopy(const QStringList &paths, const QString &sourceText, const Q
         const QString &path = paths[row];
         sink.setRowWord(row, QString(), false);
         sink.fileStarted(row, path);
-        const platform::NativeString nativePath = ToNative(path);
+        const platform::NativeString nativePath = PathToNative(path);
         const platform::PathInfo source = platform::QueryPath(nativePath);
         if (source.kind != platform::PathKind::File)
             continue;
@@ -155,7 +148,7 @@ CopySummary RunCopy(const QStringList &paths, const QString &sourceText, const Q
         const QString target = folder + NamePart(path);
         const bool knownMissing = createdFolders.contains(folder) && !tried.contains(target);
         const platform::PathInfo existing =
-            knownMissing ? platform::PathInfo{} : platform::QueryPath(ToNative(target));
+            knownMissing ? platform::PathInfo{} : platform::QueryPath(PathToNative(target));
         const bool replacing = existing.kind == platform::PathKind::File;
         // Both times are UTC here: the local offset would be added to both alike. A missing
         // target makes any source later.

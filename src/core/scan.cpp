@@ -3,6 +3,7 @@
 #include "core/criterion.h"
 #include "core/environment.h"
 #include "core/filemask.h"
+#include "core/nativepath.h"
 #include "core/platform/platform.h"
 
 #include <memory>
@@ -10,28 +11,6 @@
 
 namespace
 {
-
-#ifdef Q_OS_WIN
-platform::NativeString ToNative(const QString &path)
-{
-    return path.toStdWString();
-}
-
-QString FromNative(platform::NativeStringView name)
-{
-    return QString::fromWCharArray(name.data(), qsizetype(name.size()));
-}
-#else
-platform::NativeString ToNative(const QString &path)
-{
-    return path.toStdString();
-}
-
-QString FromNative(platform::NativeStringView name)
-{
-    return QString::fromUtf8(name.data(), qsizetype(name.size()));
-}
-#endif
 
 bool IsDotOrDotDot(platform::NativeStringView name)
 {
@@ -66,7 +45,7 @@ public:
                 continue;
             nativeFolder.append(name).push_back(platform::Delimiter);
             const bool goOn =
-                walk(nativeFolder, folder + FromNative(name) + PathDelimiter(), depth + 1);
+                walk(nativeFolder, folder + PathFromNative(name) + PathDelimiter(), depth + 1);
             nativeFolder.resize(length);
             if (!goOn)
                 return false;
@@ -102,7 +81,7 @@ private:
                 folderReported = true;
                 m_sink.folderFound(QString(folder).remove(m_context.sourceText));
             }
-            m_sink.fileSelected(folder + FromNative(name), localMsecs, entry.size, m_selected,
+            m_sink.fileSelected(folder + PathFromNative(name), localMsecs, entry.size, m_selected,
                                 position);
         }
     }
@@ -128,6 +107,6 @@ private:
 bool ScanFolder(const QString &folder, const ScanContext &context, ScanSink &sink)
 {
     Walker walker(context, sink);
-    platform::NativeString nativeFolder = ToNative(folder);
+    platform::NativeString nativeFolder = PathToNative(folder);
     return walker.walk(nativeFolder, folder, 0);
 }
