@@ -9,6 +9,7 @@
 #include "core/exclusions.h"
 #include "core/inifile.h"
 #include "core/listfile.h"
+#include "core/nativepath.h"
 #include "core/scan.h"
 #include "gui/console.h"
 #include "gui/exclusionswindow.h"
@@ -220,7 +221,10 @@ public:
         m_selected = selectedCount;
         m_position = listingPosition;
     }
-    void folderFound(const QString &relativeFolder) override { m_folders.append(relativeFolder); }
+    void folderFound(const QString &relativeFolder) override
+    {
+        m_folders.append(DisplayPath(relativeFolder));
+    }
     bool folderFilesDone() override
     {
         paintIfDue();
@@ -240,7 +244,7 @@ private:
     {
         m_form.ProgressBar->setFormat(
             QStringLiteral("%1 dossiers, %2 fichiers retenus").arg(m_foldersSeen).arg(m_selected));
-        m_form.setPanelText(3, m_folder);
+        m_form.setPanelText(3, DisplayPath(m_folder));
         if (m_selected > 0)
             m_form.setPanelText(1, WalkProgressText(m_selected, m_position));
         m_form.ValueListEditorModel->flush();
@@ -295,7 +299,7 @@ public:
         QMetaObject::invokeMethod(
             form,
             [form, row, path, bytes] {
-                form->setPanelText(3, path);
+                form->setPanelText(3, DisplayPath(path));
                 form->showCopyProgress(row, bytes);
             },
             Qt::QueuedConnection);
