@@ -4,11 +4,10 @@
 
 #include "portable.h"
 
-#include "../support.h"
-
 #include "core/archive.h"
 
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -109,12 +108,18 @@ Tree ExpectedTree(const QList<QByteArray> &paths)
     return tree;
 }
 
+// The archives are made, listed and unpacked with the 7-Zip of Debian's "7zip" package.
+QString SevenZipConsole()
+{
+    return QStandardPaths::findExecutable(QStringLiteral("7zz"));
+}
+
 // The files an archive holds, as 7-Zip lists them: the stored bytes, except that its listing
 // shows a control character of a name as "_".
 QList<QByteArray> ListedFiles(const QString &archive)
 {
     QProcess list;
-    list.start(SevenZipForTests(), {QStringLiteral("l"), QStringLiteral("-slt"), archive});
+    list.start(SevenZipConsole(), {QStringLiteral("l"), QStringLiteral("-slt"), archive});
     list.closeWriteChannel();
     list.waitForFinished(60000);
     QList<QByteArray> files;
@@ -168,8 +173,8 @@ void TestHostileNames::copiedAndArchivedByteForByte()
 {
     QFETCH(bool, zip);
     QFETCH(QList<QByteArray>, paths);
-    if (zip && SevenZipForTests().isEmpty())
-        QFAIL("7-Zip is not installed");
+    if (zip && SevenZipConsole().isEmpty())
+        QFAIL("7zz is not installed");
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -192,6 +197,7 @@ void TestHostileNames::copiedAndArchivedByteForByte()
     app.setOption("chk_AutoClose", true);
     app.setOption("chk_ZIP", zip);
     app.setOption("chk_OPEN", false);
+    app.set(QStringLiteral("OPTIONS"), QStringLiteral("SEVENZIP_EXE"), SevenZipConsole());
 
     const Tree expected = ExpectedTree(paths);
     QDate today;
@@ -241,7 +247,12 @@ void TestHostileNames::copiedAndArchivedByteForByte()
     const QString extracted = dir.path() + QStringLiteral("/extrait");
     const auto removeExtracted = qScopeGuard(
         [&] { std::filesystem::remove_all(QFile::encodeName(extracted).toStdString()); });
-    QCOMPARE(RunSevenZip({QStringLiteral("x"), QStringLiteral("-o") + extracted, archive}), 0);
+    QProcess unpack;
+    unpack.start(SevenZipConsole(),
+                 {QStringLiteral("x"), QStringLiteral("-o") + extracted, archive});
+    unpack.closeWriteChannel();
+    QVERIFY(unpack.waitForFinished(60000));
+    QCOMPARE(unpack.exitCode(), 0);
     const Tree unpacked = TreeBelow(QFile::encodeName(extracted).toStdString() + '/');
     QCOMPARE(Names(unpacked), Names(expected));
     QCOMPARE(unpacked, expected);
