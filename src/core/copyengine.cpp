@@ -3,6 +3,7 @@
 #include "core/criterion.h"
 #include "core/environment.h"
 #include "core/error.h"
+#include "core/nativepath.h"
 #include "core/platform/platform.h"
 
 #include <QSet>
@@ -11,15 +12,6 @@
 
 namespace
 {
-
-platform::NativeString ToNative(const QString &path)
-{
-#ifdef Q_OS_WIN
-    return path.toStdWString();
-#else
-    return path.toStdString();
-#endif
-}
 
 qsizetype LastDelimiter(const QString &path)
 {
@@ -42,24 +34,25 @@ CopyOutcome CopyFailure(const QString &source, const platform::NativeString &nat
                         const std::function<void(std::int64_t)> &progress)
 {
     const platform::CopyResult result =
-        platform::CopyFileReplacing(nativeSource, ToNative(target), targetExists, progress);
+        platform::CopyFileReplacing(nativeSource, PathToNative(target), targetExists, progress);
     switch (result.status) {
     case platform::CopyStatus::Done:
         return {};
     case platform::CopyStatus::SameFile:
         return {QStringLiteral("Copie refusée : \"%1\" et \"%2\" sont le même fichier")
-                    .arg(source, target),
-                QStringLiteral("même fichier que la cible \"%1\"").arg(target)};
+                    .arg(DisplayPath(source), DisplayPath(target)),
+                QStringLiteral("même fichier que la cible \"%1\"").arg(DisplayPath(target))};
     case platform::CopyStatus::NotRegularFile:
-        return {QStringLiteral("Copie refusée : \"%1\" n'est pas un fichier ordinaire").arg(source),
+        return {QStringLiteral("Copie refusée : \"%1\" n'est pas un fichier ordinaire")
+                    .arg(DisplayPath(source)),
                 QStringLiteral("pas un fichier ordinaire")};
     case platform::CopyStatus::Failed:
         break;
     }
     const QString reason = SystemErrorText(result.error);
-    return {
-        QStringLiteral("Echec de la copie de \"%1\" vers \"%2\" : %3").arg(source, target, reason),
-        reason};
+    return {QStringLiteral("Echec de la copie de \"%1\" vers \"%2\" : %3")
+                .arg(DisplayPath(source), DisplayPath(target), reason),
+            reason};
 }
 
 } // namespace
@@ -81,12 +74,12 @@ QString TargetFolderFor(const QString &path, int sourceLength, const QString &ta
 
 bool ForceDirectories(const QString &folder)
 {
-    return platform::CreateFolders(ToNative(folder)) == 0;
+    return platform::CreateFolders(PathToNative(folder)) == 0;
 }
 
 qint64 FileLastWriteTime(const QString &path)
 {
-    const platform::PathInfo info = platform::QueryPath(ToNative(path));
+    const platform::PathInfo info = platform::QueryPath(PathToNative(path));
     return info.kind == platform::PathKind::Missing ? 0 : UtcToLocalMsecs(info.lastWriteUtcMsecs);
 }
 
@@ -97,14 +90,14 @@ bool IsLater(qint64 source, qint64 target)
 
 bool SameFolder(const QString &a, const QString &b)
 {
-    return a == b || platform::SameEntry(ToNative(a), ToNative(b));
+    return a == b || platform::SameEntry(PathToNative(a), PathToNative(b));
 }
 
 void CopyFileReplacing(const QString &source, const QString &target)
 {
     const bool targetExists =
-        platform::QueryPath(ToNative(target)).kind != platform::PathKind::Missing;
-    const CopyOutcome failure = CopyFailure(source, ToNative(source), target, targetExists, {});
+        platform::QueryPath(PathToNative(target)).kind != platform::PathKind::Missing;
+    const CopyOutcome failure = CopyFailure(source, PathToNative(source), target, targetExists, {});
     if (!failure.message.isEmpty())
         throw TarselError(failure.message);
 }
@@ -123,9 +116,9 @@ CopySummary RunCopy(const QStringList &paths, const QString &sourceText, const Q
     for (int row = 0; row < rows; ++row) {
         const QString &path = paths[row];
         const QString folder = TargetFolderFor(path, sourceLength, targetText);
-        if (platform::IsHiddenEntry(ToNative(path)) || folder == readyFolder)
+        if (platform::IsHiddenEntry(PathToNative(path)) || folder == readyFolder)
             continue;
-        const platform::NativeString nativeFolder = ToNative(folder);
+        const platform::NativeString nativeFolder = PathToNative(folder);
         if (platform::QueryPath(nativeFolder).kind == platform::PathKind::Folder) {
             readyFolder = folder;
             continue;
@@ -135,7 +128,7 @@ CopySummary RunCopy(const QStringList &paths, const QString &sourceText, const Q
             createdFolders.insert(folder);
             sink.setRowWord(row, CopyWords::Created, true);
         } else {
-            sink.message(QStringLiteral("Echec: Création de dossier\r") + folder);
+            sink.message(QStringLiteral("Echec: Création de dossier\r") + DisplayPath(folder));
         }
     }
 
@@ -149,7 +142,7 @@ CopySummary RunCopy(const QStringList &paths, const QString &sourceText, const Q
         const QString &path = paths[row];
         sink.setRowWord(row, QString(), false);
         sink.fileStarted(row, path);
-        const platform::NativeString nativePath = ToNative(path);
+        const platform::NativeString nativePath = PathToNative(path);
         const platform::PathInfo source = platform::QueryPath(nativePath);
         if (source.kind != platform::PathKind::File) {
             // Gone, or no longer a file, since the walk selected it.
@@ -165,7 +158,7 @@ CopySummary RunCopy(const QStringList &paths, const QString &sourceText, const Q
         const QString target = folder + NamePart(path);
         const bool knownMissing = createdFolders.contains(folder) && !tried.contains(target);
         const platform::PathInfo existing =
-            knownMissing ? platform::PathInfo{} : platform::QueryPath(ToNative(target));
+            knownMissing ? platform::PathInfo{} : platform::QueryPath(PathToNative(target));
         const bool replacing = existing.kind == platform::PathKind::File;
         // Both times are UTC here: the local offset would be added to both alike. A missing
         // target makes any source later.

@@ -1,5 +1,7 @@
 #include "core/filemask.h"
 
+#include "core/nativepath.h"
+
 #include <type_traits>
 
 namespace
@@ -86,11 +88,7 @@ bool FileMask::matchesNative(platform::NativeStringView name) const
             return c >= U'A' && c <= U'Z' ? c + (U'a' - U'A') : c;
         });
     }
-#ifdef _WIN32
-    return matchesFolded(Folded(QString::fromWCharArray(name.data(), qsizetype(name.size()))));
-#else
-    return matchesFolded(Folded(QString::fromUtf8(name.data(), qsizetype(name.size()))));
-#endif
+    return matchesFolded(Folded(PathFromNative(name)));
 }
 
 bool FileMask::matchesFolded(std::u32string_view name) const

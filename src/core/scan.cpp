@@ -4,6 +4,7 @@
 #include "core/environment.h"
 #include "core/error.h"
 #include "core/filemask.h"
+#include "core/nativepath.h"
 #include "core/platform/platform.h"
 
 #include <memory>
@@ -11,28 +12,6 @@
 
 namespace
 {
-
-#ifdef Q_OS_WIN
-platform::NativeString ToNative(const QString &path)
-{
-    return path.toStdWString();
-}
-
-QString FromNative(platform::NativeStringView name)
-{
-    return QString::fromWCharArray(name.data(), qsizetype(name.size()));
-}
-#else
-platform::NativeString ToNative(const QString &path)
-{
-    return path.toStdString();
-}
-
-QString FromNative(platform::NativeStringView name)
-{
-    return QString::fromUtf8(name.data(), qsizetype(name.size()));
-}
-#endif
 
 bool IsDotOrDotDot(platform::NativeStringView name)
 {
@@ -68,7 +47,7 @@ public:
                 continue;
             nativeFolder.append(name).push_back(platform::Delimiter);
             const bool goOn =
-                walk(nativeFolder, folder + FromNative(name) + PathDelimiter(), depth + 1);
+                walk(nativeFolder, folder + PathFromNative(name) + PathDelimiter(), depth + 1);
             nativeFolder.resize(length);
             if (!goOn)
                 return false;
@@ -104,7 +83,7 @@ private:
                 folderReported = true;
                 m_sink.folderFound(QString(folder).remove(m_context.sourceText));
             }
-            m_sink.fileSelected(folder + FromNative(name), localMsecs, entry.size, m_selected,
+            m_sink.fileSelected(folder + PathFromNative(name), localMsecs, entry.size, m_selected,
                                 position);
         }
     }
@@ -130,6 +109,6 @@ private:
 bool ScanFolder(const QString &folder, const ScanContext &context, ScanSink &sink)
 {
     Walker walker(context, sink);
-    platform::NativeString nativeFolder = ToNative(folder);
+    platform::NativeString nativeFolder = PathToNative(folder);
     return walker.walk(nativeFolder, folder, 0);
 }

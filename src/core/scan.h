@@ -13,7 +13,8 @@ struct ScanContext {
     std::function<QDate()> calendarDay;
 };
 
-// Receives what the walk finds, in walk order.
+// Receives what the walk finds, in walk order. Paths are path texts (core/nativepath.h): they
+// convert back to the listed bytes with PathToNative, and are shown through DisplayPath.
 class ScanSink
 {
 public:

@@ -9,6 +9,7 @@
 #include "core/exclusions.h"
 #include "core/inifile.h"
 #include "core/listfile.h"
+#include "core/nativepath.h"
 #include "core/scan.h"
 #include "gui/console.h"
 #include "gui/exclusionswindow.h"
@@ -238,7 +239,10 @@ public:
         m_selected = selectedCount;
         m_position = listingPosition;
     }
-    void folderFound(const QString &relativeFolder) override { m_folders.append(relativeFolder); }
+    void folderFound(const QString &relativeFolder) override
+    {
+        m_folders.append(DisplayPath(relativeFolder));
+    }
     void folderUnreadable(const QString &folder, const QString &reason) override
     {
         m_form.folderUnreadable(folder, reason);
@@ -262,7 +266,7 @@ private:
     {
         m_form.ProgressBar->setFormat(
             QStringLiteral("%1 dossiers, %2 fichiers retenus").arg(m_foldersSeen).arg(m_selected));
-        m_form.setPanelText(3, m_folder);
+        m_form.setPanelText(3, DisplayPath(m_folder));
         if (m_selected > 0)
             m_form.setPanelText(1, WalkProgressText(m_selected, m_position));
         m_form.ValueListEditorModel->flush();
@@ -317,7 +321,7 @@ public:
         QMetaObject::invokeMethod(
             form,
             [form, row, path, bytes] {
-                form->setPanelText(3, path);
+                form->setPanelText(3, DisplayPath(path));
                 form->showCopyProgress(row, bytes);
             },
             Qt::QueuedConnection);
@@ -1270,7 +1274,7 @@ void TForm1::act_BtnSELExecute()
 void TForm1::folderUnreadable(const QString &folder, const QString &reason)
 {
     ++m_walkFailures;
-    Memo1->appendLine(Texts::FolderUnreadable + folder);
+    Memo1->appendLine(Texts::FolderUnreadable + DisplayPath(folder));
     Unattended::setOutcome(RunOutcome::Failed);
     Unattended::reportFailure(folder, reason);
 }

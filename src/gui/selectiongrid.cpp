@@ -1,6 +1,7 @@
 #include "gui/selectiongrid.h"
 
 #include "core/error.h"
+#include "core/nativepath.h"
 
 SelectionGridModel::SelectionGridModel(QObject *parent) : QAbstractTableModel(parent) {}
 
@@ -19,7 +20,7 @@ QVariant SelectionGridModel::data(const QModelIndex &index, int role) const
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_shown || index.column() > 1)
         return {};
     const Row &row = m_rows[size_t(index.row())];
-    return index.column() == 0 ? row.path : row.value;
+    return index.column() == 0 ? DisplayPath(row.path) : row.value;
 }
 
 QVariant SelectionGridModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -85,7 +86,7 @@ int SelectionGridModel::findFirstContaining(const QString &text) const
     if (text.isEmpty())
         return -1;
     for (size_t row = 0; row < m_rows.size(); ++row)
-        if (m_rows[row].path.contains(text, Qt::CaseSensitive))
+        if (DisplayPath(m_rows[row].path).contains(text, Qt::CaseSensitive))
             return int(row);
     return -1;
 }

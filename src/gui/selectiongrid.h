@@ -6,8 +6,10 @@
 #include <deque>
 
 // The rows of the grid ValueListEditor1: a file's path and its date text or result word, kept
-// apart so that a path holding "=" shows whole. Rows share their texts with the hidden lists
-// (implicit sharing), so a row costs two string handles.
+// apart so that a path holding "=" shows whole. A path is shown through DisplayPath: a byte
+// outside UTF-8 reads as U+FFFD, while path() keeps the text that converts back to the name.
+// Rows share their texts with the hidden lists (implicit sharing), so a row costs two string
+// handles.
 class SelectionGridModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -33,7 +35,8 @@ public:
     void setValue(int row, const QString &value);
     QString path(int row) const;
     QString value(int row) const;
-    // First row whose path contains text (exact, case-sensitive); -1 for none or an empty text.
+    // First row whose shown path contains text (exact, case-sensitive), text being shown too (an
+    // entry of the found folders); -1 for none or an empty text.
     int findFirstContaining(const QString &text) const;
 
 private:

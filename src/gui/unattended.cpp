@@ -1,5 +1,6 @@
 #include "gui/unattended.h"
 
+#include "core/nativepath.h"
 #include "gui/console.h"
 
 #include <QElapsedTimer>
@@ -52,7 +53,7 @@ void report(const QString &text)
 void reportFailure(const QString &path, const QString &reason)
 {
     if (unattended)
-        writeLine(FailureLine(path, reason));
+        writeLine(FailureLine(DisplayPath(path), reason));
 }
 
 void setOutcome(RunOutcome outcome)

@@ -1,4 +1,5 @@
 #include "core/filemask.h"
+#include "core/nativepath.h"
 
 #include <QTest>
 
@@ -54,6 +55,13 @@ void TestFileMask::matches_data()
     AddRow("accented letters fold", "ÉTÉ*", "été.doc", true);
     AddRow("accent is not dropped", "ete*", "été.doc", false);
     AddRow("ASCII pattern, accented name", "*.txt", "Café.TXT", true);
+#ifndef Q_OS_WIN
+    // A byte outside UTF-8 is one character of the name, as everywhere else in the program.
+    const auto bytes = [](std::string_view name) { return PathFromNative(name); };
+    AddRow("? one Latin-1 byte", "caf?.txt", bytes("caf\xE9.txt"), true);
+    AddRow("cut sequence is two characters", "a?", bytes("a\xE2\x82"), false);
+    AddRow("Latin-1 byte is not the accented letter", "café.txt", bytes("caf\xE9.txt"), false);
+#endif
 }
 
 // The two entries must agree: the walk tests names in the system's spelling.
@@ -65,12 +73,7 @@ void TestFileMask::matches()
 
     const FileMask mask(pattern);
     QCOMPARE(mask.matches(name), expected);
-#ifdef Q_OS_WIN
-    const platform::NativeString native = name.toStdWString();
-#else
-    const platform::NativeString native = name.toStdString();
-#endif
-    QCOMPARE(mask.matchesNative(native), expected);
+    QCOMPARE(mask.matchesNative(PathToNative(name)), expected);
 }
 
 QTEST_GUILESS_MAIN(TestFileMask)

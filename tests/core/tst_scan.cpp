@@ -1,14 +1,17 @@
 #include "core/criterion.h"
+#include "core/nativepath.h"
 #include "core/scan.h"
 
 #include <QDirIterator>
 #include <QFile>
 #include <QMap>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <fcntl.h>
+#include <filesystem>
 #include <memory>
 #include <sys/stat.h>
 
@@ -24,8 +27,7 @@ void SetLocalTime(const QString &path, qint64 localMsecs)
     const qint64 seconds = utc >= 0 ? utc / 1000 : (utc - 999) / 1000;
     const timespec time{time_t(seconds), long(utc - seconds * 1000) * 1000000};
     const timespec times[2] = {time, time};
-    QVERIFY2(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0,
-             qPrintable(path));
+    QVERIFY2(::utimensat(AT_FDCWD, PathToNative(path).c_str(), times, 0) == 0, qPrintable(path));
 }
 
 void MakeFile(const QString &path, const QByteArray &content, qint64 localMsecs)
@@ -142,6 +144,7 @@ private slots:
     void cancelAfterFirstFolder();
     void unlistableFolderIsReported_data();
     void unlistableFolderIsReported();
+    void namesOutsideUtf8ReadBackAsBytes();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -299,6 +302,36 @@ void TestScan::unlistableFolderIsReported()
     QCOMPARE(sink.events, (QStringList{"enter " + path,
                                        "unreadable " + path + " (" +
                                            QString::fromLocal8Bit(strerror(error)) + ")",
+                                       "done"}));
+}
+
+// Latin-1 names of a folder and a file: what the walk reports converts back to the listed bytes,
+// and the mask sees a byte as one character.
+void TestScan::namesOutsideUtf8ReadBackAsBytes()
+{
+    const std::string root = QFile::encodeName(m_dir->path()).toStdString() + "/latin/";
+    const std::string folder = root + "dir-\xE9t\xE9/";
+    QVERIFY(::mkdir(root.c_str(), 0700) == 0 && ::mkdir(folder.c_str(), 0700) == 0);
+    // QTemporaryDir cannot remove names outside UTF-8.
+    const auto removeRoot = qScopeGuard([&root] { std::filesystem::remove_all(root); });
+    const qint64 noon = LocalMsecs(Day, QTime(12, 0));
+    for (const std::string name : {"caf\xE9.txt", "\xE9t\xE9.txt"}) {
+        const int fd = ::open((folder + name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+        SetLocalTime(PathFromNative(folder + name), noon);
+    }
+
+    RecordingSink sink;
+    const QString rootText = PathFromNative(root);
+    QVERIFY(ScanFolder(rootText, Context("caf?.txt", rootText), sink));
+    const QString folderText = PathFromNative(folder);
+    QCOMPARE(PathToNative(folderText), folder);
+    QCOMPARE(sink.events, (QStringList{"enter " + rootText, "done", "enter " + folderText,
+                                       "found " + PathFromNative("dir-\xE9t\xE9/"),
+                                       QStringLiteral("file %1 %2 0 1/1")
+                                           .arg(PathFromNative(folder + "caf\xE9.txt"))
+                                           .arg(noon),
                                        "done"}));
 }
 

@@ -1,4 +1,5 @@
 #include "core/error.h"
+#include "core/nativepath.h"
 #include "gui/selectiongrid.h"
 
 #include <QAbstractItemModelTester>
@@ -14,6 +15,7 @@ private slots:
     void rowsWaitForTheFlush();
     void pathWithEqualsShowsWhole_data();
     void pathWithEqualsShowsWhole();
+    void pathOutsideUtf8ShowsReplacement();
     void setValue_data();
     void setValue();
     void clearDropsRowsAndPendingRows();
@@ -105,6 +107,22 @@ void tst_SelectionGrid::pathWithEqualsShowsWhole()
     QCOMPARE(m.model.value(1), value);
     QCOMPARE(m.model.headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "Fichier");
     QCOMPARE(m.model.headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "Date");
+}
+
+// The grid shows U+FFFD for a byte outside UTF-8 and keeps the path that converts back to it; a
+// found folder, shown the same way, finds its row.
+void tst_SelectionGrid::pathOutsideUtf8ShowsReplacement()
+{
+    CheckedModel m;
+    const std::string bytes = "/data/dir-\xE9t\xE9/caf\xE9.txt";
+    m.model.appendRow(PathFromNative("/data/a.txt"), QStringLiteral("Créé"));
+    m.model.appendRow(PathFromNative(bytes), QStringLiteral("Créé"));
+    m.model.flush();
+
+    QCOMPARE(m.model.data(m.model.index(1, 0), Qt::DisplayRole).toString(),
+             QStringLiteral("/data/dir-\uFFFDt\uFFFD/caf\uFFFD.txt"));
+    QCOMPARE(PathToNative(m.model.path(1)), bytes);
+    QCOMPARE(m.model.findFirstContaining(DisplayPath(PathFromNative("dir-\xE9t\xE9/"))), 1);
 }
 
 void tst_SelectionGrid::setValue_data()

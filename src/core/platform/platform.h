@@ -2,7 +2,8 @@
 
 // The few operating-system calls the walk and the copy need fast: a folder listing with kinds,
 // times and sizes in one pass, path queries, folder creation and a safe file copy. Paths are in
-// the system's own spelling: UTF-8 bytes on POSIX, UTF-16 on Windows.
+// the system's own spelling: bytes on POSIX (UTF-8 as a rule, but any byte but "/" and NUL may
+// occur), UTF-16 on Windows. core/nativepath.h converts them to texts and back.
 
 #include <cstddef>
 #include <cstdint>
