@@ -220,10 +220,12 @@ void TestHostileNames::copiedAndArchivedByteForByte()
             break;
     }
     QCOMPARE(exitCode, 0);
-    // No copy failed: the only message is the archive's end.
-    const QStringList shown = errors.split(u'\n').filter(QStringLiteral("MessageBox:"));
-    QCOMPARE(shown,
-             zip ? QStringList{QStringLiteral("MessageBox: Compression OK")} : QStringList());
+    // No copy failed: the error output holds the archive's end and the summary alone.
+    const QStringList lines = errors.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), zip ? 2 : 1);
+    if (zip)
+        QCOMPARE(lines.first(), QStringLiteral("Compression OK"));
+    QVERIFY2(lines.last().startsWith(QStringLiteral("Bilan : ")), qPrintable(errors));
 
     if (!zip) {
         const Tree copied = TreeBelow(root + "/cible/");
