@@ -11,6 +11,7 @@
 #include "core/listfile.h"
 #include "core/nativepath.h"
 #include "core/scan.h"
+#include "core/staging.h"
 #include "gui/console.h"
 #include "gui/exclusionswindow.h"
 #include "gui/filedialogs.h"
@@ -154,6 +155,10 @@ const QString CompressionFinishing =
     QStringLiteral("Tarsel : la compression se termine, fermeture à la fin de 7-Zip");
 const QString ArchiveFailed = QStringLiteral("7-Zip code %1 %2");
 const QString ArchiveMissing = QStringLiteral("archive absente après 7-Zip");
+const QString ArchiverRunning =
+    QStringLiteral("Cannot perform this operation when process is running");
+const QString TempFolderFull = QStringLiteral(
+    "Espace insuffisant dans le dossier temporaire \"%1\" : %2 Mo libres pour %3 Mo à copier");
 } // namespace Texts
 
 const char *const LongHintProperty = "tarselHint";
@@ -900,6 +905,12 @@ void TForm1::FormCreate()
     } catch (const std::exception &e) {
         showTaggedError(this, Texts::TagFormCreate, e);
     }
+    // Staging folders that interrupted runs left behind go; a temporary folder that cannot be
+    // had is reported by the archive run that needs it.
+    try {
+        RemoveStaleStagingFolders(TempFolder(), UserComputerTag());
+    } catch (const std::exception &) {
+    }
 }
 
 void TForm1::showEvent(QShowEvent *event)
@@ -983,11 +994,12 @@ void TForm1::FormClose()
 
 void TForm1::FormDestroy()
 {
-    // The archiver may still pack the staging folder: its folder is deleted only once it has
-    // ended, and its late output no longer reaches the closing window.
-    JvCreateProcess1->disconnect(this);
+    // The archiver may still pack the staging folder: its end is awaited, its archive kept when
+    // it succeeded, and the staging folder deleted once it has ended; its late output no longer
+    // reaches the closing window.
+    m_destroying = true;
     JvCreateProcess1->waitForFinished();
-    DeletePathSilently(ZipStagingFolder);
+    m_staging.remove();
 }
 
 void TForm1::APP_ShowHINT(const QString &hint)
@@ -1492,14 +1504,31 @@ void TForm1::runArchiveJob()
     }
     if (chk_Zip_PW->isChecked() && Unattended::active() && !takeUnattendedPassword())
         return;
+    // The staging folder of a 7-Zip that still runs is not taken from under it.
+    if (JvCreateProcess1->isRunning())
+        throw TarselError(Texts::ArchiverRunning);
     const QString rememberedTarget = DirCIBLE->text();
     const QString name = ArchiveName(UserComputerTag(), DirSOURCE->text(), QDate::currentDate());
-    ZipStagingFolder = TempFolder() + name + PathDelimiter();
-    DirCIBLE->setText(ZipStagingFolder);
-    if (!QFileInfo(ZipStagingFolder).isDir() && !ForceDirectories(ZipStagingFolder)) {
+    const QString tempFolder = TempFolder();
+    try {
+        m_staging.create(tempFolder, name);
+    } catch (const std::exception &e) {
         Unattended::setOutcome(RunOutcome::Failed);
-        MessageBox::show(this, MessageBox::Plain, Texts::StagingFailed + ZipStagingFolder);
+        MessageBox::show(this, MessageBox::Plain, Texts::StagingFailed + errorMessage(e));
+        return;
     }
+    ZipStagingFolder = m_staging.path();
+    auto dropStaging = qScopeGuard([this] { m_staging.remove(); });
+    const qint64 free = FreeSpace(ZipStagingFolder);
+    if (free >= 0 && free < SelectedSize) {
+        Unattended::setOutcome(RunOutcome::Failed);
+        MessageBox::show(this, MessageBox::Warning,
+                         Texts::TempFolderFull.arg(
+                             DisplayPath(tempFolder), DecimalText(double(free) / 1000000.0, 1),
+                             DecimalText(double(SelectedSize) / 1000000.0, 1)));
+        return;
+    }
+    DirCIBLE->setText(ZipStagingFolder);
     DO_COPYExecute();
     DirCIBLE->setText(rememberedTarget);
     if (ListBox1.isEmpty()) {
@@ -1538,15 +1567,35 @@ void TForm1::runArchiveJob()
     }
     const QString archivePath = IncludeTrailingDelimiter(DirCIBLE->text()) + name;
     m_archivePath = archivePath;
-    Memo1->appendLine(
-        SevenZipCommandLineText(SevenZipExe, ZipPasswordSwitch, archivePath, ZipStagingFolder));
-    JvCreateProcess1->start(SevenZipExe,
-                            SevenZipArguments(ZipPasswordSwitch, archivePath, ZipStagingFolder));
+    // 7-Zip writes a temporary archive that takes the final name only when it is complete.
+    m_archive.begin(archivePath);
+    Memo1->appendLine(SevenZipCommandLineText(SevenZipExe, ZipPasswordSwitch,
+                                              m_archive.workingPath(), ZipStagingFolder));
+    JvCreateProcess1->start(
+        SevenZipExe,
+        SevenZipArguments(ZipPasswordSwitch, m_archive.workingPath(), ZipStagingFolder));
+    // From here the staging folder lives until 7-Zip has ended.
+    dropStaging.dismiss();
+}
+
+void TForm1::finishArchive(int exitCode)
+{
+    // The archive appears complete or not at all; its staging folder goes in both cases.
+    try {
+        if (exitCode == 0)
+            m_archive.commit();
+    } catch (const std::exception &e) {
+        Unattended::setOutcome(RunOutcome::Failed);
+        Unattended::reportFailure(m_archivePath, errorMessage(e));
+    }
+    m_archive.abandon();
+    m_staging.remove();
 }
 
 void TForm1::JvCreateProcess1Read(const QString &text)
 {
-    Memo1->appendLine(text);
+    if (!m_destroying)
+        Memo1->appendLine(text);
 }
 
 bool TForm1::takeUnattendedPassword()
@@ -1564,6 +1613,9 @@ bool TForm1::takeUnattendedPassword()
 
 void TForm1::JvCreateProcess1Terminate(int exitCode)
 {
+    finishArchive(exitCode);
+    if (m_destroying)
+        return;
     if (exitCode != 0) {
         Unattended::setOutcome(RunOutcome::Failed);
         Unattended::reportFailure(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/listfile.h"
+#include "core/staging.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -204,7 +205,8 @@ private:
     void archiveAborted(); // the warning for an empty archive selection, and the reset of the day
     bool takeUnattendedPassword(); // the password of an unattended protected run; false: none
     void endProgram();
-    void selectExactDateToday(); // "Date Exacte" on today, as every start begins
+    void finishArchive(int exitCode); // the archive takes its name or goes; the staging goes
+    void selectExactDateToday();      // "Date Exacte" on today, as every start begins
 
     QList<QAction *> m_actions;
     QString m_currentHint;
@@ -212,12 +214,15 @@ private:
     bool m_terminating = false;
     bool m_closed = false;   // the window has closed; the program ends once 7-Zip has finished
     bool m_quitting = false; // "&Quitter" ends the program without saving
+    bool m_destroying = false;
     bool m_walking = false;
     bool m_selectionChains = true;   // false while the copy command runs the selection itself
     bool m_runFromSelection = false; // a run started by a selection never starts another one
     int m_lastFailed = 0;
-    int m_walkFailures = 0; // folders the last selection could not list
-    QString m_archivePath;  // the archive the running or last 7-Zip writes
+    int m_walkFailures = 0;  // folders the last selection could not list
+    QString m_archivePath;   // the archive the running or last 7-Zip writes
+    StagingFolder m_staging; // the staging folder of the running or last archive run
+    ArchiveWork m_archive;   // the temporary archive 7-Zip writes
     int m_copyFiles = 0;
     int m_copyFilesDone = 0;
     ListEncoding m_sourcesEncoding = ListEncoding::System;

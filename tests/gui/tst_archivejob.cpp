@@ -119,11 +119,12 @@ void TestArchiveJob::protectedArchiveThroughTheRun()
     QVERIFY(RunSevenZip({QStringLiteral("t"), QStringLiteral("-pfaux"), archive}) != 0);
     QCOMPARE(RunSevenZip({QStringLiteral("t"), QStringLiteral("-psecret"), archive}), 0);
 
-    // The staging folder lives until the program ends.
-    QVERIFY(QFileInfo(ZipStagingFolder).isDir());
-    const QString staging = ZipStagingFolder;
-    m_form.reset();
-    QVERIFY(!QFileInfo::exists(staging));
+    // The staging folder was the run's own, private and new, and went when 7-Zip had ended; the
+    // new archive is the user's alone.
+    QVERIFY2(ZipStagingFolder.startsWith(TempFolder() + name + u'.'), qPrintable(ZipStagingFolder));
+    QVERIFY(!QFileInfo::exists(ZipStagingFolder));
+    QCOMPARE(QFileInfo(archive).permissions() & 0x0777, QFile::ReadUser | QFile::WriteUser);
+    QCOMPARE(QDir(target).entryList(QDir::Files | QDir::Hidden), QStringList{name});
 }
 
 void TestArchiveJob::emptySelectionIsAborted()

@@ -101,6 +101,26 @@ struct CopyResult {
 CopyResult CopyFileReplacing(const NativeString &source, const NativeString &target,
                              bool targetExists, const std::function<void(std::int64_t)> &progress);
 
+// Creates a new folder that only the user can enter (POSIX mode 0700), named prefix followed by
+// six random characters: never a folder or link that was there before. created receives its path,
+// ending with the delimiter. Returns 0 or the system's error code.
+int CreatePrivateFolder(const NativeString &prefix, NativeString &created);
+
+// A lock held on a folder of the user's own while this process uses it; the system releases it
+// when the process ends, however it ends.
+using FolderLock = std::intptr_t;
+inline constexpr FolderLock NoFolderLock = -1;
+// Takes the lock without waiting. NoFolderLock when the path is not a real folder (a link is not
+// one) owned by the effective user, or when another process holds its lock.
+FolderLock LockOwnFolder(const NativeString &folder);
+void ReleaseFolderLock(FolderLock lock);
+
+// Bytes that the user may still write on the volume of the path; -1 when unknown.
+std::int64_t FreeBytes(const NativeString &path);
+
+// Gives the file at from the name to, replacing what to named, in one step.
+int ReplaceFile(const NativeString &from, const NativeString &to);
+
 // The account name of the effective user; empty when the system cannot tell.
 NativeString CurrentUserName();
 

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -314,6 +317,48 @@ CopyResult CopyFileReplacing(const NativeString &source, const NativeString &tar
         return failed(error);
     }
     return CopyResult{};
+}
+
+int CreatePrivateFolder(const NativeString &prefix, NativeString &created)
+{
+    std::string name = prefix + "XXXXXX";
+    if (!::mkdtemp(name.data()))
+        return errno;
+    created = name + '/';
+    return 0;
+}
+
+FolderLock LockOwnFolder(const NativeString &folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return NoFolderLock;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
+        ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return NoFolderLock;
+    }
+    return fd;
+}
+
+void ReleaseFolderLock(FolderLock lock)
+{
+    if (lock != NoFolderLock)
+        ::close(int(lock));
+}
+
+std::int64_t FreeBytes(const NativeString &path)
+{
+    struct statvfs volume;
+    if (::statvfs(path.c_str(), &volume) != 0)
+        return -1;
+    return std::int64_t(volume.f_bavail) * std::int64_t(volume.f_frsize);
+}
+
+int ReplaceFile(const NativeString &from, const NativeString &to)
+{
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
 NativeString CurrentUserName()

@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <random>
 #include <string>
 
 namespace platform
@@ -258,6 +259,59 @@ CopyResult CopyFileReplacing(const NativeString &source, const NativeString &tar
         return failed(error);
     }
     return CopyResult{};
+}
+
+int CreatePrivateFolder(const NativeString &prefix, NativeString &created)
+{
+    // The temporary folder of a Windows profile is the user's own already.
+    static const wchar_t letters[] =
+        L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        NativeString name = prefix;
+        for (int i = 0; i < 6; ++i)
+            name += letters[random() % (sizeof(letters) / sizeof(letters[0]) - 1)];
+        if (::CreateDirectoryW(name.c_str(), nullptr)) {
+            created = name + L'\\';
+            return 0;
+        }
+        if (::GetLastError() != ERROR_ALREADY_EXISTS)
+            return int(::GetLastError());
+    }
+    return int(ERROR_ALREADY_EXISTS);
+}
+
+FolderLock LockOwnFolder(const NativeString &folder)
+{
+    const DWORD attributes = ::GetFileAttributesW(folder.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
+        (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return NoFolderLock;
+    // Opened without sharing: a second opening fails while this one lasts.
+    const HANDLE handle = ::CreateFileW(folder.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    return handle == INVALID_HANDLE_VALUE ? NoFolderLock : FolderLock(handle);
+}
+
+void ReleaseFolderLock(FolderLock lock)
+{
+    if (lock != NoFolderLock)
+        ::CloseHandle(HANDLE(lock));
+}
+
+std::int64_t FreeBytes(const NativeString &path)
+{
+    ULARGE_INTEGER available;
+    if (!::GetDiskFreeSpaceExW(path.c_str(), &available, nullptr, nullptr))
+        return -1;
+    return std::int64_t(available.QuadPart);
+}
+
+int ReplaceFile(const NativeString &from, const NativeString &to)
+{
+    return ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)
+               ? 0
+               : int(::GetLastError());
 }
 
 NativeString CurrentUserName()
