@@ -163,11 +163,15 @@ void IniDocument::writeString(const QString &section, const QString &key, const 
         m_refusals.append(
             QStringLiteral("Valeur refusée pour %1/%2 : %3").arg(section, key, reason));
     };
-    if (HasLineBreak(value))
-        return refuse(QStringLiteral("saut de ligne"));
+    if (HasLineBreak(value)) {
+        refuse(QStringLiteral("saut de ligne"));
+        return;
+    }
     if (HasLineBreak(section) || HasLineBreak(key) || section.contains(QLatin1Char(']')) ||
-        key.contains(QLatin1Char('=')))
-        return refuse(QStringLiteral("nom de section ou de clé invalide"));
+        key.contains(QLatin1Char('='))) {
+        refuse(QStringLiteral("nom de section ou de clé invalide"));
+        return;
+    }
 
     qsizetype insertAt = -1;
     qsizetype keyAt = -1;
@@ -193,8 +197,10 @@ void IniDocument::writeString(const QString &section, const QString &key, const 
     const QString header = QLatin1Char('[') + section + QLatin1Char(']');
     const std::optional<QByteArray> lineBytes = EncodeText(line, m_encoding);
     const std::optional<QByteArray> headerBytes = EncodeText(header, m_encoding);
-    if (!lineBytes || (keyAt < 0 && insertAt < 0 && !headerBytes))
-        return refuse(QStringLiteral("caractère que le codage du fichier ne peut pas contenir"));
+    if (!lineBytes || (keyAt < 0 && insertAt < 0 && !headerBytes)) {
+        refuse(QStringLiteral("caractère que le codage du fichier ne peut pas contenir"));
+        return;
+    }
 
     if (keyAt >= 0) {
         setLine(keyAt, line, *lineBytes);

@@ -53,8 +53,10 @@ void WriteListFile(const QString &path, const QStringList &lines, ListEncoding e
     oldFile.close();
     const ListEncoding oldEncoding = DetectEncoding(old);
     const QList<TextLine> oldLines = SplitTextLines(old, oldEncoding);
-    if (oldEncoding == encoding && TextsOf(oldLines) == lines)
-        return Replace(path, old);
+    if (oldEncoding == encoding && TextsOf(oldLines) == lines) {
+        Replace(path, old);
+        return;
+    }
 
     const QByteArray lineBreak =
         EncodeText(LineBreakStyle(oldLines), encoding).value_or(QByteArray());
