@@ -4,18 +4,13 @@
 #include "core/error.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <limits>
-#include <optional>
 
 namespace
 {
 
-// A value is read up to this many characters, like the system's profile functions.
 constexpr qsizetype MaxValueLength = 2047;
-
-const QByteArray Utf8Bom("\xEF\xBB\xBF");
 
 QString ResolvedFile(const QString &file)
 {
@@ -25,28 +20,6 @@ QString ResolvedFile(const QString &file)
 bool SameName(const QString &a, const QString &b)
 {
     return a.size() == b.size() && AsciiLower(a) == AsciiLower(b);
-}
-
-struct IniLines {
-    QStringList lines;
-    bool bom = false;
-};
-
-IniLines SplitLines(const QByteArray &data)
-{
-    IniLines ini;
-    ini.bom = data.startsWith(Utf8Bom);
-    const QString text = QString::fromUtf8(ini.bom ? data.mid(Utf8Bom.size()) : data);
-    if (text.isEmpty())
-        return ini;
-    ini.lines = text.split(QLatin1Char('\n'));
-    if (ini.lines.constLast().isEmpty())
-        ini.lines.removeLast();
-    for (QString &line : ini.lines) {
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-    }
-    return ini;
 }
 
 enum class LineKind { Other, Section, Key };
@@ -71,72 +44,16 @@ IniLine ParseLine(const QString &line)
     const qsizetype equals = text.indexOf(QLatin1Char('='));
     if (equals <= 0)
         return {};
-    return {LineKind::Key, text.left(equals).trimmed(), text.mid(equals + 1).trimmed()};
-}
-
-// The value of the first matching key in a matching section.
-std::optional<QString> FindValue(const QStringList &lines, const QString &section,
-                                 const QString &key)
-{
-    bool inSection = false;
-    for (const QString &line : lines) {
-        const IniLine parsed = ParseLine(line);
-        if (parsed.kind == LineKind::Section)
-            inSection = SameName(parsed.name, section);
-        else if (inSection && parsed.kind == LineKind::Key && SameName(parsed.name, key))
-            return parsed.value;
-    }
-    return std::nullopt;
-}
-
-std::optional<QString> ReadValue(const QString &section, const QString &key, const QString &file)
-{
-    QFile in(ResolvedFile(file));
-    if (!in.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return FindValue(SplitLines(in.readAll()).lines, section, key);
-}
-
-// Replaces the first matching key in place, or appends it after the last non-blank line of the
-// first matching section, or appends the section at the end of the file.
-void SetValue(QStringList &lines, const QString &section, const QString &key, const QString &value)
-{
-    qsizetype insertAt = -1;
-    bool inSection = false;
-    bool inFirstSection = false;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const IniLine parsed = ParseLine(lines.at(i));
-        if (parsed.kind == LineKind::Section) {
-            inSection = SameName(parsed.name, section);
-            inFirstSection = inSection && insertAt < 0;
-            if (inFirstSection)
-                insertAt = i + 1;
-        } else if (inSection && parsed.kind == LineKind::Key && SameName(parsed.name, key)) {
-            lines[i] = parsed.name + QLatin1Char('=') + value;
-            return;
-        } else if (inFirstSection && !lines.at(i).trimmed().isEmpty()) {
-            insertAt = i + 1;
-        }
-    }
-    if (insertAt >= 0) {
-        lines.insert(insertAt, key + QLatin1Char('=') + value);
-    } else {
-        lines.append(QLatin1Char('[') + section + QLatin1Char(']'));
-        lines.append(key + QLatin1Char('=') + value);
-    }
+    qsizetype start = line.indexOf(QLatin1Char('=')) + 1;
+    while (start < line.size() &&
+           (line.at(start) == QLatin1Char(' ') || line.at(start) == QLatin1Char('\t')))
+        ++start;
+    return {LineKind::Key, text.left(equals).trimmed(), line.mid(start)};
 }
 
 bool HasLineBreak(const QString &text)
 {
     return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
-}
-
-// A name or value that would break the line structure can't be stored without corrupting the
-// file, so such a write is refused like any other failed write.
-bool Storable(const QString &section, const QString &key, const QString &value)
-{
-    return !HasLineBreak(section) && !HasLineBreak(key) && !HasLineBreak(value) &&
-           !section.contains(QLatin1Char(']')) && !key.contains(QLatin1Char('='));
 }
 
 int HexDigit(char16_t c)
@@ -191,44 +108,170 @@ std::optional<int> ParseInteger(const QString &text)
 
 } // namespace
 
+IniDocument::IniDocument(const QString &file) : m_file(ResolvedFile(file))
+{
+    QFile in(m_file);
+    if (!in.exists())
+        return;
+    if (!in.open(QIODevice::ReadOnly)) {
+        m_readable = false;
+        return;
+    }
+    const QByteArray data = in.readAll();
+    m_encoding = DetectEncoding(data);
+    m_lines = SplitTextLines(data, m_encoding);
+}
+
+std::optional<QString> IniDocument::value(const QString &section, const QString &key) const
+{
+    bool inSection = false;
+    for (const TextLine &line : m_lines) {
+        const IniLine parsed = ParseLine(line.text);
+        if (parsed.kind == LineKind::Section)
+            inSection = SameName(parsed.name, section);
+        else if (inSection && parsed.kind == LineKind::Key && SameName(parsed.name, key))
+            return parsed.value.left(MaxValueLength);
+    }
+    return std::nullopt;
+}
+
+QString IniDocument::readString(const QString &section, const QString &key,
+                                const QString &defaultValue) const
+{
+    return value(section, key).value_or(defaultValue);
+}
+
+int IniDocument::readInteger(const QString &section, const QString &key, int defaultValue,
+                             bool *damaged) const
+{
+    const std::optional<QString> text = value(section, key);
+    const std::optional<int> number = text ? ParseInteger(text->trimmed()) : std::nullopt;
+    if (damaged)
+        *damaged = text && !number;
+    return number.value_or(defaultValue);
+}
+
+bool IniDocument::readBool(const QString &section, const QString &key, bool defaultValue,
+                           bool *damaged) const
+{
+    return readInteger(section, key, defaultValue ? 1 : 0, damaged) != 0;
+}
+
+void IniDocument::writeString(const QString &section, const QString &key, const QString &value)
+{
+    const auto refuse = [&](const QString &reason) {
+        m_refusals.append(
+            QStringLiteral("Valeur refusée pour %1/%2 : %3").arg(section, key, reason));
+    };
+    if (HasLineBreak(value)) {
+        refuse(QStringLiteral("saut de ligne"));
+        return;
+    }
+    if (HasLineBreak(section) || HasLineBreak(key) || section.contains(QLatin1Char(']')) ||
+        key.contains(QLatin1Char('='))) {
+        refuse(QStringLiteral("nom de section ou de clé invalide"));
+        return;
+    }
+
+    qsizetype insertAt = -1;
+    qsizetype keyAt = -1;
+    QString name = key;
+    bool inSection = false;
+    bool inFirstSection = false;
+    for (qsizetype i = 0; i < m_lines.size() && keyAt < 0; ++i) {
+        const IniLine parsed = ParseLine(m_lines.at(i).text);
+        if (parsed.kind == LineKind::Section) {
+            inSection = SameName(parsed.name, section);
+            inFirstSection = inSection && insertAt < 0;
+            if (inFirstSection)
+                insertAt = i + 1;
+        } else if (inSection && parsed.kind == LineKind::Key && SameName(parsed.name, key)) {
+            keyAt = i;
+            name = parsed.name;
+        } else if (inFirstSection && !m_lines.at(i).text.trimmed().isEmpty()) {
+            insertAt = i + 1;
+        }
+    }
+
+    const QString line = name + QLatin1Char('=') + value;
+    const QString header = QLatin1Char('[') + section + QLatin1Char(']');
+    const std::optional<QByteArray> lineBytes = EncodeText(line, m_encoding);
+    const std::optional<QByteArray> headerBytes = EncodeText(header, m_encoding);
+    if (!lineBytes || (keyAt < 0 && insertAt < 0 && !headerBytes)) {
+        refuse(QStringLiteral("caractère que le codage du fichier ne peut pas contenir"));
+        return;
+    }
+
+    if (keyAt >= 0) {
+        setLine(keyAt, line, *lineBytes);
+    } else if (insertAt >= 0) {
+        insertLine(insertAt, line, *lineBytes);
+    } else {
+        insertLine(m_lines.size(), header, *headerBytes);
+        insertLine(m_lines.size(), line, *lineBytes);
+    }
+}
+
+void IniDocument::writeInteger(const QString &section, const QString &key, int value)
+{
+    writeString(section, key, QString::number(value));
+}
+
+void IniDocument::writeBool(const QString &section, const QString &key, bool value)
+{
+    writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void IniDocument::setLine(qsizetype index, const QString &text, const QByteArray &bytes)
+{
+    m_lines[index].text = text;
+    m_lines[index].raw = bytes;
+}
+
+void IniDocument::insertLine(qsizetype index, const QString &text, const QByteArray &bytes)
+{
+    const QString lineBreak = LineBreakStyle(m_lines);
+    // The line before may be a last line without a break.
+    if (index > 0 && m_lines.at(index - 1).lineBreak.isEmpty())
+        m_lines[index - 1].lineBreak = lineBreak;
+    m_lines.insert(index, TextLine{text, lineBreak, bytes});
+}
+
+void IniDocument::save()
+{
+    const TarselError refused(QStringLiteral("Impossible d'écrire dans %1").arg(m_file));
+    if (!m_readable)
+        throw refused;
+    QByteArray data = ByteOrderMark(m_encoding);
+    for (const TextLine &line : std::as_const(m_lines))
+        data += line.raw + EncodeText(line.lineBreak, m_encoding).value_or(QByteArray());
+    FileReplacement out(m_file);
+    if (!out.open() || !out.write(data) || !out.commit())
+        throw refused;
+    if (!m_refusals.isEmpty())
+        throw TarselError(m_refusals.join(QLatin1Char('\n')));
+}
+
 QString IniReadString(const QString &section, const QString &key, const QString &defaultValue,
                       const QString &file)
 {
-    const std::optional<QString> value = ReadValue(section, key, file);
-    return value ? value->left(MaxValueLength) : defaultValue;
+    return IniDocument(file).readString(section, key, defaultValue);
 }
 
 void IniWriteString(const QString &section, const QString &key, const QString &value,
                     const QString &file)
 {
-    const QString path = ResolvedFile(file);
-    const TarselError refused(QStringLiteral("Impossible d'écrire dans %1").arg(path));
-    if (!Storable(section, key, value))
-        throw refused;
-    IniLines ini;
-    QFile in(path);
-    if (in.exists()) {
-        if (!in.open(QIODevice::ReadOnly))
-            throw refused;
-        ini = SplitLines(in.readAll());
-        in.close();
-    }
-    SetValue(ini.lines, section, key, value);
-    QByteArray data = ini.bom ? Utf8Bom : QByteArray();
-    for (const QString &line : std::as_const(ini.lines))
-        data += line.toUtf8() + "\r\n";
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit())
-        throw refused;
+    IniDocument ini(file);
+    ini.writeString(section, key, value);
+    if (!ini.refusals().isEmpty())
+        throw TarselError(ini.refusals().constFirst());
+    ini.save();
 }
 
 int IniReadInteger(const QString &section, const QString &key, int defaultValue,
                    const QString &file)
 {
-    const std::optional<QString> value = ReadValue(section, key, file);
-    if (!value)
-        return defaultValue;
-    return ParseInteger(value->left(MaxValueLength)).value_or(defaultValue);
+    return IniDocument(file).readInteger(section, key, defaultValue);
 }
 
 void IniWriteInteger(const QString &section, const QString &key, int value, const QString &file)
@@ -238,7 +281,7 @@ void IniWriteInteger(const QString &section, const QString &key, int value, cons
 
 bool IniReadBool(const QString &section, const QString &key, bool defaultValue, const QString &file)
 {
-    return IniReadInteger(section, key, defaultValue ? 1 : 0, file) != 0;
+    return IniDocument(file).readBool(section, key, defaultValue);
 }
 
 void IniWriteBool(const QString &section, const QString &key, bool value, const QString &file)

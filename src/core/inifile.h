@@ -1,15 +1,74 @@
 #pragma once
 
+#include "core/textfile.h"
+
+#include <QList>
 #include <QString>
 #include <QStringList>
 
-// Typed access to INI settings files. Every call opens the file, performs its one access and
-// closes it; an empty file name means the shared settings file (DefaultIniFileName()).
-// Sections and keys are matched without regard to ASCII case. Reads never fail: a missing file,
-// section or key, or a value that is no whole number, gives the default. Every write rewrites the
-// file at once through a temporary file and a rename, keeping all other lines as they were, and
-// throws TarselError("Impossible d'écrire dans <file>") when the system refuses it.
+// INI settings files. Sections and keys are matched without regard to ASCII case; a value is
+// the text after the first "=", without the blanks that follow the "=" (its own trailing blanks
+// are kept: a folder name may end in one). Reads never fail: a missing file, section or key, or
+// a value that is no whole number, gives the default.
+//
+// A file keeps the encoding it came in (see TextEncoding) and its line breaks; the lines the
+// program does not change are written back byte for byte, comments and unknown keys included.
 
+// A settings file read once, changed in memory, and replaced once by save().
+class IniDocument
+{
+public:
+    // Reads the file (an empty name means the shared settings file, DefaultIniFileName()). A
+    // missing file is an empty document in the encoding of new files. A file that exists but
+    // cannot be read gives an empty document that refuses to be saved, so that its content is
+    // never replaced by defaults.
+    explicit IniDocument(const QString &file);
+
+    const QString &file() const { return m_file; }
+    TextEncoding encoding() const { return m_encoding; }
+
+    // A value is read up to its first 2047 characters, like the system's profile functions.
+    QString readString(const QString &section, const QString &key,
+                       const QString &defaultValue) const;
+    // A decimal whole number, or a hexadecimal one after "0x" or "0X". When the key holds some
+    // other text, the default is returned and *damaged, when given, is set.
+    int readInteger(const QString &section, const QString &key, int defaultValue,
+                    bool *damaged = nullptr) const;
+    // readInteger with 1 or 0 as default; true when the number is not 0.
+    bool readBool(const QString &section, const QString &key, bool defaultValue,
+                  bool *damaged = nullptr) const;
+
+    // Replaces the first matching key in place, or adds it after the last line of the first
+    // matching section, or adds the section at the end. A value that cannot be stored (a line
+    // break, a character the file's encoding cannot hold, a section name holding "]" or a key
+    // holding "=") is refused: the key keeps what it held, and refusals() tells why.
+    void writeString(const QString &section, const QString &key, const QString &value);
+    void writeInteger(const QString &section, const QString &key, int value);
+    void writeBool(const QString &section, const QString &key, bool value);
+
+    // One message per refused write: "Valeur refusée pour <section>/<key> : <reason>".
+    const QStringList &refusals() const { return m_refusals; }
+
+    // Replaces the file once with the whole document, through a temporary file: the old file
+    // stays whole unless every byte of the new one was written. Throws TarselError with
+    // "Impossible d'écrire dans <file>" when the file cannot be written; when it was written but
+    // some writes were refused, throws TarselError with the refusals, one per line.
+    void save();
+
+private:
+    std::optional<QString> value(const QString &section, const QString &key) const;
+    void setLine(qsizetype index, const QString &text, const QByteArray &bytes);
+    void insertLine(qsizetype index, const QString &text, const QByteArray &bytes);
+
+    QString m_file;
+    TextEncoding m_encoding = TextEncoding::System;
+    QList<TextLine> m_lines;
+    bool m_readable = true;
+    QStringList m_refusals;
+};
+
+// Single accesses: each reads the file, performs one access and, for writes, replaces the file.
+// A refused value throws TarselError with its refusal, and the file is left as it was.
 QString IniReadString(const QString &section, const QString &key, const QString &defaultValue,
                       const QString &file);
 void IniWriteString(const QString &section, const QString &key, const QString &value,

@@ -3,70 +3,30 @@
 #include "core/error.h"
 
 #include <QFile>
-#include <QSaveFile>
-#include <QStringDecoder>
-#include <QStringEncoder>
 
 namespace
 {
 
-struct EncodingInfo {
-    ListEncoding encoding;
-    QByteArray bom;
-    QStringConverter::Encoding converter;
-};
-
-QStringConverter::Encoding SystemConverter()
+TarselError CannotCreate(const QString &path, const QString &reason)
 {
-#ifdef Q_OS_WIN
-    return QStringConverter::System;
-#else
-    return QStringConverter::Utf8;
-#endif
+    return TarselError(
+        QStringLiteral("Impossible de créer le fichier \"%1\". %2").arg(path, reason));
 }
 
-EncodingInfo InfoOf(ListEncoding encoding)
+QStringList TextsOf(const QList<TextLine> &lines)
 {
-    switch (encoding) {
-    case ListEncoding::Utf8Bom:
-        return {encoding, QByteArray("\xEF\xBB\xBF"), QStringConverter::Utf8};
-    case ListEncoding::Utf16LE:
-        return {encoding, QByteArray("\xFF\xFE"), QStringConverter::Utf16LE};
-    case ListEncoding::Utf16BE:
-        return {encoding, QByteArray("\xFE\xFF"), QStringConverter::Utf16BE};
-    case ListEncoding::System:
-        break;
-    }
-    return {ListEncoding::System, QByteArray(), SystemConverter()};
+    QStringList texts;
+    texts.reserve(lines.size());
+    for (const TextLine &line : lines)
+        texts.append(line.text);
+    return texts;
 }
 
-EncodingInfo DetectEncoding(const QByteArray &data)
+void Replace(const QString &path, const QByteArray &data)
 {
-    for (const ListEncoding encoding :
-         {ListEncoding::Utf8Bom, ListEncoding::Utf16LE, ListEncoding::Utf16BE}) {
-        const EncodingInfo info = InfoOf(encoding);
-        if (data.startsWith(info.bom))
-            return info;
-    }
-    return InfoOf(ListEncoding::System);
-}
-
-QStringList SplitLines(const QString &text)
-{
-    QStringList lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
-            continue;
-        lines.append(text.mid(start, i - start));
-        if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
-            ++i;
-        start = i + 1;
-    }
-    if (start < text.size())
-        lines.append(text.mid(start));
-    return lines;
+    FileReplacement file(path);
+    if (!file.open() || !file.write(data) || !file.commit())
+        throw CannotCreate(path, file.errorString());
 }
 
 } // namespace
@@ -80,31 +40,51 @@ ListFile ReadListFile(const QString &path)
         throw TarselError(QStringLiteral("Impossible d'ouvrir le fichier \"%1\". %2")
                               .arg(path, file.errorString()));
     const QByteArray data = file.readAll();
-    const EncodingInfo info = DetectEncoding(data);
-    QStringDecoder decoder(info.converter, QStringConverter::Flag::Stateless);
-    return {SplitLines(decoder(QByteArrayView(data).sliced(info.bom.size()))), info.encoding};
+    const ListEncoding encoding = DetectEncoding(data);
+    return {TextsOf(SplitTextLines(data, encoding)), encoding};
 }
 
 void WriteListFile(const QString &path, const QStringList &lines, ListEncoding encoding)
 {
-    const EncodingInfo info = InfoOf(encoding);
-    QStringEncoder encoder(info.converter, QStringConverter::Flag::Stateless);
-    const QByteArray lineBreak = encoder(QStringLiteral("\r\n"));
-    QByteArray data = info.bom;
-    for (const QString &line : lines) {
-        data += encoder(line);
-        data += lineBreak;
+    QByteArray old;
+    QFile oldFile(path);
+    if (oldFile.open(QIODevice::ReadOnly))
+        old = oldFile.readAll();
+    oldFile.close();
+    const ListEncoding oldEncoding = DetectEncoding(old);
+    const QList<TextLine> oldLines = SplitTextLines(old, oldEncoding);
+    if (oldEncoding == encoding && TextsOf(oldLines) == lines) {
+        Replace(path, old);
+        return;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-        throw TarselError(QStringLiteral("Impossible de créer le fichier \"%1\". %2")
-                              .arg(path, file.errorString()));
+
+    const QByteArray lineBreak =
+        EncodeText(LineBreakStyle(oldLines), encoding).value_or(QByteArray());
+    QByteArray data = ByteOrderMark(encoding);
+    QStringList refusals;
+    for (const QString &line : lines) {
+        const bool breaks = line.contains(QLatin1Char('\n')) || line.contains(QLatin1Char('\r'));
+        const std::optional<QByteArray> bytes = breaks ? std::nullopt : EncodeText(line, encoding);
+        if (bytes) {
+            data += *bytes + lineBreak;
+            continue;
+        }
+        refusals.append(
+            QStringLiteral("Ligne \"%1\" refusée dans \"%2\" : %3")
+                .arg(line, path,
+                     breaks ? QStringLiteral("saut de ligne")
+                            : QStringLiteral(
+                                  "caractère que le codage du fichier ne peut pas contenir")));
+    }
+    Replace(path, data);
+    if (!refusals.isEmpty())
+        throw TarselError(refusals.join(QLatin1Char('\n')));
 }
 
 void WriteLogFile(const QString &path, const QStringList &lines)
 {
-    QSaveFile file(path);
-    bool ok = file.open(QIODevice::WriteOnly);
+    FileReplacement file(path);
+    bool ok = file.open();
     QByteArray buffer;
     for (const QString &line : lines) {
         if (!ok)
@@ -112,11 +92,10 @@ void WriteLogFile(const QString &path, const QStringList &lines)
         buffer += line.toUtf8();
         buffer += "\r\n";
         if (buffer.size() >= 1 << 16) {
-            ok = file.write(buffer) == buffer.size();
+            ok = file.write(buffer);
             buffer.clear();
         }
     }
-    if (!ok || file.write(buffer) != buffer.size() || !file.commit())
-        throw TarselError(QStringLiteral("Impossible de créer le fichier \"%1\". %2")
-                              .arg(path, file.errorString()));
+    if (!ok || !file.write(buffer) || !file.commit())
+        throw CannotCreate(path, file.errorString());
 }

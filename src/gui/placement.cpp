@@ -53,14 +53,26 @@ QList<QAction *> optionItems(const QWidget *window)
 
 void SaveFormPlacement(QWidget *window, const QString &file)
 {
-    IniWriteString(ExeBaseName(false), window->objectName(), placementText(window), file);
+    IniDocument ini(file);
+    SaveFormPlacement(window, ini);
+    ini.save();
+}
+
+void SaveFormPlacement(QWidget *window, IniDocument &ini)
+{
+    ini.writeString(ExeBaseName(false), window->objectName(), placementText(window));
 }
 
 void LoadFormPlacement(QWidget *window, const QString &file)
 {
-    const QStringList parts = SplitText(
-        IniReadString(ExeBaseName(false), window->objectName(), placementText(window), file),
-        PartSeparator);
+    LoadFormPlacement(window, IniDocument(file));
+}
+
+void LoadFormPlacement(QWidget *window, const IniDocument &ini)
+{
+    const QStringList parts =
+        SplitText(ini.readString(ExeBaseName(false), window->objectName(), placementText(window)),
+                  PartSeparator);
     const int storedLeft = wholeNumber(parts.value(0));
     const int storedTop = wholeNumber(parts.value(1));
     const int storedWidth = wholeNumber(parts.value(2));
@@ -79,12 +91,31 @@ void LoadFormPlacement(QWidget *window, const QString &file)
 
 void SaveCheckOptions(QWidget *window, const QString &file)
 {
+    IniDocument ini(file);
+    SaveCheckOptions(window, ini);
+    ini.save();
+}
+
+void SaveCheckOptions(QWidget *window, IniDocument &ini)
+{
     for (const QAction *item : optionItems(window))
-        IniWriteBool(OptionsSection, item->objectName(), item->isChecked(), file);
+        ini.writeBool(OptionsSection, item->objectName(), item->isChecked());
 }
 
 void LoadCheckOptions(QWidget *window, const QString &file)
 {
-    for (QAction *item : optionItems(window))
-        item->setChecked(IniReadBool(OptionsSection, item->objectName(), item->isChecked(), file));
+    LoadCheckOptions(window, IniDocument(file));
+}
+
+QStringList LoadCheckOptions(QWidget *window, const IniDocument &ini)
+{
+    QStringList damagedItems;
+    for (QAction *item : optionItems(window)) {
+        bool damaged = false;
+        item->setChecked(
+            ini.readBool(OptionsSection, item->objectName(), item->isChecked(), &damaged));
+        if (damaged)
+            damagedItems.append(item->objectName());
+    }
+    return damagedItems;
 }

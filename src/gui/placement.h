@@ -1,23 +1,32 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
+class IniDocument;
 class QWidget;
 
-// Window placement and option items, kept in a settings file (the shared one when empty).
+// Window placement and option items, kept in a settings file (the shared one when empty). Each
+// routine taking a file name reads the file once and, for a save, replaces it once; the ones
+// taking an IniDocument work on it in memory, for a caller that saves several things at once.
 
 // Writes "left:top:width:height" (outer position and size) under the section of the
 // executable, keyed by the window's object name.
 void SaveFormPlacement(QWidget *window, const QString &file);
+void SaveFormPlacement(QWidget *window, IniDocument &ini);
 // Restores the stored placement (the present one when none is stored), limited to the work area:
 // a left beyond its width moves the window back onto it, a negative top becomes 0, a width or
 // height larger than the work area's is cut to it. Throws TarselError with the conversion
 // message when a part is not a whole number (a missing part is an empty text); the window is
 // then left as it was.
 void LoadFormPlacement(QWidget *window, const QString &file);
+void LoadFormPlacement(QWidget *window, const IniDocument &ini);
 
 // Every action below the window whose object name begins with "chk_" is an option item; its tick
 // is kept under its own name in the section "OPTIONS", in the order of the window's children.
 void SaveCheckOptions(QWidget *window, const QString &file);
+void SaveCheckOptions(QWidget *window, IniDocument &ini);
 // A missing or unreadable key keeps the item's present tick; the items' handlers do not run.
 void LoadCheckOptions(QWidget *window, const QString &file);
+// The same, and gives the names of the items whose stored value was no whole number.
+QStringList LoadCheckOptions(QWidget *window, const IniDocument &ini);

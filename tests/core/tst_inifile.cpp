@@ -1,5 +1,6 @@
 #include "core/error.h"
 #include "core/inifile.h"
+#include "filesizelimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,6 +9,23 @@
 #include <QTest>
 
 #include <limits>
+
+namespace
+{
+
+// The text in UTF-16, byte by byte.
+QByteArray Utf16(const QString &text, bool bigEndian)
+{
+    QByteArray bytes;
+    for (const QChar c : text) {
+        const char high = char(c.unicode() >> 8);
+        const char low = char(c.unicode() & 0xFF);
+        bytes += bigEndian ? QByteArray{&high, 1} + low : QByteArray{&low, 1} + high;
+    }
+    return bytes;
+}
+
+} // namespace
 
 class TestIniFile : public QObject
 {
@@ -24,6 +42,14 @@ private slots:
     void longValueReadCut();
     void writeKeepsOtherLines();
     void newKeysInFirstWriteOrder();
+    void encodingKept_data();
+    void encodingKept();
+    void textTheEncodingCannotHold();
+    void valueBlanksKept();
+    void documentSavesOnce();
+    void lineBreakRefusedOthersSaved();
+    void damagedNumberTold();
+    void fullVolumeKeepsOldFile();
     void refusedWrite_data();
     void refusedWrite();
     void splitText_data();
@@ -70,10 +96,12 @@ void TestIniFile::readString_data()
         << QByteArray("[A]\r\ncl\xC3\xA9=1\r\n") << "a"
         << "CL\xC3\x89"
         << "DEF";
+    // Blanks after the "=" are layout; blanks at the end belong to the value (a folder name may
+    // end in one).
     QTest::newRow("blanks around the equals sign")
-        << QByteArray("[ DOSSIER ]\r\n  SOURCE =  /home/u/Site  \r\n") << "DOSSIER"
+        << QByteArray("[ DOSSIER ]\r\n  SOURCE = \t /home/u/Site  \r\n") << "DOSSIER"
         << "SOURCE"
-        << "/home/u/Site";
+        << "/home/u/Site  ";
     QTest::newRow("line feeds only") << QByteArray("[A]\nk=v\n") << "A"
                                      << "k"
                                      << "v";
@@ -209,7 +237,7 @@ void TestIniFile::writeKeepsOtherLines()
                                    "CIBLE=/cible\n"
                                    "\n"
                                    "[OPTIONS]\n"
-                                   "chk_ZIP=1\n");
+                                   "chk_ZIP=1");
 
     IniWriteString(QStringLiteral("dossier"), QStringLiteral("source"), QStringLiteral("/nouveau"),
                    file);
@@ -219,18 +247,19 @@ void TestIniFile::writeKeepsOtherLines()
     IniWriteBool(QStringLiteral("OPTIONS"), QStringLiteral("chk_OPEN"), false, file);
     IniWriteInteger(QStringLiteral("GRILLE"), QStringLiteral("LARGEUR"), 80, file);
 
-    QCOMPARE(contentOf(file), QByteArray("; r\xC3\xA9glages\r\n"
-                                         "[DOSSIER]\r\n"
-                                         "SOURCE=/nouveau\r\n"
-                                         "CIBLE=/cible\r\n"
-                                         "NOTE=\xC3\x89t\xC3\xA9\r\n"
-                                         "\r\n"
-                                         "[OPTIONS]\r\n"
-                                         "chk_ZIP=1\r\n"
-                                         "DELAI=10\r\n"
-                                         "chk_OPEN=0\r\n"
-                                         "[GRILLE]\r\n"
-                                         "LARGEUR=80\r\n"));
+    // The file's own line breaks are kept, and given to the lines it gains.
+    QCOMPARE(contentOf(file), QByteArray("; r\xC3\xA9glages\n"
+                                         "[DOSSIER]\n"
+                                         "SOURCE=/nouveau\n"
+                                         "CIBLE=/cible\n"
+                                         "NOTE=\xC3\x89t\xC3\xA9\n"
+                                         "\n"
+                                         "[OPTIONS]\n"
+                                         "chk_ZIP=1\n"
+                                         "DELAI=10\n"
+                                         "chk_OPEN=0\n"
+                                         "[GRILLE]\n"
+                                         "LARGEUR=80\n"));
 }
 
 void TestIniFile::newKeysInFirstWriteOrder()
@@ -249,22 +278,195 @@ void TestIniFile::newKeysInFirstWriteOrder()
     QVERIFY(!IniReadBool(QStringLiteral("options"), QStringLiteral("chk_zip"), true, file));
 }
 
+void TestIniFile::encodingKept_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QByteArray>("expected");
+
+    const QString before = QStringLiteral("; r\u00e9glages\r\n[DOSSIER]\r\nSOURCE=/ancien\r\n"
+                                          "CIBLE=/cible  \r\nx=\u00fc\r\n");
+    QString after = before;
+    after.replace(QStringLiteral("/ancien"), QStringLiteral("/nouveau/\u00c9t\u00e9 \u20ac"));
+    const auto lf = [](QString text) { return text.replace(QStringLiteral("\r\n"), "\n"); };
+
+    QTest::newRow("UTF-8, CR LF") << before.toUtf8() << after.toUtf8();
+    QTest::newRow("UTF-8 with mark, LF")
+        << "\xEF\xBB\xBF" + lf(before).toUtf8() << "\xEF\xBB\xBF" + lf(after).toUtf8();
+    QTest::newRow("Windows-1252, CR LF")
+        << QByteArray("; r\xE9glages\r\n[DOSSIER]\r\nSOURCE=/ancien\r\nCIBLE=/cible  \r\n"
+                      "x=\xFC\r\n")
+        << QByteArray("; r\xE9glages\r\n[DOSSIER]\r\nSOURCE=/nouveau/\xC9t\xE9 \x80\r\n"
+                      "CIBLE=/cible  \r\nx=\xFC\r\n");
+    QTest::newRow("UTF-16 LE with mark, CR LF")
+        << "\xFF\xFE" + Utf16(before, false) << "\xFF\xFE" + Utf16(after, false);
+    QTest::newRow("UTF-16 BE with mark, LF")
+        << "\xFE\xFF" + Utf16(lf(before), true) << "\xFE\xFF" + Utf16(lf(after), true);
+    QTest::newRow("mixed breaks, no final break")
+        << QByteArray(
+               "; r\xC3\xA9glages\n[DOSSIER]\r\nSOURCE=/ancien\rCIBLE=/cible  \r\nx=\xC3\xBC")
+        << QByteArray(
+               "; r\xC3\xA9glages\n[DOSSIER]\r\nSOURCE=/nouveau/\xC3\x89t\xC3\xA9 \xE2\x82\xAC"
+               "\rCIBLE=/cible  \r\nx=\xC3\xBC");
+}
+
+// A file is read in its own encoding, and a write changes the bytes of its one line only.
+void TestIniFile::encodingKept()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QByteArray, expected);
+
+    const QString file = writeFile(content);
+    const QString section = QStringLiteral("DOSSIER");
+    QCOMPARE(IniReadString(section, QStringLiteral("SOURCE"), QString(), file),
+             QStringLiteral("/ancien"));
+    QCOMPARE(IniReadString(QStringLiteral("dossier"), QStringLiteral("X"), QString(), file),
+             QStringLiteral("\u00fc"));
+
+    const QString value = QStringLiteral("/nouveau/\u00c9t\u00e9 \u20ac");
+    IniWriteString(section, QStringLiteral("SOURCE"), value, file);
+    QCOMPARE(contentOf(file), expected);
+    QCOMPARE(IniReadString(section, QStringLiteral("SOURCE"), QString(), file), value);
+    QCOMPARE(IniReadString(section, QStringLiteral("CIBLE"), QString(), file),
+             QStringLiteral("/cible  "));
+}
+
+void TestIniFile::textTheEncodingCannotHold()
+{
+    const QByteArray latin = "[DOSSIER]\r\nSOURCE=caf\xE9\r\n";
+    const QByteArray utf8 = "[DOSSIER]\r\nSOURCE=caf\xC3\xA9\r\n";
+    const struct {
+        QByteArray content;
+        QString value;
+        QByteArray expected;
+    } cases[] = {
+        {latin, QStringLiteral("/\u65e5\u672c"), latin},
+        {utf8, QString(QChar(0xD800)), utf8},
+        {latin, QStringLiteral("\u20ac\u00fc\u0178"), "[DOSSIER]\r\nSOURCE=\x80\xFC\x9F\r\n"},
+    };
+    for (const auto &c : cases) {
+        const QString file = writeFile(c.content);
+        const bool held = c.expected != c.content;
+        try {
+            IniWriteString(QStringLiteral("DOSSIER"), QStringLiteral("SOURCE"), c.value, file);
+            QVERIFY2(held, qPrintable(c.value));
+        } catch (const TarselError &e) {
+            QVERIFY2(!held, qPrintable(e.message()));
+            QCOMPARE(e.message(), QStringLiteral("Valeur refusée pour DOSSIER/SOURCE : caractère "
+                                                 "que le codage du fichier ne peut pas contenir"));
+        }
+        QCOMPARE(contentOf(file), c.expected);
+    }
+}
+
+void TestIniFile::valueBlanksKept()
+{
+    const QString file = m_dir.filePath(QStringLiteral("blanks.ini"));
+    const QString folder = QStringLiteral("/home/u/Dossier ");
+    IniWriteString(QStringLiteral("DOSSIER"), QStringLiteral("SOURCE"), folder, file);
+
+    QCOMPARE(contentOf(file), QByteArray("[DOSSIER]\r\nSOURCE=/home/u/Dossier \r\n"));
+    QCOMPARE(IniReadString(QStringLiteral("DOSSIER"), QStringLiteral("SOURCE"), QString(), file),
+             folder);
+}
+
+void TestIniFile::documentSavesOnce()
+{
+    const QByteArray before = "[OPTIONS]\r\nchk_ZIP=1\r\n";
+    const QString file = writeFile(before);
+
+    IniDocument ini(file);
+    ini.writeBool(QStringLiteral("OPTIONS"), QStringLiteral("chk_ZIP"), false);
+    ini.writeString(QStringLiteral("DOSSIER"), QStringLiteral("SOURCE"), QStringLiteral("/s"));
+    ini.writeInteger(QStringLiteral("OPTIONS"), QStringLiteral("DELAI"), 12);
+    QCOMPARE(ini.readInteger(QStringLiteral("options"), QStringLiteral("delai"), 0), 12);
+    QCOMPARE(contentOf(file), before);
+
+    ini.save();
+    QCOMPARE(contentOf(file), QByteArray("[OPTIONS]\r\nchk_ZIP=0\r\nDELAI=12\r\n"
+                                         "[DOSSIER]\r\nSOURCE=/s\r\n"));
+    QVERIFY(ini.refusals().isEmpty());
+}
+
+void TestIniFile::lineBreakRefusedOthersSaved()
+{
+    const QString file = writeFile("[DOSSIER]\r\nSOURCE=/s\r\n");
+
+    IniDocument ini(file);
+    ini.writeString(QStringLiteral("DOSSIER"), QStringLiteral("SOURCE"), QStringLiteral("/a\nb"));
+    ini.writeString(QStringLiteral("DOSSIER"), QStringLiteral("CIBLE"), QStringLiteral("/c"));
+    ini.writeInteger(QStringLiteral("OPTIONS"), QStringLiteral("DELAI"), 5);
+    const QString refusal = QStringLiteral("Valeur refusée pour DOSSIER/SOURCE : saut de ligne");
+    QCOMPARE(ini.refusals(), QStringList{refusal});
+    try {
+        ini.save();
+        QFAIL("the refused value was not told");
+    } catch (const TarselError &e) {
+        QCOMPARE(e.message(), refusal);
+    }
+    QCOMPARE(contentOf(file),
+             QByteArray("[DOSSIER]\r\nSOURCE=/s\r\nCIBLE=/c\r\n[OPTIONS]\r\nDELAI=5\r\n"));
+}
+
+void TestIniFile::damagedNumberTold()
+{
+    const IniDocument ini(writeFile("[OPTIONS]\r\nDELAI=dix\r\nCOMPARE= 2 \r\n"));
+    bool damaged = false;
+    QCOMPARE(ini.readInteger(QStringLiteral("OPTIONS"), QStringLiteral("DELAI"), 10, &damaged), 10);
+    QVERIFY(damaged);
+    QCOMPARE(ini.readInteger(QStringLiteral("OPTIONS"), QStringLiteral("COMPARE"), 1, &damaged), 2);
+    QVERIFY(!damaged);
+    QVERIFY(ini.readBool(QStringLiteral("OPTIONS"), QStringLiteral("chk_ZIP"), true, &damaged));
+    QVERIFY(!damaged);
+}
+
+// A volume that fills up during the save: the old file stays whole, no temporary is left.
+void TestIniFile::fullVolumeKeepsOldFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("tarsel.INI"));
+    const QByteArray before = "[DOSSIER]\r\nSOURCE=/s\r\n";
+    {
+        QFile fixture(file);
+        QVERIFY(fixture.open(QIODevice::WriteOnly) && fixture.write(before) == before.size());
+    }
+    IniDocument ini(file);
+    ini.writeString(QStringLiteral("DOSSIER"), QStringLiteral("CIBLE"), QString(3000, u'c'));
+    {
+        FileSizeLimit limit(1024);
+        QVERIFY(limit.isSet());
+        try {
+            ini.save();
+            QFAIL("a save beyond the volume's room was reported as done");
+        } catch (const TarselError &e) {
+            QCOMPARE(e.message(), QStringLiteral("Impossible d'écrire dans ") + file);
+        }
+    }
+    QCOMPARE(contentOf(file), before);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"tarsel.INI"});
+}
+
 void TestIniFile::refusedWrite_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("message");
 
-    QTest::newRow("missing folder") << m_dir.filePath(QStringLiteral("absent/x.ini")) << "v";
-    QTest::newRow("path is a folder") << m_dir.path() << "v";
+    const QString cannotWrite = QStringLiteral("Impossible d'écrire dans ");
+    const QString missing = m_dir.filePath(QStringLiteral("absent/x.ini"));
+    QTest::newRow("missing folder") << missing << "v" << cannotWrite + missing;
+    QTest::newRow("path is a folder") << m_dir.path() << "v" << cannotWrite + m_dir.path();
     // A line break would slip a forged key or section into the file.
     QTest::newRow("line break in the value")
-        << m_dir.filePath(QStringLiteral("kept.ini")) << "/a\r\n[OPTIONS]\r\nchk_AutoRun=1";
+        << m_dir.filePath(QStringLiteral("kept.ini")) << "/a\r\n[OPTIONS]\r\nchk_AutoRun=1"
+        << "Valeur refusée pour DOSSIER/SOURCE : saut de ligne";
 }
 
 void TestIniFile::refusedWrite()
 {
     QFETCH(QString, file);
     QFETCH(QString, value);
+    QFETCH(QString, message);
 
     const QByteArray before = "[DOSSIER]\r\nSOURCE=/s\r\n";
     if (!QFileInfo(file).isDir() && QFileInfo(file).dir().exists()) {
@@ -276,7 +478,7 @@ void TestIniFile::refusedWrite()
         IniWriteString(QStringLiteral("DOSSIER"), QStringLiteral("SOURCE"), value, file);
         QFAIL("the write was not refused");
     } catch (const TarselError &e) {
-        QCOMPARE(e.message(), QStringLiteral("Impossible d'écrire dans ") + file);
+        QCOMPARE(e.message(), message);
     }
     if (QFileInfo(file).isFile())
         QCOMPARE(contentOf(file), before);

@@ -1,10 +1,14 @@
 #include "core/error.h"
 #include "core/listfile.h"
+#include "filesizelimit.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <functional>
 
 Q_DECLARE_METATYPE(ListEncoding)
 
@@ -30,10 +34,13 @@ private slots:
     void lineBreaksRead();
     void rewrittenInEncodingRead_data();
     void rewrittenInEncodingRead();
+    void unchangedListKeepsItsBytes();
+    void refusedLinesOthersWritten();
     void missingFileIsEmpty();
     void unreadableFileThrows();
     void failedWriteThrows();
     void logFile();
+    void fullVolumeKeepsOldFile();
 
 private:
     QString fixture(const QByteArray &content);
@@ -63,21 +70,34 @@ void TestListFile::roundTrip_data()
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<ListEncoding>("encoding");
     QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<ListEncoding>("readAs");
 
     const QStringList lines{QStringLiteral("/home/\u00c9t\u00e9"), QString()};
-    QTest::newRow("system") << lines << ListEncoding::System
-                            << QByteArray("/home/\xC3\x89t\xC3\xA9\r\n\r\n");
-    QTest::newRow("UTF-8 with mark") << lines << ListEncoding::Utf8Bom
-                                     << QByteArray("\xEF\xBB\xBF/home/\xC3\x89t\xC3\xA9\r\n\r\n");
+    QTest::newRow("new file") << lines << ListEncoding::System
+                              << QByteArray("/home/\xC3\x89t\xC3\xA9\r\n\r\n")
+                              << ListEncoding::Utf8;
+    QTest::newRow("UTF-8") << lines << ListEncoding::Utf8
+                           << QByteArray("/home/\xC3\x89t\xC3\xA9\r\n\r\n") << ListEncoding::Utf8;
+    QTest::newRow("UTF-8 with mark")
+        << lines << ListEncoding::Utf8Bom
+        << QByteArray("\xEF\xBB\xBF/home/\xC3\x89t\xC3\xA9\r\n\r\n") << ListEncoding::Utf8Bom;
     QTest::newRow("UTF-16 LE with mark")
         << lines << ListEncoding::Utf16LE
-        << Bytes("\xFF\xFE/\0h\0o\0m\0e\0/\0\xC9\0t\0\xE9\0\r\0\n\0\r\0\n\0");
+        << Bytes("\xFF\xFE/\0h\0o\0m\0e\0/\0\xC9\0t\0\xE9\0\r\0\n\0\r\0\n\0")
+        << ListEncoding::Utf16LE;
     QTest::newRow("UTF-16 BE with mark")
         << lines << ListEncoding::Utf16BE
-        << Bytes("\xFE\xFF\0/\0h\0o\0m\0e\0/\0\xC9\0t\0\xE9\0\r\0\n\0\r\0\n");
-    QTest::newRow("empty list") << QStringList() << ListEncoding::System << QByteArray();
-    QTest::newRow("empty list keeps its mark")
-        << QStringList() << ListEncoding::Utf16LE << QByteArray("\xFF\xFE");
+        << Bytes("\xFE\xFF\0/\0h\0o\0m\0e\0/\0\xC9\0t\0\xE9\0\r\0\n\0\r\0\n")
+        << ListEncoding::Utf16BE;
+    QTest::newRow("Windows-1252") << QStringList{QStringLiteral("\u20ac \u00c9t\u00e9 \u0178")}
+                                  << ListEncoding::Ansi << QByteArray("\x80 \xC9t\xE9 \x9F\r\n")
+                                  << ListEncoding::Ansi;
+    QTest::newRow("ASCII only") << QStringList{QStringLiteral("*.tmp")} << ListEncoding::System
+                                << QByteArray("*.tmp\r\n") << ListEncoding::System;
+    QTest::newRow("empty list") << QStringList() << ListEncoding::System << QByteArray()
+                                << ListEncoding::System;
+    QTest::newRow("empty list keeps its mark") << QStringList() << ListEncoding::Utf16LE
+                                               << QByteArray("\xFF\xFE") << ListEncoding::Utf16LE;
 }
 
 void TestListFile::roundTrip()
@@ -85,14 +105,15 @@ void TestListFile::roundTrip()
     QFETCH(QStringList, lines);
     QFETCH(ListEncoding, encoding);
     QFETCH(QByteArray, bytes);
+    QFETCH(ListEncoding, readAs);
 
-    const QString path = m_dir.filePath(QStringLiteral("round.txt"));
+    const QString path = m_dir.filePath(QStringLiteral("round%1.txt").arg(++m_files));
     WriteListFile(path, lines, encoding);
     QCOMPARE(contentOf(path), bytes);
 
     const ListFile read = ReadListFile(path);
     QCOMPARE(read.lines, lines);
-    QCOMPARE(int(read.encoding), int(encoding));
+    QCOMPARE(int(read.encoding), int(readAs));
 }
 
 void TestListFile::lineBreaksRead_data()
@@ -123,15 +144,22 @@ void TestListFile::rewrittenInEncodingRead_data()
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QByteArray>("rewritten");
 
-    QTest::newRow("no mark") << QByteArray("*.tmp\n*.bak")
-                             << QByteArray("*.tmp\r\n*.bak\r\n*.old\r\n");
-    QTest::newRow("UTF-8 mark") << QByteArray("\xEF\xBB\xBF*.tmp\n")
-                                << QByteArray("\xEF\xBB\xBF*.tmp\r\n*.old\r\n");
-    QTest::newRow("UTF-16 LE mark")
-        << Bytes("\xFF\xFE*\0.\0t\0m\0p\0\n\0")
+    QTest::newRow("no mark, LF") << QByteArray("*.tmp\n*.bak")
+                                 << QByteArray("*.tmp\n*.bak\n*.old\n");
+    QTest::newRow("UTF-8 without mark, CR LF")
+        << QByteArray("caf\xC3\xA9\r\n") << QByteArray("caf\xC3\xA9\r\n*.old\r\n");
+    QTest::newRow("UTF-8 mark, LF")
+        << QByteArray("\xEF\xBB\xBF*.tmp\n") << QByteArray("\xEF\xBB\xBF*.tmp\n*.old\n");
+    QTest::newRow("Windows-1252, CR LF")
+        << QByteArray("caf\xE9\r\n\x80\r\n") << QByteArray("caf\xE9\r\n\x80\r\n*.old\r\n");
+    QTest::newRow("UTF-16 LE mark, LF") << Bytes("\xFF\xFE*\0.\0t\0m\0p\0\n\0")
+                                        << Bytes("\xFF\xFE*\0.\0t\0m\0p\0\n\0*\0.\0o\0l\0d\0\n\0");
+    QTest::newRow("UTF-16 LE mark, CR LF")
+        << Bytes("\xFF\xFE*\0.\0t\0m\0p\0\r\0\n\0")
         << Bytes("\xFF\xFE*\0.\0t\0m\0p\0\r\0\n\0*\0.\0o\0l\0d\0\r\0\n\0");
 }
 
+// A list goes back in the encoding and with the line breaks its file came with.
 void TestListFile::rewrittenInEncodingRead()
 {
     QFETCH(QByteArray, content);
@@ -142,6 +170,39 @@ void TestListFile::rewrittenInEncodingRead()
     list.lines.append(QStringLiteral("*.old"));
     WriteListFile(path, list.lines, list.encoding);
     QCOMPARE(contentOf(path), rewritten);
+}
+
+void TestListFile::unchangedListKeepsItsBytes()
+{
+    const QByteArray content = "\xC9t\xE9\r\n*.bak\n\n*.tmp";
+    const QString path = fixture(content);
+    const ListFile list = ReadListFile(path);
+    QCOMPARE(int(list.encoding), int(ListEncoding::Ansi));
+    QCOMPARE(list.lines, (QStringList{QStringLiteral("\u00c9t\u00e9"), QStringLiteral("*.bak"),
+                                      QString(), QStringLiteral("*.tmp")}));
+
+    WriteListFile(path, list.lines, list.encoding);
+    QCOMPARE(contentOf(path), content);
+}
+
+void TestListFile::refusedLinesOthersWritten()
+{
+    const QString path = fixture("caf\xE9\r\n");
+    const ListFile list = ReadListFile(path);
+    try {
+        WriteListFile(path,
+                      {QStringLiteral("/a"), QStringLiteral("/\u65e5\u672c"),
+                       QStringLiteral("/b\n/c"), QStringLiteral("/\u00e9")},
+                      list.encoding);
+        QFAIL("the refused lines were not told");
+    } catch (const TarselError &e) {
+        QCOMPARE(e.message(),
+                 QStringLiteral("Ligne \"/\u65e5\u672c\" refusée dans \"%1\" : caractère que le "
+                                "codage du fichier ne peut pas contenir\n"
+                                "Ligne \"/b\n/c\" refusée dans \"%1\" : saut de ligne")
+                     .arg(path));
+    }
+    QCOMPARE(contentOf(path), QByteArray("/a\r\n/\xE9\r\n"));
 }
 
 void TestListFile::missingFileIsEmpty()
@@ -203,6 +264,44 @@ void TestListFile::logFile()
         QVERIFY(e.message().startsWith(
             QStringLiteral("Impossible de créer le fichier \"%1\". ").arg(refused)));
     }
+}
+
+// A volume that fills up during the write: the old list and the old log stay whole, and no
+// temporary file is left beside them.
+void TestListFile::fullVolumeKeepsOldFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString list = dir.filePath(QStringLiteral("dossiers_source@u-h.txt"));
+    const QString log = dir.filePath(QStringLiteral("LISTE_FICHIERS.LOG"));
+    const QByteArray before = "/ancien\r\n";
+    for (const QString &path : {list, log}) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(before) == before.size());
+    }
+    QStringList lines;
+    for (int i = 0; i < 200; ++i)
+        lines << QStringLiteral("/sauvegarde/dossier %1").arg(i);
+
+    const auto refused = [](const QString &path, const std::function<void()> &write) {
+        try {
+            write();
+        } catch (const TarselError &e) {
+            const QString prefix =
+                QStringLiteral("Impossible de créer le fichier \"%1\". ").arg(path);
+            return e.message().startsWith(prefix) && e.message().size() > prefix.size();
+        }
+        return false;
+    };
+    {
+        FileSizeLimit limit(1024);
+        QVERIFY(limit.isSet());
+        QVERIFY(refused(list, [&] { WriteListFile(list, lines, ListEncoding::System); }));
+        QVERIFY(refused(log, [&] { WriteLogFile(log, lines); }));
+    }
+    QCOMPARE(contentOf(list), before);
+    QCOMPARE(contentOf(log), before);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestListFile)

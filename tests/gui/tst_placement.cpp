@@ -180,12 +180,13 @@ void tst_Placement::optionValues_data()
     QTest::addColumn<QByteArray>("stored");
     QTest::addColumn<bool>("designed");
     QTest::addColumn<bool>("expected");
+    QTest::addColumn<bool>("damaged");
 
-    QTest::newRow("yes keeps ticked") << QByteArray("yes") << true << true;
-    QTest::newRow("yes keeps unticked") << QByteArray("yes") << false << false;
-    QTest::newRow("2 ticks") << QByteArray("2") << false << true;
-    QTest::newRow("0x1 ticks") << QByteArray("0x1") << false << true;
-    QTest::newRow("0 unticks") << QByteArray("0") << true << false;
+    QTest::newRow("yes keeps ticked") << QByteArray("yes") << true << true << true;
+    QTest::newRow("yes keeps unticked") << QByteArray("yes") << false << false << true;
+    QTest::newRow("2 ticks") << QByteArray("2") << false << true << false;
+    QTest::newRow("0x1 ticks") << QByteArray("0x1") << false << true << false;
+    QTest::newRow("0 unticks") << QByteArray("0") << true << false << false;
 }
 
 void tst_Placement::optionValues()
@@ -193,6 +194,7 @@ void tst_Placement::optionValues()
     QFETCH(QByteArray, stored);
     QFETCH(bool, designed);
     QFETCH(bool, expected);
+    QFETCH(bool, damaged);
 
     writeSettings("[OPTIONS]\r\nchk_FORCE=" + stored + "\r\n");
     QWidget window;
@@ -200,8 +202,9 @@ void tst_Placement::optionValues()
     item->setObjectName(QStringLiteral("chk_FORCE"));
     item->setCheckable(true);
     item->setChecked(designed);
-    LoadCheckOptions(&window, m_settings);
+    const QStringList damagedItems = LoadCheckOptions(&window, IniDocument(m_settings));
     QCOMPARE(item->isChecked(), expected);
+    QCOMPARE(damagedItems, damaged ? QStringList{"chk_FORCE"} : QStringList());
 }
 
 QTEST_MAIN(tst_Placement)
