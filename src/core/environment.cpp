@@ -314,9 +314,9 @@ bool InSystemProgramFolder(const QString &exeFolder)
 
 } // namespace
 
-QString ConfigFolderFor(const QString &exeFolder, bool exeFolderWritable)
+QString ConfigFolderFor(const QString &exeFolder, bool exeFolderWritable, bool holdsSettings)
 {
-    if (exeFolderWritable && !InSystemProgramFolder(exeFolder))
+    if ((exeFolderWritable || holdsSettings) && !InSystemProgramFolder(exeFolder))
         return exeFolder;
     const QString location = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
     return location.isEmpty() ? exeFolder
@@ -326,7 +326,11 @@ QString ConfigFolderFor(const QString &exeFolder, bool exeFolderWritable)
 QString ConfigFolder()
 {
     const QString exeFolder = ExeFolder();
-    const QString folder = ConfigFolderFor(exeFolder, QFileInfo(exeFolder).isWritable());
+    // A portable copy on a read-only medium still reads the settings it carries.
+    const bool holdsSettings = QFileInfo::exists(exeFolder + ExeBaseName(false) + QLatin1Char('@') +
+                                                 UserComputerTag() + QStringLiteral(".INI"));
+    const QString folder =
+        ConfigFolderFor(exeFolder, QFileInfo(exeFolder).isWritable(), holdsSettings);
     QDir().mkpath(folder);
     return folder;
 }

@@ -49,7 +49,9 @@ QString WindowTitleText(const QString &freeText, const QString &pattern);
 // Where settings, lists and log live, ending with the delimiter: the executable's folder when
 // it is writable (a portable copy), else the user's configuration folder, created on demand.
 QString ConfigFolder();
-QString ConfigFolderFor(const QString &exeFolder, bool exeFolderWritable);
+// A portable copy keeps its files beside the program: in a writable folder, or in one that holds
+// the user's settings file already (a read-only medium), outside the system's program folders.
+QString ConfigFolderFor(const QString &exeFolder, bool exeFolderWritable, bool holdsSettings);
 QString UserIniFileName();
 QString DefaultIniFileName();
 QString ListFileName(const QString &prefix);

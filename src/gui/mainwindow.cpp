@@ -155,6 +155,8 @@ const QString CompressionFinishing =
     QStringLiteral("Tarsel : la compression se termine, fermeture à la fin de 7-Zip");
 const QString ArchiveFailed = QStringLiteral("7-Zip code %1 %2");
 const QString ArchiveMissing = QStringLiteral("archive absente après 7-Zip");
+const QString DamagedValue =
+    QStringLiteral("Valeur illisible pour %1/%2 : la valeur par défaut est prise");
 const QString ArchiverRunning =
     QStringLiteral("Cannot perform this operation when process is running");
 const QString TempFolderFull = QStringLiteral(
@@ -642,6 +644,7 @@ void TForm1::buildWidgets()
     Edit_Masque = static_cast<QLineEdit *>(
         named(new QLineEdit(QStringLiteral("*.*"), Panel5), "Edit_Masque"));
     Edit_Masque->setFixedWidth(164);
+    Edit_Masque->setAcceptDrops(false); // a folder dropped on the window is the source
     Label2->setBuddy(Edit_Masque);
     panel5Layout->addWidget(Label2);
     panel5Layout->addWidget(Edit_Masque);
@@ -1100,34 +1103,55 @@ void TForm1::INI_GETExecute()
     TargetsListFile = ListFileName(QStringLiteral("dossiers_cible@"));
     ExclusionsListFile = ListFileName(QStringLiteral("exclusions@"));
     ZipPasswordSwitch.clear();
-    try {
-        LoadFormPlacement(this, UserSettingsFile);
-        LoadCheckOptions(this, UserSettingsFile);
-        setWindowTitle(WindowTitleText(QString(), QStringLiteral("dd/mm/yyyy")));
-        DirSOURCE->setText(IniReadString(QStringLiteral("DOSSIER"), QStringLiteral("SOURCE"),
-                                         QString(), UserSettingsFile));
-        DirCIBLE->setText(IniReadString(QStringLiteral("DOSSIER"), QStringLiteral("CIBLE"),
-                                        QString(), UserSettingsFile));
+    m_loaded = LoadedSettings();
+    // Each part loads on its own: a value that cannot be read costs only itself, is reported
+    // once, and is not overwritten at the next save.
+    QStringList problems;
+    const auto load = [&problems](bool &loaded, const auto &work) {
+        try {
+            work();
+        } catch (const std::exception &e) {
+            loaded = false;
+            problems << errorMessage(e);
+        }
+    };
+    const IniDocument ini(UserSettingsFile);
+    load(m_loaded.placement, [&] { LoadFormPlacement(this, ini); });
+    m_loaded.damagedOptions = LoadCheckOptions(this, ini);
+    for (const QString &option : std::as_const(m_loaded.damagedOptions))
+        problems << Texts::DamagedValue.arg(QStringLiteral("OPTIONS"), option);
+    setWindowTitle(WindowTitleText(QString(), QStringLiteral("dd/mm/yyyy")));
+    DirSOURCE->setText(ini.readString(QStringLiteral("DOSSIER"), QStringLiteral("SOURCE"), {}));
+    DirCIBLE->setText(ini.readString(QStringLiteral("DOSSIER"), QStringLiteral("CIBLE"), {}));
+    load(m_loaded.sources, [this] {
         if (QFileInfo::exists(SourcesListFile)) {
             const ListFile sources = ReadListFile(SourcesListFile);
             m_sourcesEncoding = sources.encoding;
             SetHistoryEntries(JvComboSources, sources.lines);
         }
+    });
+    load(m_loaded.targets, [this] {
         if (QFileInfo::exists(TargetsListFile)) {
             const ListFile targets = ReadListFile(TargetsListFile);
             m_targetsEncoding = targets.encoding;
             SetHistoryEntries(JvComboCibles, targets.lines);
         }
-        selectExactDateToday();
-        DelaySetting = IniReadInteger(QStringLiteral("OPTIONS"), QStringLiteral("DELAI"), 10,
-                                      UserSettingsFile);
-        SevenZipExe = IniReadString(QStringLiteral("OPTIONS"), QStringLiteral("SEVENZIP_EXE"),
-                                    QString(), UserSettingsFile);
-        if (SevenZipExe.isEmpty())
-            SevenZipExe = DefaultSevenZipExe();
-    } catch (const std::exception &e) {
-        showTaggedError(this, Texts::TagIniGet, e);
+    });
+    selectExactDateToday();
+    bool damagedDelay = false;
+    DelaySetting =
+        ini.readInteger(QStringLiteral("OPTIONS"), QStringLiteral("DELAI"), 10, &damagedDelay);
+    if (damagedDelay) {
+        m_loaded.delay = false;
+        problems << Texts::DamagedValue.arg(QStringLiteral("OPTIONS"), QStringLiteral("DELAI"));
     }
+    SevenZipExe =
+        ini.readString(QStringLiteral("OPTIONS"), QStringLiteral("SEVENZIP_EXE"), QString());
+    if (SevenZipExe.isEmpty())
+        SevenZipExe = DefaultSevenZipExe();
+    if (!problems.isEmpty())
+        MessageBox::show(this, MessageBox::Plain,
+                         Texts::TagIniGet + problems.join(QStringLiteral("\r\n")));
 }
 
 void TForm1::INI_SAVEExecute()
@@ -1137,22 +1161,41 @@ void TForm1::INI_SAVEExecute()
 
 void TForm1::saveSettings()
 {
-    SaveFormPlacement(this, UserSettingsFile);
-    SaveCheckOptions(this, UserSettingsFile);
-    IniWriteString(QStringLiteral("DOSSIER"), QStringLiteral("SOURCE"), DirSOURCE->text(),
-                   UserSettingsFile);
-    IniWriteString(QStringLiteral("DOSSIER"), QStringLiteral("CIBLE"), DirCIBLE->text(),
-                   UserSettingsFile);
-    IniWriteInteger(QStringLiteral("OPTIONS"), QStringLiteral("COMPARE"),
-                    RadioGroup_DATEButtons->checkedId(), UserSettingsFile);
-    IniWriteInteger(QStringLiteral("OPTIONS"), QStringLiteral("DELAI"), DelaySetting,
-                    UserSettingsFile);
-    IniWriteInteger(QStringLiteral("GRILLE"), QStringLiteral("LARGEUR"),
-                    ValueListEditor1->columnWidth(0), UserSettingsFile);
-    WriteListFile(ListFileName(QStringLiteral("dossiers_source@")), HistoryEntries(JvComboSources),
-                  m_sourcesEncoding);
-    WriteListFile(ListFileName(QStringLiteral("dossiers_cible@")), HistoryEntries(JvComboCibles),
-                  m_targetsEncoding);
+    // The settings file is built whole in memory and replaced once; each part that fails is
+    // reported and the others are still written.
+    QStringList errors;
+    const auto save = [&errors](const auto &work) {
+        try {
+            work();
+        } catch (const std::exception &e) {
+            errors << errorMessage(e);
+        }
+    };
+    save([this] {
+        IniDocument ini(UserSettingsFile);
+        if (m_loaded.placement)
+            SaveFormPlacement(this, ini);
+        SaveCheckOptions(this, ini, m_loaded.damagedOptions);
+        ini.writeString(QStringLiteral("DOSSIER"), QStringLiteral("SOURCE"), DirSOURCE->text());
+        ini.writeString(QStringLiteral("DOSSIER"), QStringLiteral("CIBLE"), DirCIBLE->text());
+        ini.writeInteger(QStringLiteral("OPTIONS"), QStringLiteral("COMPARE"),
+                         RadioGroup_DATEButtons->checkedId());
+        if (m_loaded.delay)
+            ini.writeInteger(QStringLiteral("OPTIONS"), QStringLiteral("DELAI"), DelaySetting);
+        ini.writeInteger(QStringLiteral("GRILLE"), QStringLiteral("LARGEUR"),
+                         ValueListEditor1->columnWidth(0));
+        ini.save();
+    });
+    if (m_loaded.sources)
+        save([this] {
+            WriteListFile(SourcesListFile, HistoryEntries(JvComboSources), m_sourcesEncoding);
+        });
+    if (m_loaded.targets)
+        save([this] {
+            WriteListFile(TargetsListFile, HistoryEntries(JvComboCibles), m_targetsEncoding);
+        });
+    if (!errors.isEmpty())
+        throw TarselError(errors.join(QStringLiteral("\r\n")));
 }
 
 void TForm1::chk_OPENClick()

@@ -225,6 +225,15 @@ private:
     ArchiveWork m_archive;   // the temporary archive 7-Zip writes
     int m_copyFiles = 0;
     int m_copyFilesDone = 0;
+    // What the last load could read: a part that could not is left as stored at the next save.
+    struct LoadedSettings {
+        bool placement = true;
+        bool sources = true;
+        bool targets = true;
+        bool delay = true;
+        QStringList damagedOptions;
+    };
+    LoadedSettings m_loaded;
     ListEncoding m_sourcesEncoding = ListEncoding::System;
     ListEncoding m_targetsEncoding = ListEncoding::System;
 };

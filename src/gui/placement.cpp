@@ -96,10 +96,11 @@ void SaveCheckOptions(QWidget *window, const QString &file)
     ini.save();
 }
 
-void SaveCheckOptions(QWidget *window, IniDocument &ini)
+void SaveCheckOptions(QWidget *window, IniDocument &ini, const QStringList &keep)
 {
     for (const QAction *item : optionItems(window))
-        ini.writeBool(OptionsSection, item->objectName(), item->isChecked());
+        if (!keep.contains(item->objectName()))
+            ini.writeBool(OptionsSection, item->objectName(), item->isChecked());
 }
 
 void LoadCheckOptions(QWidget *window, const QString &file)

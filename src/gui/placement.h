@@ -25,7 +25,8 @@ void LoadFormPlacement(QWidget *window, const IniDocument &ini);
 // Every action below the window whose object name begins with "chk_" is an option item; its tick
 // is kept under its own name in the section "OPTIONS", in the order of the window's children.
 void SaveCheckOptions(QWidget *window, const QString &file);
-void SaveCheckOptions(QWidget *window, IniDocument &ini);
+// keep: items whose stored value is left as it is (it could not be read).
+void SaveCheckOptions(QWidget *window, IniDocument &ini, const QStringList &keep = {});
 // A missing or unreadable key keeps the item's present tick; the items' handlers do not run.
 void LoadCheckOptions(QWidget *window, const QString &file);
 // The same, and gives the names of the items whose stored value was no whole number.

@@ -177,16 +177,18 @@ void TestEnvironment::settingsFileNames()
 void TestEnvironment::configFolderFor()
 {
     const QString exeFolder = Native("/opt/tarsel/");
-    QCOMPARE(ConfigFolderFor(exeFolder, true), exeFolder);
+    QCOMPARE(ConfigFolderFor(exeFolder, true, false), exeFolder);
+    // A read-only folder that carries the settings keeps them.
+    QCOMPARE(ConfigFolderFor(exeFolder, false, true), exeFolder);
 
     const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
     QVERIFY(!config.isEmpty());
-    QCOMPARE(ConfigFolderFor(exeFolder, false),
+    QCOMPARE(ConfigFolderFor(exeFolder, false, false),
              IncludeTrailingDelimiter(QDir::toNativeSeparators(config)));
 #ifndef Q_OS_WIN
     // An installed program keeps its settings in the user's folder, even when run by root.
     for (const char *installed : {"/usr/bin/", "/usr/local/bin/", "/bin/"})
-        QCOMPARE(ConfigFolderFor(QString::fromLatin1(installed), true),
+        QCOMPARE(ConfigFolderFor(QString::fromLatin1(installed), true, true),
                  IncludeTrailingDelimiter(config));
 #endif
 }

@@ -448,10 +448,15 @@ void TestMainWindow::badPlacementIsReportedAndWindowOpens()
     QCOMPARE(shown.size(), 1);
     QVERIFY(shown[0].text.startsWith(QStringLiteral("INI_GETExecute\r\n")));
     QVERIFY(shown[0].text.contains(QStringLiteral("abc")));
-    // The load stopped at the placement: the folders were not loaded.
-    QCOMPARE(m_form->DirSOURCE->text(), QString());
+    // A damaged placement costs only itself: the folders were loaded, and a save leaves the
+    // stored placement as it was.
+    QCOMPARE(m_form->DirSOURCE->text(), QStringLiteral("/x"));
     m_form->show();
     QVERIFY(m_form->isVisible());
+    m_form->command(QStringLiteral("INI_SAVE"))->trigger();
+    QCOMPARE(IniReadString(ExeBaseName(false), QStringLiteral("Form1"), QString(),
+                           UserIniFileName()),
+             QStringLiteral("10:20:abc"));
 }
 
 void TestMainWindow::missingSourceAsksTheQuestion()
