@@ -53,6 +53,10 @@ QString CopyFailure(const QString &source, const platform::NativeString &nativeS
             .arg(source, target);
     case platform::CopyStatus::NotRegularFile:
         return QStringLiteral("Copie refusée : \"%1\" n'est pas un fichier ordinaire").arg(source);
+    case platform::CopyStatus::SourceChanged:
+        return QStringLiteral("Copie abandonnée : \"%1\" a changé pendant sa copie, \"%2\" est "
+                              "resté tel qu'il était")
+            .arg(source, target);
     case platform::CopyStatus::Failed:
         break;
     }
@@ -113,31 +117,46 @@ CopySummary RunCopy(const QStringList &paths, const QString &sourceText, const Q
     const int sourceLength = int(sourceText.size());
     const int rows = int(paths.size());
 
-    // First pass: the target folders. Rows come folder by folder, so a folder that is known to
-    // be there is not asked for again. The folders made here are empty: a target inside one of
-    // them that this run has not tried yet is known to be missing without asking.
-    QString readyFolder;
+    // Target folders known to be there, those of them this run made (empty at first: a target
+    // inside one that this run has not tried yet is known to be missing without asking), and
+    // those that could not be made. A folder that was there already loses the temporary files
+    // an interrupted copy left in it.
+    QSet<QString> readyFolders;
     QSet<QString> createdFolders;
-    for (int row = 0; row < rows; ++row) {
-        const QString &path = paths[row];
-        const QString folder = TargetFolderFor(path, sourceLength, targetText);
-        if (platform::IsHiddenEntry(ToNative(path)) || folder == readyFolder)
-            continue;
+    QSet<QString> failedFolders;
+    enum class Prepared { Ready, Created, Failed };
+    const auto prepareFolder = [&](const QString &folder) {
+        if (readyFolders.contains(folder))
+            return Prepared::Ready;
+        if (failedFolders.contains(folder))
+            return Prepared::Failed;
         const platform::NativeString nativeFolder = ToNative(folder);
         if (platform::QueryPath(nativeFolder).kind == platform::PathKind::Folder) {
-            readyFolder = folder;
-            continue;
+            platform::RemoveCopyTemporaries(nativeFolder);
+            readyFolders.insert(folder);
+            return Prepared::Ready;
         }
         if (platform::CreateFolders(nativeFolder) == 0) {
-            readyFolder = folder;
+            readyFolders.insert(folder);
             createdFolders.insert(folder);
-            sink.setRowWord(row, CopyWords::Created, true);
-        } else {
-            sink.message(QStringLiteral("Echec: Création de dossier\r") + folder);
+            return Prepared::Created;
         }
+        failedFolders.insert(folder);
+        sink.message(QStringLiteral("Echec: Création de dossier\r") + folder);
+        return Prepared::Failed;
+    };
+
+    // First pass: the target folders, except those of hidden files.
+    for (int row = 0; row < rows; ++row) {
+        const QString &path = paths[row];
+        if (platform::IsHiddenEntry(ToNative(path)))
+            continue;
+        if (prepareFolder(TargetFolderFor(path, sourceLength, targetText)) == Prepared::Created)
+            sink.setRowWord(row, CopyWords::Created, true);
     }
 
-    // Second pass: the files, strictly in row order.
+    // Second pass: the files, strictly in row order. A file whose folder the first pass did not
+    // make (a hidden file alone in its folder) gets it made now.
     CopySummary summary;
     QSet<QString> tried;
     const std::function<void(std::int64_t)> progress = [&sink](std::int64_t bytes) {
@@ -153,7 +172,8 @@ CopySummary RunCopy(const QStringList &paths, const QString &sourceText, const Q
             continue;
         const QString folder = TargetFolderFor(path, sourceLength, targetText);
         const QString target = folder + NamePart(path);
-        const bool knownMissing = createdFolders.contains(folder) && !tried.contains(target);
+        const bool knownMissing = (createdFolders.contains(folder) && !tried.contains(target)) ||
+                                  failedFolders.contains(folder);
         const platform::PathInfo existing =
             knownMissing ? platform::PathInfo{} : platform::QueryPath(ToNative(target));
         const bool replacing = existing.kind == platform::PathKind::File;
@@ -169,7 +189,8 @@ CopySummary RunCopy(const QStringList &paths, const QString &sourceText, const Q
         try {
             if (sink.isExcluded(path)) {
                 sink.setRowWord(row, CopyWords::Ignored, false);
-            } else if (!CopyFailure(path, nativePath, target,
+            } else if (prepareFolder(folder) == Prepared::Failed ||
+                       !CopyFailure(path, nativePath, target,
                                     existing.kind != platform::PathKind::Missing, progress)
                             .isEmpty()) {
                 ++summary.failed;
