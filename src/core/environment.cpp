@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QStandardPaths>
@@ -350,4 +351,31 @@ QString ListFileName(const QString &prefix)
 QString LogFileName()
 {
     return ConfigFolder() + QStringLiteral("LISTE_FICHIERS.LOG");
+}
+
+QString PrivateRuntimeFolder()
+{
+#ifdef Q_OS_WIN
+    return QDir::tempPath();
+#else
+    const auto isPrivate = [](const QString &folder) {
+        return !folder.isEmpty() &&
+               platform::IsPrivateFolder(QFile::encodeName(folder).toStdString());
+    };
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (QDir::isAbsolutePath(runtime) && isPrivate(QDir::cleanPath(runtime)))
+        return QDir::cleanPath(runtime);
+    const QString name =
+        QStringLiteral("/tarsel-") + QString::fromStdString(platform::CurrentUserId());
+    for (const QString &parent : {QDir::tempPath(), QStandardPaths::writableLocation(
+                                                        QStandardPaths::GenericCacheLocation)}) {
+        if (parent.isEmpty() || !QDir().mkpath(parent))
+            continue;
+        const QString folder = QDir::cleanPath(parent) + name;
+        platform::CreatePrivateFolder(QFile::encodeName(folder).toStdString());
+        if (isPrivate(folder))
+            return folder;
+    }
+    return QString();
+#endif
 }

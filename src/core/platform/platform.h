@@ -113,5 +113,15 @@ void RemoveCopyTemporaries(const NativeString &folder);
 
 // The account name of the effective user; empty when the system cannot tell.
 NativeString CurrentUserName();
+// What tells the effective user apart in a folder name: the user's number on POSIX, the
+// account name on Windows.
+NativeString CurrentUserId();
+
+// The folder is the effective user's alone: a real folder, not a link, that the user owns and
+// no other account may read, write or enter (POSIX). Windows: a real folder, not a link.
+bool IsPrivateFolder(const NativeString &folder);
+// Makes the folder, open to its owner only, unless something of that name is there already.
+// Returns 0 or the system's error code.
+int CreatePrivateFolder(const NativeString &folder);
 
 } // namespace platform

@@ -432,4 +432,21 @@ NativeString CurrentUserName()
     return {};
 }
 
+NativeString CurrentUserId()
+{
+    return std::to_string(::geteuid());
+}
+
+bool IsPrivateFolder(const NativeString &folder)
+{
+    struct stat st;
+    return ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & 077) == 0;
+}
+
+int CreatePrivateFolder(const NativeString &folder)
+{
+    return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST ? 0 : errno;
+}
+
 } // namespace platform

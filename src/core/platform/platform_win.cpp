@@ -317,4 +317,24 @@ NativeString CurrentUserName()
     return {};
 }
 
+NativeString CurrentUserId()
+{
+    return CurrentUserName();
+}
+
+bool IsPrivateFolder(const NativeString &folder)
+{
+    const DWORD attributes = ::GetFileAttributesW(folder.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+}
+
+int CreatePrivateFolder(const NativeString &folder)
+{
+    if (::CreateDirectoryW(folder.c_str(), nullptr))
+        return 0;
+    const DWORD error = ::GetLastError();
+    return error == ERROR_ALREADY_EXISTS ? 0 : int(error);
+}
+
 } // namespace platform
