@@ -199,8 +199,9 @@ int NameTemporary(int fd, const std::string &folder, std::string &path)
     }
 }
 
-// The copy through a file without a name. False when the file system has none; result then
-// holds nothing.
+// The copy through a file without a name. False when the file system has none, or when the
+// file cannot be given a name (no /proc): result then holds nothing, and the source is read
+// again from its start by the copy through a named file.
 bool CopyUnnamed(int in, const std::string &source, const struct stat &from,
                  const std::string &target, bool targetExists,
                  const std::function<void(std::int64_t)> &progress, CopyResult &result)
@@ -208,6 +209,9 @@ bool CopyUnnamed(int in, const std::string &source, const struct stat &from,
     const auto failed = [&result](int error) {
         result = CopyResult{CopyStatus::Failed, error};
         return true;
+    };
+    const auto unnamable = [in, &failed] {
+        return ::lseek(in, 0, SEEK_SET) == 0 ? false : failed(errno);
     };
     const std::string folder = FolderOf(target);
     const mode_t mode = from.st_mode & 0777;
@@ -233,14 +237,13 @@ bool CopyUnnamed(int in, const std::string &source, const struct stat &from,
             return true;
         }
         if (error != EEXIST)
-            return failed(error);
+            return unnamable();
     }
     // A name is needed to replace the target in one move; it lives only until that move.
     std::string temporary;
-    int error = NameTemporary(out.get(), folder, temporary);
-    if (error)
-        return failed(error);
-    error = out.close();
+    if (NameTemporary(out.get(), folder, temporary) != 0)
+        return unnamable();
+    int error = out.close();
     if (!error && ::rename(temporary.c_str(), target.c_str()) != 0)
         error = errno;
     if (error) {
