@@ -141,9 +141,21 @@ QStringList SevenZipArguments(const QString &passwordSwitch, const QString &arch
 {
     QStringList arguments{QStringLiteral("a"), QStringLiteral("-r"), QStringLiteral("-tZIP")};
     if (!passwordSwitch.isEmpty())
-        arguments << passwordSwitch;
+        arguments << passwordSwitch.left(2);
     arguments << archivePath << stagingFolder + u'*';
     return arguments;
+}
+
+QByteArray SevenZipStandardInput(const QString &passwordSwitch)
+{
+    if (passwordSwitch.isEmpty())
+        return QByteArray();
+        // 7-Zip reads the password as a line in the system's encoding.
+#ifdef Q_OS_WIN
+    return passwordSwitch.mid(2).toLocal8Bit() + '\n';
+#else
+    return passwordSwitch.mid(2).toUtf8() + '\n';
+#endif
 }
 
 QString SevenZipCommandLineText(const QString &exe, const QString &passwordSwitch,

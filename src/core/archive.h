@@ -27,9 +27,16 @@ QString DefaultSevenZipExe();
 bool SevenZipFound(const QString &program);
 
 // The arguments that pack the whole staging folder, with its sub-folders, into one ZIP
-// archive. passwordSwitch is empty or "-p" followed by the password.
+// archive. passwordSwitch is empty or "-p" followed by the password. The password never goes
+// on the command line, where other accounts can read it: the arguments carry "-p" alone, which
+// makes 7-Zip read the password from its standard input (SevenZipStandardInput).
 QStringList SevenZipArguments(const QString &passwordSwitch, const QString &archivePath,
                               const QString &stagingFolder);
+
+// What 7-Zip reads on its standard input for the password switch: the password and a line feed
+// (an empty password is an empty line, and protects with the empty password); nothing without
+// a password, and 7-Zip's input is then empty.
+QByteArray SevenZipStandardInput(const QString &passwordSwitch);
 
 // The command line as shown in the console; the password is masked with one "*" per
 // character.

@@ -6,6 +6,7 @@
 #include "core/nativepath.h"
 #include "core/platform/platform.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -46,6 +47,11 @@ CopyOutcome CopyFailure(const QString &source, const platform::NativeString &nat
         return {QStringLiteral("Copie refusée : \"%1\" n'est pas un fichier ordinaire")
                     .arg(DisplayPath(source)),
                 QStringLiteral("pas un fichier ordinaire")};
+    case platform::CopyStatus::SourceChanged:
+        return {QStringLiteral("Copie abandonnée : \"%1\" a changé pendant sa copie, \"%2\" est "
+                               "resté tel qu'il était")
+                    .arg(DisplayPath(source), DisplayPath(target)),
+                QStringLiteral("a changé pendant sa copie")};
     case platform::CopyStatus::Failed:
         break;
     }
@@ -108,31 +114,47 @@ CopySummary RunCopy(const QStringList &paths, const QString &sourceText, const Q
     const int sourceLength = int(sourceText.size());
     const int rows = int(paths.size());
 
-    // First pass: the target folders. Rows come folder by folder, so a folder that is known to
-    // be there is not asked for again. The folders made here are empty: a target inside one of
-    // them that this run has not tried yet is known to be missing without asking.
-    QString readyFolder;
+    // Target folders known to be there, those of them this run made (empty at first: a target
+    // inside one that this run has not tried yet is known to be missing without asking), and
+    // those that could not be made. A folder that was there already loses the temporary files
+    // an interrupted copy left in it.
+    QSet<QString> readyFolders;
     QSet<QString> createdFolders;
-    for (int row = 0; row < rows; ++row) {
-        const QString &path = paths[row];
-        const QString folder = TargetFolderFor(path, sourceLength, targetText);
-        if (platform::IsHiddenEntry(PathToNative(path)) || folder == readyFolder)
-            continue;
+    QHash<QString, int> failedFolders; // with the system's reason
+    enum class Prepared { Ready, Created, Failed };
+    const auto prepareFolder = [&](const QString &folder) {
+        if (readyFolders.contains(folder))
+            return Prepared::Ready;
+        if (failedFolders.contains(folder))
+            return Prepared::Failed;
         const platform::NativeString nativeFolder = PathToNative(folder);
         if (platform::QueryPath(nativeFolder).kind == platform::PathKind::Folder) {
-            readyFolder = folder;
-            continue;
+            platform::RemoveCopyTemporaries(nativeFolder);
+            readyFolders.insert(folder);
+            return Prepared::Ready;
         }
-        if (platform::CreateFolders(nativeFolder) == 0) {
-            readyFolder = folder;
+        const int error = platform::CreateFolders(nativeFolder);
+        if (error == 0) {
+            readyFolders.insert(folder);
             createdFolders.insert(folder);
-            sink.setRowWord(row, CopyWords::Created, true);
-        } else {
-            sink.message(QStringLiteral("Echec: Création de dossier\r") + DisplayPath(folder));
+            return Prepared::Created;
         }
+        failedFolders.insert(folder, error);
+        sink.message(QStringLiteral("Echec: Création de dossier\r") + DisplayPath(folder));
+        return Prepared::Failed;
+    };
+
+    // First pass: the target folders, except those of hidden files.
+    for (int row = 0; row < rows; ++row) {
+        const QString &path = paths[row];
+        if (platform::IsHiddenEntry(PathToNative(path)))
+            continue;
+        if (prepareFolder(TargetFolderFor(path, sourceLength, targetText)) == Prepared::Created)
+            sink.setRowWord(row, CopyWords::Created, true);
     }
 
-    // Second pass: the files, strictly in row order.
+    // Second pass: the files, strictly in row order. A file whose folder the first pass did not
+    // make (a hidden file alone in its folder) gets it made now.
     CopySummary summary;
     QSet<QString> tried;
     const std::function<void(std::int64_t)> progress = [&sink](std::int64_t bytes) {
@@ -156,7 +178,8 @@ CopySummary RunCopy(const QStringList &paths, const QString &sourceText, const Q
         }
         const QString folder = TargetFolderFor(path, sourceLength, targetText);
         const QString target = folder + NamePart(path);
-        const bool knownMissing = createdFolders.contains(folder) && !tried.contains(target);
+        const bool knownMissing = (createdFolders.contains(folder) && !tried.contains(target)) ||
+                                  failedFolders.contains(folder);
         const platform::PathInfo existing =
             knownMissing ? platform::PathInfo{} : platform::QueryPath(PathToNative(target));
         const bool replacing = existing.kind == platform::PathKind::File;
@@ -172,6 +195,10 @@ CopySummary RunCopy(const QStringList &paths, const QString &sourceText, const Q
         try {
             if (sink.isExcluded(path)) {
                 sink.setRowWord(row, CopyWords::Ignored, false);
+            } else if (prepareFolder(folder) == Prepared::Failed) {
+                ++summary.failed;
+                sink.setRowWord(row, CopyWords::Failed, false);
+                sink.fileFailed(row, path, SystemErrorText(failedFolders.value(folder)));
             } else if (const CopyOutcome failure =
                            CopyFailure(path, nativePath, target,
                                        existing.kind != platform::PathKind::Missing, progress);

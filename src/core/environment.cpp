@@ -2,12 +2,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QTime>
 
+#include "core/nativepath.h"
 #include "core/platform/platform.h"
 
 namespace
@@ -354,4 +356,30 @@ QString ListFileName(const QString &prefix)
 QString LogFileName()
 {
     return ConfigFolder() + QStringLiteral("LISTE_FICHIERS.LOG");
+}
+
+QString PrivateRuntimeFolder()
+{
+#ifdef Q_OS_WIN
+    return QDir::tempPath();
+#else
+    const auto isPrivate = [](const QString &folder) {
+        return !folder.isEmpty() && platform::IsPrivateFolder(PathToNative(folder));
+    };
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (QDir::isAbsolutePath(runtime) && isPrivate(QDir::cleanPath(runtime)))
+        return QDir::cleanPath(runtime);
+    const QString name =
+        QStringLiteral("/tarsel-") + QString::fromStdString(platform::CurrentUserId());
+    for (const QString &parent : {QDir::tempPath(), QStandardPaths::writableLocation(
+                                                        QStandardPaths::GenericCacheLocation)}) {
+        if (parent.isEmpty() || !QDir().mkpath(parent))
+            continue;
+        const QString folder = QDir::cleanPath(parent) + name;
+        platform::CreatePrivateFolder(PathToNative(folder));
+        if (isPrivate(folder))
+            return folder;
+    }
+    return QString();
+#endif
 }

@@ -46,6 +46,14 @@ QString ExeDateText(const QString &pattern);
 QString VersionAndDate();
 QString WindowTitleText(const QString &freeText, const QString &pattern);
 
+// A folder of the user's own for the instance lock and socket, without a final delimiter:
+// XDG_RUNTIME_DIR when it is the user's private folder, else "tarsel-" and the user's number in
+// the temporary folder, else the same in the user's cache folder; each made private to the
+// user when missing, and taken only when it is a real folder that the user owns and no other
+// account may enter. Windows: the temporary folder, which is the user's own. Empty when none
+// can be had.
+QString PrivateRuntimeFolder();
+
 // Where settings, lists and log live, ending with the delimiter: the executable's folder when
 // it is writable (a portable copy), else the user's configuration folder, created on demand.
 QString ConfigFolder();

@@ -76,7 +76,8 @@ private:
             if (CompareDay(localMsecs, day) != mode)
                 continue;
             // Only an existing file is selected, links followed: the listing has just read it.
-            if (!entry.isFile)
+            // A copy's temporary file is never selected.
+            if (!entry.isFile || platform::IsCopyTemporaryName(name))
                 continue;
             ++m_selected;
             if (!folderReported) {

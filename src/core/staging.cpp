@@ -39,7 +39,7 @@ void StagingFolder::create(const QString &tempFolder, const QString &archiveName
     remove();
     platform::NativeString created;
     const int error =
-        platform::CreatePrivateFolder(PathToNative(tempFolder + archiveName + u'.'), created);
+        platform::CreateUniquePrivateFolder(PathToNative(tempFolder + archiveName + u'.'), created);
     if (error != 0)
         throw TarselError(QStringLiteral("%1 : %2").arg(DisplayPath(tempFolder + archiveName),
                                                         SystemErrorText(error)));

@@ -1614,9 +1614,11 @@ void TForm1::runArchiveJob()
     m_archive.begin(archivePath);
     Memo1->appendLine(SevenZipCommandLineText(SevenZipExe, ZipPasswordSwitch,
                                               m_archive.workingPath(), ZipStagingFolder));
+    // The password reaches 7-Zip on its standard input, never on its command line.
     JvCreateProcess1->start(
         SevenZipExe,
-        SevenZipArguments(ZipPasswordSwitch, m_archive.workingPath(), ZipStagingFolder));
+        SevenZipArguments(ZipPasswordSwitch, m_archive.workingPath(), ZipStagingFolder),
+        SevenZipStandardInput(ZipPasswordSwitch));
     // From here the staging folder lives until 7-Zip has ended.
     dropStaging.dismiss();
 }

@@ -22,7 +22,6 @@ public:
 ProcessRunner::ProcessRunner(QObject *parent) : QObject(parent)
 {
     m_process.setProcessChannelMode(QProcess::MergedChannels);
-    m_process.setStandardInputFile(QProcess::nullDevice());
     connect(&m_process, &QProcess::readyReadStandardOutput, this, &ProcessRunner::readOutput);
     connect(&m_process, &QProcess::finished, this, &ProcessRunner::processFinished);
 }
@@ -34,14 +33,22 @@ ProcessRunner::~ProcessRunner()
         m_process.waitForFinished(-1);
 }
 
-void ProcessRunner::start(const QString &program, const QStringList &arguments)
+void ProcessRunner::start(const QString &program, const QStringList &arguments,
+                          const QByteArray &standardInput)
 {
     if (isRunning())
         throw TarselError(QStringLiteral("Cannot perform this operation when process is running"));
     const BusyCursor busy;
+    // A child that asks for input without being given any reads its end at once, instead of
+    // waiting for ever. An empty file name gives the child a pipe.
+    m_process.setStandardInputFile(standardInput.isEmpty() ? QProcess::nullDevice() : QString());
     m_process.start(program, arguments);
     if (!m_process.waitForStarted(-1))
         throw TarselError(m_process.errorString());
+    if (!standardInput.isEmpty()) {
+        m_process.write(standardInput);
+        m_process.closeWriteChannel();
+    }
 }
 
 bool ProcessRunner::isRunning() const

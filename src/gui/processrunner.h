@@ -2,13 +2,15 @@
 
 #include "core/archive.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QProcess>
 #include <QStringList>
 
 // Runs one console child at a time, hidden, with its standard output and standard
-// error merged and its standard input closed. The output arrives in pieces cut by
-// OutputCutter, through the event queue, and the end follows the last piece.
+// error merged. Its standard input holds the bytes given to start and then ends; without
+// bytes it ends at once. The output arrives in pieces cut by OutputCutter, through the event
+// queue, and the end follows the last piece.
 class ProcessRunner : public QObject
 {
     Q_OBJECT
@@ -17,10 +19,11 @@ public:
     // Waits for a running child, without delivering its output any more.
     ~ProcessRunner() override;
 
-    // The program and arguments go to the child as they are, without a shell. Throws
-    // TarselError when a child still runs, or with the system's text when the program
-    // cannot be started.
-    void start(const QString &program, const QStringList &arguments);
+    // The program and arguments go to the child as they are, without a shell, and
+    // standardInput through a pipe that is closed once written. Throws TarselError when a
+    // child still runs, or with the system's text when the program cannot be started.
+    void start(const QString &program, const QStringList &arguments,
+               const QByteArray &standardInput = QByteArray());
     bool isRunning() const;
     // Blocks until the running child has ended and its output and end were delivered.
     void waitForFinished();

@@ -32,8 +32,24 @@ QString InstanceKey(const QString &exePath, const QString &userName)
                QCryptographicHash::hash(identity, QCryptographicHash::Sha1).toHex());
 }
 
+QString InstanceLockFile(const QString &folder, const QString &key)
+{
+    return folder + u'/' + key + QStringLiteral(".lock");
+}
+
+QString InstanceSocketName(const QString &folder, const QString &key)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(folder);
+    return key;
+#else
+    return folder + u'/' + key + QStringLiteral(".socket");
+#endif
+}
+
 SingleInstance::SingleInstance(const QString &exePath, QObject *parent)
-    : QObject(parent), m_key(InstanceKey(exePath, CurrentUserName()))
+    : QObject(parent), m_key(InstanceKey(exePath, CurrentUserName())),
+      m_folder(PrivateRuntimeFolder())
 {
 }
 
@@ -48,9 +64,12 @@ SingleInstance::~SingleInstance()
 
 bool SingleInstance::isFirst()
 {
+    // Without a private folder there is no lock that no other account could take first: the
+    // start goes on, as when the lock cannot be written.
+    if (m_folder.isEmpty())
+        return true;
     if (!m_lock) {
-        m_lock = std::make_unique<QLockFile>(QDir::tempPath() + QLatin1Char('/') + m_key +
-                                             QStringLiteral(".lock"));
+        m_lock = std::make_unique<QLockFile>(InstanceLockFile(m_folder, m_key));
         // Only a dead owner makes the lock stale, however long the first instance runs.
         m_lock->setStaleLockTime(0);
         if (m_lock->tryLock(0))
@@ -63,11 +82,13 @@ bool SingleInstance::isFirst()
 
 void SingleInstance::bringFirstForward()
 {
+    if (m_folder.isEmpty())
+        return;
     QLocalSocket socket;
     const QDeadlineTimer patience(ConnectPatienceMs);
     for (;;) {
         socket.abort();
-        socket.connectToServer(m_key);
+        socket.connectToServer(InstanceSocketName(m_folder, m_key));
         if (socket.waitForConnected(TransferTimeoutMs))
             break;
         if (patience.hasExpired())
@@ -88,7 +109,7 @@ void SingleInstance::listen()
     // it forward is lost.
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    m_server->listen(m_key);
+    m_server->listen(InstanceSocketName(m_folder, m_key));
     connect(m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket *socket = m_server->nextPendingConnection()) {
             connect(socket, &QLocalSocket::readyRead, this,

@@ -9,8 +9,9 @@ class QLocalServer;
 class QLocalSocket;
 class QLockFile;
 
-// At most one running instance per program file and user. The first start holds a lock file in
-// the temporary folder and listens on a local socket; a refused start asks it to come forward.
+// At most one running instance per program file and user. The first start holds a lock file and
+// listens on a local socket, both in a folder private to the user (PrivateRuntimeFolder), so
+// that no other account can block or impersonate it; a refused start asks it to come forward.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -33,9 +34,15 @@ private:
     void readRequests(QLocalSocket *socket);
 
     QString m_key;
+    QString m_folder;
     std::unique_ptr<QLockFile> m_lock;
     QLocalServer *m_server = nullptr;
 };
+
+// The lock file and the local socket name of an instance identity (a full path on POSIX, a pipe
+// name on Windows), in the given folder.
+QString InstanceLockFile(const QString &folder, const QString &key);
+QString InstanceSocketName(const QString &folder, const QString &key);
 
 // The name of an instance identity: the program file (case-folded where file names ignore case)
 // and the user, hashed into a text usable as a file and socket name.

@@ -123,30 +123,38 @@ void TestArchive::commandLine_data()
     QTest::addColumn<QString>("passwordSwitch");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("input");
 
     const QString archive = QStringLiteral("/home/u/Sauvegarde/u-P@Site_2022-03-14.ZIP");
     const QString files = QStringLiteral("/tmp/u-P@Site_2022-03-14.ZIP/*");
     const QString quoted = u'"' + archive + QStringLiteral("\" \"") + files + u'"';
+    const QStringList protectedArguments{"a", "-r", "-tZIP", "-p", archive, files};
 
     QTest::newRow("no password") << "/usr/bin/7zz"
                                  << ""
                                  << "/usr/bin/7zz a -r -tZIP  " + quoted
-                                 << QStringList{"a", "-r", "-tZIP", archive, files};
-    QTest::newRow("password masked") << "/usr/bin/7zz"
-                                     << "-psecret"
-                                     << "/usr/bin/7zz a -r -tZIP -p****** " + quoted
-                                     << QStringList{"a", "-r", "-tZIP", "-psecret", archive, files};
-    QTest::newRow("empty password") << "/usr/bin/7zz"
-                                    << "-p"
-                                    << "/usr/bin/7zz a -r -tZIP -p " + quoted
-                                    << QStringList{"a", "-r", "-tZIP", "-p", archive, files};
+                                 << QStringList{"a", "-r", "-tZIP", archive, files} << QByteArray();
+    QTest::newRow("password masked, read from the input")
+        << "/usr/bin/7zz"
+        << "-psecret"
+        << "/usr/bin/7zz a -r -tZIP -p****** " + quoted << protectedArguments
+        << QByteArray("secret\n");
+    QTest::newRow("empty password is an empty line")
+        << "/usr/bin/7zz"
+        << "-p"
+        << "/usr/bin/7zz a -r -tZIP -p " + quoted << protectedArguments << QByteArray("\n");
     QTest::newRow("one asterisk per character")
         << "7z" << QString::fromUtf8("-pé😀 x") << "7z a -r -tZIP -p**** " + quoted
-        << QStringList{"a", "-r", "-tZIP", QString::fromUtf8("-pé😀 x"), archive, files};
-    QTest::newRow("program path with blanks") << "/opt/Seven Zip/7zz"
-                                              << ""
-                                              << "/opt/Seven Zip/7zz a -r -tZIP  " + quoted
-                                              << QStringList{"a", "-r", "-tZIP", archive, files};
+        << protectedArguments << QString::fromUtf8("é😀 x\n").toUtf8();
+    QTest::newRow("password that looks like a switch")
+        << "7z"
+        << "-p-r -tZIP"
+        << "7z a -r -tZIP -p******** " + quoted << protectedArguments << QByteArray("-r -tZIP\n");
+    QTest::newRow("program path with blanks")
+        << "/opt/Seven Zip/7zz"
+        << ""
+        << "/opt/Seven Zip/7zz a -r -tZIP  " + quoted
+        << QStringList{"a", "-r", "-tZIP", archive, files} << QByteArray();
 }
 
 void TestArchive::commandLine()
@@ -155,11 +163,13 @@ void TestArchive::commandLine()
     QFETCH(QString, passwordSwitch);
     QFETCH(QString, text);
     QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, input);
 
     const QString archive = QStringLiteral("/home/u/Sauvegarde/u-P@Site_2022-03-14.ZIP");
     const QString staging = QStringLiteral("/tmp/u-P@Site_2022-03-14.ZIP/");
     QCOMPARE(SevenZipCommandLineText(exe, passwordSwitch, archive, staging), text);
     QCOMPARE(SevenZipArguments(passwordSwitch, archive, staging), arguments);
+    QCOMPARE(SevenZipStandardInput(passwordSwitch), input);
 }
 
 void TestArchive::outputCutter_data()

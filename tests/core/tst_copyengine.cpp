@@ -9,10 +9,12 @@
 #include <climits>
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace
 {
@@ -64,11 +66,18 @@ public:
     {
         failures << QStringLiteral("%1 %2: %3").arg(row).arg(path, reason);
     }
+    void bytesCopied(qint64) override
+    {
+        if (duringCopy)
+            std::exchange(duringCopy, nullptr)();
+    }
 
     QList<QStringList> history;
     QStringList failures;
     QStringList messages;
     QStringList excluded;
+    // Runs once, when the first bytes of a copy are written.
+    std::function<void()> duringCopy;
 
 private:
     int m_gridRows;
@@ -90,8 +99,11 @@ private slots:
     void timeAndPermissionsKept();
     void interruptedCopyKeepsOldTarget_data();
     void interruptedCopyKeepsOldTarget();
+    void sourceChangedDuringCopy_data();
+    void sourceChangedDuringCopy();
+    void leftoverTemporariesRemoved();
     void sameFileThroughLinkedFolderRefused();
-    void hiddenFileCreatesNoFolder();
+    void hiddenFileFolderMadeWhenItsTurnComes();
     void sinkErrorReachesCaller();
 
 private:
@@ -310,6 +322,86 @@ void TestCopyEngine::interruptedCopyKeepsOldTarget()
              oldTarget ? QStringList{"big.bin"} : QStringList());
 }
 
+void TestCopyEngine::sourceChangedDuringCopy_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("oldTarget");
+    for (const char *change : {"grown", "rewritten, same size", "replaced by a file alike"}) {
+        QTest::addRow("%s, over an old target", change) << QString(change) << true;
+        QTest::addRow("%s, new target", change) << QString(change) << false;
+    }
+}
+
+// A source that changes while it is copied gives "Echec"; the target keeps its old content (or
+// stays missing) and no temporary file remains.
+void TestCopyEngine::sourceChangedDuringCopy()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, oldTarget);
+
+    const QString source = m_source + "big.bin";
+    const QString target = m_target + "big.bin";
+    MakeFile(source, QByteArray(4 << 20, 'n'));
+    if (oldTarget)
+        MakeFile(target, "old content", SourceTime - 1000);
+
+    RecordingSink sink(1);
+    sink.duringCopy = [&] {
+        if (change == "grown") {
+            QFile file(source);
+            QVERIFY(file.open(QIODevice::Append));
+            file.write("more");
+        } else if (change == "rewritten, same size") {
+            QFile file(source);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            file.write("changed");
+        } else {
+            // Same size and time; only the file behind the name is another.
+            const QString alike = m_dir->path() + "/alike.bin";
+            MakeFile(alike, QByteArray(4 << 20, 'a'));
+            QVERIFY(::rename(QFile::encodeName(alike).constData(),
+                             QFile::encodeName(source).constData()) == 0);
+        }
+    };
+    const CopySummary summary = RunCopy({source}, m_source, m_target, true, sink);
+
+    QVERIFY(!sink.duringCopy);
+    const QString word = oldTarget ? CopyWords::Replaced : CopyWords::Created;
+    QCOMPARE(sink.history.first(), (QStringList{"", word, CopyWords::Failed}));
+    QCOMPARE(summary.failed, 1);
+    QCOMPARE(Content(target), oldTarget ? QByteArray("old content") : QByteArray("<none>"));
+    QCOMPARE(QDir(m_target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             oldTarget ? QStringList{"big.bin"} : QStringList());
+}
+
+// A run removes the temporary files an interrupted copy left in the folders it writes to, and
+// nothing else: not names that only look alike, folders or links, nor other folders' files.
+void TestCopyEngine::leftoverTemporariesRemoved()
+{
+    const QString folder = m_target + "sub/";
+    const QStringList kept{".tarsel-AbC12",   ".tarsel-AbC1234", ".tarsel-AbC_23",
+                           "x.tarsel-AbC123", ".tarsel-Dir123",  ".tarsel-Lnk123"};
+    MakeFile(folder + ".tarsel-AbC123", "left by a killed copy");
+    MakeFile(folder + ".tarsel-9zZ0aA", "left by a killed copy");
+    for (const QString &name : kept.first(4))
+        MakeFile(folder + name, "someone's file");
+    QVERIFY(QDir().mkpath(folder + ".tarsel-Dir123"));
+    QVERIFY(QFile::link(folder + "x.tarsel-AbC123", folder + ".tarsel-Lnk123"));
+    MakeFile(m_target + "elsewhere/.tarsel-AbC123", "not written to");
+    MakeFile(m_source + "sub/f.txt", "x");
+
+    RecordingSink sink(1);
+    QCOMPARE(RunCopy({m_source + "sub/f.txt"}, m_source, m_target, true, sink).failed, 0);
+
+    QStringList expected = kept;
+    expected << "f.txt";
+    expected.sort();
+    QCOMPARE(QDir(folder).entryList(
+                 QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System, QDir::Name),
+             expected);
+    QCOMPARE(Content(m_target + "elsewhere/.tarsel-AbC123"), QByteArray("not written to"));
+}
+
 void TestCopyEngine::sameFileThroughLinkedFolderRefused()
 {
     const QString linked = m_dir->path() + "/linked/";
@@ -330,11 +422,11 @@ void TestCopyEngine::sameFileThroughLinkedFolderRefused()
              QStringList{"f.txt"});
 }
 
-// The first pass makes no folder for a hidden file; the second pass still copies it where the
-// folder exists, and reports the failure where it does not.
-void TestCopyEngine::hiddenFileCreatesNoFolder()
+// The first pass makes no folder for a hidden file; the second pass makes it when the file's
+// turn comes, and the file is copied like any other.
+void TestCopyEngine::hiddenFileFolderMadeWhenItsTurnComes()
 {
-    const QStringList paths{m_source + "alone/.hidden", m_source + "mixed/.hidden",
+    const QStringList paths{m_source + "alone/deeper/.hidden", m_source + "mixed/.hidden",
                             m_source + "mixed/plain.txt"};
     for (const QString &path : paths)
         MakeFile(path, "x");
@@ -343,11 +435,12 @@ void TestCopyEngine::hiddenFileCreatesNoFolder()
     const CopySummary summary = RunCopy(paths, m_source, m_target, true, sink);
 
     const QString created = CopyWords::Created;
-    QCOMPARE(sink.history[0], (QStringList{"", created, CopyWords::Failed}));
+    QCOMPARE(sink.history[0], (QStringList{"", created}));
     QCOMPARE(sink.history[1], (QStringList{"", created}));
     QCOMPARE(sink.history[2], (QStringList{"grid:" + created, "", created}));
-    QCOMPARE(summary.failed, 1);
-    QVERIFY(!QFileInfo::exists(m_target + "alone"));
+    QCOMPARE(summary.failed, 0);
+    QVERIFY(sink.messages.isEmpty());
+    QCOMPARE(Content(m_target + "alone/deeper/.hidden"), QByteArray("x"));
     QCOMPARE(Content(m_target + "mixed/.hidden"), QByteArray("x"));
 }
 

@@ -140,6 +140,7 @@ private slots:
     void walkOrder();
     void dayEdges_data();
     void dayEdges();
+    void copyTemporariesNotSelected();
     void emptyMaskVisitsEveryFolder();
     void cancelAfterFirstFolder();
     void unlistableFolderIsReported_data();
@@ -254,6 +255,28 @@ void TestScan::dayEdges()
     }
     names.sort();
     QCOMPARE(names, selected);
+}
+
+// The temporary file of an interrupted copy is never selected; names that only look alike are.
+void TestScan::copyTemporariesNotSelected()
+{
+    const QString folder = m_dir->path() + "/temporaries/";
+    QVERIFY(QDir().mkpath(folder));
+    const qint64 noon = LocalMsecs(Day, QTime(12, 0));
+    for (const char *name : {".tarsel-AbC123", ".tarsel-x9Y8z7", ".tarsel-AbC12", ".tarsel-AbC1234",
+                             ".tarsel-AbC_23", "x.tarsel-AbC123", ".TARSEL-AbC123"})
+        MakeFile(folder + name, "t", noon);
+
+    RecordingSink sink;
+    QVERIFY(ScanFolder(folder, Context("*.*", folder), sink));
+    QStringList names;
+    for (const QString &event : std::as_const(sink.events)) {
+        if (event.startsWith("file "))
+            names << event.section(' ', 1, 1).section('/', -1);
+    }
+    names.sort();
+    QCOMPARE(names, (QStringList{".TARSEL-AbC123", ".tarsel-AbC12", ".tarsel-AbC1234",
+                                 ".tarsel-AbC_23", "x.tarsel-AbC123"}));
 }
 
 void TestScan::emptyMaskVisitsEveryFolder()

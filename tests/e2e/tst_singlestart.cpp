@@ -17,8 +17,7 @@ const QString Refusal =
 // The instance lock of a program file, held by its running first instance.
 QString lockOf(const PortableCopy &app)
 {
-    return QDir::tempPath() + u'/' + InstanceKey(app.exe(), CurrentUserName()) +
-           QStringLiteral(".lock");
+    return InstanceLockFile(PrivateRuntimeFolder(), InstanceKey(app.exe(), CurrentUserName()));
 }
 
 bool waitForLock(const PortableCopy &app)

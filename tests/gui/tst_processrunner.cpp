@@ -12,6 +12,9 @@
 #include <QtTest>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -111,6 +114,37 @@ struct Recorder {
     qsizetype piecesAtEnd = -1;
 };
 
+// The processes this test started and that still run.
+QList<qint64> childProcesses()
+{
+    QList<qint64> children;
+    const QString parent = QString::number(QCoreApplication::applicationPid());
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        // The parent's number follows the state, after the parenthesised program name.
+        const QByteArray stat = number ? readFile(QStringLiteral("/proc/%1/stat").arg(pid)) : "";
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[1] == parent.toLatin1())
+            children << pid;
+    }
+    return children;
+}
+
+// The process has the file open.
+bool holdsFile(qint64 pid, const QByteArray &path)
+{
+    const QString folder = QStringLiteral("/proc/%1/fd").arg(pid);
+    for (const QString &fd : QDir(folder).entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        char target[4096];
+        const ssize_t length =
+            ::readlink(QFile::encodeName(folder + u'/' + fd).constData(), target, sizeof target);
+        if (length > 0 && QByteArray(target, length) == path)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 class TestProcessRunner : public QObject
@@ -120,10 +154,12 @@ private slots:
     void packsStagingTree_data();
     void packsStagingTree();
     void passwordProtectsArchive();
+    void passwordNeitherInCommandLineNorEnvironment();
     void destructionWaitsForChild();
     void secondStartWhileRunningFails();
     void missingProgramFailsWithSystemText();
-    void childInputIsClosed();
+    void childInputEndsAfterGivenBytes_data();
+    void childInputEndsAfterGivenBytes();
     void crashIsNotReportedAsSuccess();
 };
 
@@ -185,10 +221,16 @@ void TestProcessRunner::passwordProtectsArchive()
 
     ProcessRunner runner;
     Recorder recorder(runner);
-    runner.start(sevenZip, SevenZipArguments(QStringLiteral("-pmot de passe"), archive, staging));
+    const QString passwordSwitch = QStringLiteral("-pmot de passe");
+    runner.start(sevenZip, SevenZipArguments(passwordSwitch, archive, staging),
+                 SevenZipStandardInput(passwordSwitch));
     runner.waitForFinished();
     QCOMPARE(recorder.exitCodes, QList<int>{0});
 
+    QCOMPARE(runSevenZip(sevenZip, {QStringLiteral("t"), QStringLiteral("-pmot de passe"), archive})
+                 .exitCode,
+             0);
+    QVERIFY(runSevenZip(sevenZip, {QStringLiteral("t"), archive}).exitCode != 0);
     const QString wrong = root.filePath(QStringLiteral("wrong"));
     QVERIFY(runSevenZip(sevenZip, {QStringLiteral("x"), QStringLiteral("-pmot de pass"),
                                    QStringLiteral("-y"), QStringLiteral("-o") + wrong, archive})
@@ -200,6 +242,49 @@ void TestProcessRunner::passwordProtectsArchive()
              0);
     QCOMPARE(readFile(right + QStringLiteral("/sub dir/deeper/c.txt")), QByteArray("charlie"));
     QCOMPARE(readFile(right + QStringLiteral("/.hidden")), QByteArray("hidden"));
+}
+
+// Other accounts may read a process's command line: the running 7-Zip shows "-p" alone there,
+// and its environment does not hold the password either.
+void TestProcessRunner::passwordNeitherInCommandLineNorEnvironment()
+{
+    const QString sevenZip = SevenZipForTests();
+    if (sevenZip.isEmpty())
+        QSKIP("7-Zip is not installed");
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString staging = makeStagingTree(root);
+    QVERIFY(!staging.isEmpty());
+    const QString archive = archivePath(root);
+    // 7-Zip waits on this named pipe among the files until the test lets it go.
+    const QByteArray pipe = QFile::encodeName(staging + QStringLiteral("pipe"));
+    QVERIFY(::mkfifo(pipe.constData(), 0600) == 0);
+
+    ProcessRunner runner;
+    Recorder recorder(runner);
+    const QString passwordSwitch = QStringLiteral("-pZx9-secret-Qw");
+    runner.start(sevenZip, SevenZipArguments(passwordSwitch, archive, staging),
+                 SevenZipStandardInput(passwordSwitch));
+    const QList<qint64> children = childProcesses();
+    QCOMPARE(children.size(), 1);
+    const QString proc = QStringLiteral("/proc/%1/").arg(children.first());
+    const QByteArray commandLine = readFile(proc + QStringLiteral("cmdline"));
+    const QByteArray environment = readFile(proc + QStringLiteral("environ"));
+
+    // Opened as reader and writer at once, the pipe lets 7-Zip open it at its turn; once 7-Zip
+    // holds it, closing the writer gives it the pipe's end.
+    const int writer = ::open(pipe.constData(), O_RDWR);
+    QVERIFY(writer >= 0);
+    QTRY_VERIFY_WITH_TIMEOUT(holdsFile(children.first(), pipe), 60000);
+    ::close(writer);
+    runner.waitForFinished();
+    QCOMPARE(recorder.exitCodes.size(), 1);
+
+    QVERIFY2(commandLine.split('\0').contains("-p"), commandLine.constData());
+    QVERIFY2(commandLine.contains(QFile::encodeName(archive)), commandLine.constData());
+    QVERIFY2(!commandLine.contains("secret"), commandLine.constData());
+    QVERIFY(!environment.isEmpty());
+    QVERIFY(!environment.contains("secret"));
 }
 
 void TestProcessRunner::destructionWaitsForChild()
@@ -256,20 +341,34 @@ void TestProcessRunner::missingProgramFailsWithSystemText()
     QVERIFY(recorder.exitCodes.isEmpty());
 }
 
-void TestProcessRunner::childInputIsClosed()
+void TestProcessRunner::childInputEndsAfterGivenBytes_data()
 {
-    // 7-Zip asks for a missing password on its input; it must read the end of input
-    // at once instead of waiting for ever.
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QStringList>("lines");
+    // 7-Zip asks for a missing password on its input; it must read the end of input at once
+    // instead of waiting for ever.
+    QTest::newRow("nothing given") << QByteArray() << QStringList{"cat: 0"};
+    QTest::newRow("a password given")
+        << QByteArray("mot de passe\n") << QStringList{"mot de passe", "cat: 0"};
+}
+
+void TestProcessRunner::childInputEndsAfterGivenBytes()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QStringList, lines);
     const QString shell = QStandardPaths::findExecutable(QStringLiteral("sh"));
     if (shell.isEmpty())
         QSKIP("no shell");
     ProcessRunner runner;
     Recorder recorder(runner);
 
-    runner.start(shell, {QStringLiteral("-c"), QStringLiteral("timeout 60 cat; echo \"cat: $?\"")});
+    runner.start(shell, {QStringLiteral("-c"), QStringLiteral("timeout 60 cat; echo \"cat: $?\"")},
+                 input);
     runner.waitForFinished();
-    QVERIFY2(recorder.pieces.contains(QStringLiteral("cat: 0")),
-             qPrintable(recorder.pieces.join(u'|')));
+    QStringList said = recorder.pieces;
+    said.removeAll(QString());
+    said.removeDuplicates();
+    QCOMPARE(said, lines);
 }
 
 void TestProcessRunner::crashIsNotReportedAsSuccess()

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -16,6 +17,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 // Started with InstanceSwitch and a control folder, this program acts as a small instance of
 // the program: it says "ready", waits for the file "go" in the control folder, asks for the
@@ -63,10 +67,9 @@ static int RunInstance(const QString &controlFolder)
 class Instance
 {
 public:
-    Instance(const QString &program, const QString &controlFolder, const QString &tempFolder)
+    Instance(const QString &program, const QString &controlFolder,
+             const QProcessEnvironment &environment)
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("TMPDIR"), tempFolder);
         m_process.setProcessEnvironment(environment);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(program, {InstanceSwitch, controlFolder});
@@ -153,6 +156,9 @@ private slots:
     void newStartIsFirstOnceFirstEnded_data();
     void newStartIsFirstOnceFirstEnded();
 
+    void lockAndSocketInPrivateFolder_data();
+    void lockAndSocketInPrivateFolder();
+
     void instanceKey_data();
     void instanceKey();
 
@@ -161,6 +167,8 @@ private:
     QString controlFolder(bool go);
     std::unique_ptr<Instance>
     start(const QString &control, const QString &program = QCoreApplication::applicationFilePath());
+    // The environment of a started instance: every folder it may use lies in the test's folder.
+    QProcessEnvironment environment() const;
     void quit(const QString &control);
 
     std::unique_ptr<QTemporaryDir> m_temp;
@@ -183,9 +191,18 @@ QString tst_SingleInstance::controlFolder(bool go)
     return folder;
 }
 
+QProcessEnvironment tst_SingleInstance::environment() const
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), m_temp->path());
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_temp->path());
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), m_temp->filePath(QStringLiteral("cache")));
+    return environment;
+}
+
 std::unique_ptr<Instance> tst_SingleInstance::start(const QString &control, const QString &program)
 {
-    return std::make_unique<Instance>(program, control, m_temp->path());
+    return std::make_unique<Instance>(program, control, environment());
 }
 
 void tst_SingleInstance::quit(const QString &control)
@@ -299,6 +316,113 @@ void tst_SingleInstance::newStartIsFirstOnceFirstEnded()
     QVERIFY(next->waitFor(QStringLiteral("activated")));
     quit(control);
     QVERIFY(next->endsCleanly());
+}
+
+void tst_SingleInstance::lockAndSocketInPrivateFolder_data()
+{
+    // What XDG_RUNTIME_DIR names ("" when unset) and what stands beforehand at the name of the
+    // user's own folder in the temporary folder: "private", "open to all", "link" (to a private
+    // folder) or "other account". Only a private folder may hold the lock and the socket.
+    QTest::addColumn<QString>("runtime");
+    QTest::addColumn<QString>("planted");
+    QTest::addColumn<QString>("expected"); // "runtime", "temporary" or "cache"
+
+    QTest::newRow("private runtime folder") << "private"
+                                            << ""
+                                            << "runtime";
+    QTest::newRow("no runtime folder") << ""
+                                       << ""
+                                       << "temporary";
+    QTest::newRow("own folder left by an earlier start") << ""
+                                                         << "private"
+                                                         << "temporary";
+    QTest::newRow("runtime folder open to all") << "open to all"
+                                                << ""
+                                                << "temporary";
+    QTest::newRow("runtime folder is a link") << "link"
+                                              << ""
+                                              << "temporary";
+    QTest::newRow("runtime folder of another account") << "other account"
+                                                       << ""
+                                                       << "temporary";
+    QTest::newRow("planted folder open to all") << ""
+                                                << "open to all"
+                                                << "cache";
+    QTest::newRow("planted link") << ""
+                                  << "link"
+                                  << "cache";
+    QTest::newRow("planted folder of another account") << ""
+                                                       << "other account"
+                                                       << "cache";
+}
+
+// A folder that fails the checks is never used, even when it holds a lock taken by a live
+// process: the start goes on in the next folder, where a second start is refused as usual.
+void tst_SingleInstance::lockAndSocketInPrivateFolder()
+{
+    QFETCH(QString, runtime);
+    QFETCH(QString, planted);
+    QFETCH(QString, expected);
+
+    const QString key = InstanceKey(QCoreApplication::applicationFilePath(), CurrentUserName());
+    const QString temporary = m_temp->filePath(QStringLiteral("tmp"));
+    const QString cache = m_temp->filePath(QStringLiteral("cache"));
+    const QString own = QStringLiteral("/tarsel-%1").arg(::geteuid());
+    QVERIFY(QDir().mkpath(temporary));
+    std::vector<std::unique_ptr<QLockFile>> heldLocks;
+    // Makes what kind names at path; every kind but "private" holds a live lock of this
+    // program.
+    const auto plant = [&](const QString &path, const QString &kind) {
+        const QString folder = kind == "link" ? path + QStringLiteral(".target") : path;
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0700) == 0);
+        if (kind == "private")
+            return;
+        heldLocks.push_back(std::make_unique<QLockFile>(InstanceLockFile(folder, key)));
+        QVERIFY(heldLocks.back()->tryLock(0));
+        if (kind == "link")
+            QVERIFY(QFile::link(folder, path));
+        else if (kind == "open to all")
+            QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0777) == 0);
+        else
+            QVERIFY2(::chown(QFile::encodeName(folder).constData(), 65534, 65534) == 0,
+                     "giving a folder to another account needs the superuser");
+    };
+
+    QProcessEnvironment environment = this->environment();
+    environment.insert(QStringLiteral("TMPDIR"), temporary);
+    if (runtime.isEmpty()) {
+        environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    } else {
+        const QString folder = m_temp->filePath(QStringLiteral("runtime"));
+        plant(folder, runtime);
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder);
+    }
+    if (!planted.isEmpty())
+        plant(temporary + own, planted);
+    const QString folder = expected == "runtime"     ? m_temp->filePath(QStringLiteral("runtime"))
+                           : expected == "temporary" ? temporary + own
+                                                     : cache + own;
+
+    const QString control = controlFolder(true);
+    Instance first(QCoreApplication::applicationFilePath(), control, environment);
+    QCOMPARE(first.answer(), QStringLiteral("first"));
+    struct stat st {
+    };
+    QVERIFY(::lstat(QFile::encodeName(folder).constData(), &st) == 0);
+    QVERIFY(S_ISDIR(st.st_mode));
+    QCOMPARE(st.st_uid, ::geteuid());
+    QCOMPARE(st.st_mode & 077, mode_t(0));
+    QVERIFY(QFileInfo::exists(InstanceLockFile(folder, key)));
+    QVERIFY(::lstat(QFile::encodeName(InstanceSocketName(folder, key)).constData(), &st) == 0);
+    QVERIFY(S_ISSOCK(st.st_mode));
+
+    Instance second(QCoreApplication::applicationFilePath(), control, environment);
+    QCOMPARE(second.answer(), QStringLiteral("refused"));
+    QVERIFY(second.endsCleanly());
+    QVERIFY(first.waitFor(QStringLiteral("activated")));
+    quit(control);
+    QVERIFY(first.endsCleanly());
 }
 
 void tst_SingleInstance::instanceKey_data()

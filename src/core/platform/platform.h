@@ -85,7 +85,7 @@ bool SameEntry(const NativeString &a, const NativeString &b);
 // already there, otherwise the system's error code.
 int CreateFolders(const NativeString &folder);
 
-enum class CopyStatus { Done, SameFile, NotRegularFile, Failed };
+enum class CopyStatus { Done, SameFile, NotRegularFile, SourceChanged, Failed };
 
 struct CopyResult {
     CopyStatus status = CopyStatus::Done;
@@ -94,17 +94,32 @@ struct CopyResult {
 
 // Copies source over target through a temporary file in the target's folder that takes the
 // target's name at the end: the old target keeps its content until the new one is complete, and
-// a failed copy leaves no temporary file. Content, last-write time and permission bits are
-// copied. targetExists tells what a query of the target just found. A target that is the source
-// itself is refused, and so is a source that is not a plain file (a folder, a pipe, a device).
-// progress receives the bytes written since its last call.
+// a failed copy leaves no temporary file. Where the file system allows it the temporary file has
+// no name until it is complete, so a killed copy leaves nothing behind either. Content,
+// last-write time and permission bits are copied. targetExists tells what a query of the target
+// just found. A target that is the source itself is refused, and so is a source that is not a
+// plain file (a folder, a pipe, a device). A source whose size or last-write time changed while
+// it was copied, or that another file replaced meanwhile, gives SourceChanged and leaves the
+// target as it was. progress receives the bytes written since its last call.
 CopyResult CopyFileReplacing(const NativeString &source, const NativeString &target,
                              bool targetExists, const std::function<void(std::int64_t)> &progress);
+
+// The temporary files of a copy are named with this prefix in the target's folder.
+#ifdef _WIN32
+inline constexpr NativeStringView CopyTemporaryPrefix = L".tarsel-";
+#else
+inline constexpr NativeStringView CopyTemporaryPrefix = ".tarsel-";
+#endif
+// The name is exactly one a copy gives its temporary file: the walk never selects such a file.
+bool IsCopyTemporaryName(NativeStringView name);
+// Removes the temporary files that an interrupted copy left in the folder (ending with the
+// delimiter): plain files whose name is exactly a temporary name, nothing else.
+void RemoveCopyTemporaries(const NativeString &folder);
 
 // Creates a new folder that only the user can enter (POSIX mode 0700), named prefix followed by
 // six random characters: never a folder or link that was there before. created receives its path,
 // ending with the delimiter. Returns 0 or the system's error code.
-int CreatePrivateFolder(const NativeString &prefix, NativeString &created);
+int CreateUniquePrivateFolder(const NativeString &prefix, NativeString &created);
 
 // A lock held on a folder of the user's own while this process uses it; the system releases it
 // when the process ends, however it ends.
@@ -123,5 +138,15 @@ int ReplaceFile(const NativeString &from, const NativeString &to);
 
 // The account name of the effective user; empty when the system cannot tell.
 NativeString CurrentUserName();
+// What tells the effective user apart in a folder name: the user's number on POSIX, the
+// account name on Windows.
+NativeString CurrentUserId();
+
+// The folder is the effective user's alone: a real folder, not a link, that the user owns and
+// no other account may read, write or enter (POSIX). Windows: a real folder, not a link.
+bool IsPrivateFolder(const NativeString &folder);
+// Makes the folder, open to its owner only, unless something of that name is there already.
+// Returns 0 or the system's error code.
+int CreatePrivateFolder(const NativeString &folder);
 
 } // namespace platform

@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <random>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -146,8 +147,32 @@ int Fill(int in, int out, const struct stat &from, mode_t createdMode,
     return ::futimens(out, times) == 0 ? 0 : errno;
 }
 
+constexpr std::size_t TemporaryNameLength = CopyTemporaryPrefix.size() + 6;
+
+bool IsNameCharacter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+bool SameTimespec(const timespec &a, const timespec &b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// The source still is the file that was opened, with the size and last-write time it had then:
+// asked both of the open file and of its path, so that a file put in its place is seen too.
+bool SourceUnchanged(int in, const std::string &source, const struct stat &from)
+{
+    const auto same = [&from](const struct stat &now) {
+        return now.st_dev == from.st_dev && now.st_ino == from.st_ino &&
+               now.st_size == from.st_size && SameTimespec(now.st_mtim, from.st_mtim);
+    };
+    struct stat now;
+    return ::fstat(in, &now) == 0 && same(now) && ::stat(source.c_str(), &now) == 0 && same(now);
+}
+
 #ifdef O_TMPFILE
-// Gives a file opened with O_TMPFILE its name; fails when the name is taken.
+// Gives a file opened with O_TMPFILE a name; fails with EEXIST when the name is taken.
 int NameUnnamed(int fd, const std::string &path)
 {
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
@@ -157,6 +182,79 @@ int NameUnnamed(int fd, const std::string &path)
         return errno;
     // Without /proc, a process with the right capability can still do it.
     return ::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0 ? 0 : errno;
+}
+
+// Gives the unnamed file a temporary name in folder that no other file has; path receives it.
+int NameTemporary(int fd, const std::string &folder, std::string &path)
+{
+    static constexpr char Characters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::random_device random;
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof Characters - 2);
+    for (;;) {
+        path = folder;
+        path.append(CopyTemporaryPrefix);
+        for (std::size_t i = CopyTemporaryPrefix.size(); i < TemporaryNameLength; ++i)
+            path.push_back(Characters[pick(random)]);
+        const int error = NameUnnamed(fd, path);
+        if (error != EEXIST)
+            return error;
+    }
+}
+
+// The copy through a file without a name. False when the file system has none, or when the
+// file cannot be given a name (no /proc): result then holds nothing, and the source is read
+// again from its start by the copy through a named file.
+bool CopyUnnamed(int in, const std::string &source, const struct stat &from,
+                 const std::string &target, bool targetExists,
+                 const std::function<void(std::int64_t)> &progress, CopyResult &result)
+{
+    const auto failed = [&result](int error) {
+        result = CopyResult{CopyStatus::Failed, error};
+        return true;
+    };
+    const auto unnamable = [in, &failed] {
+        return ::lseek(in, 0, SEEK_SET) == 0 ? false : failed(errno);
+    };
+    const std::string folder = FolderOf(target);
+    const mode_t mode = from.st_mode & 0777;
+    FileDescriptor out(
+        ::open(folder.empty() ? "." : folder.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, mode));
+    if (out.get() < 0)
+        return errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL ? false : failed(errno);
+    if (const int error = Fill(in, out.get(), from, mode & ~CreationMask, progress))
+        return failed(error);
+    if (!SourceUnchanged(in, source, from)) {
+        result = CopyResult{CopyStatus::SourceChanged, 0};
+        return true;
+    }
+    // A new target takes its name at once; one that appeared meanwhile is replaced.
+    if (!targetExists) {
+        const int error = NameUnnamed(out.get(), target);
+        if (error == 0) {
+            if (const int closeError = out.close()) {
+                ::unlink(target.c_str());
+                return failed(closeError);
+            }
+            result = CopyResult{};
+            return true;
+        }
+        if (error != EEXIST)
+            return unnamable();
+    }
+    // A name is needed to replace the target in one move; it lives only until that move.
+    std::string temporary;
+    if (NameTemporary(out.get(), folder, temporary) != 0)
+        return unnamable();
+    int error = out.close();
+    if (!error && ::rename(temporary.c_str(), target.c_str()) != 0)
+        error = errno;
+    if (error) {
+        ::unlink(temporary.c_str());
+        return failed(error);
+    }
+    result = CopyResult{};
+    return true;
 }
 #endif
 
@@ -281,45 +379,60 @@ CopyResult CopyFileReplacing(const NativeString &source, const NativeString &tar
         existing.st_ino == from.st_ino)
         return CopyResult{CopyStatus::SameFile, 0};
 
-    const std::string folder = FolderOf(target);
 #ifdef O_TMPFILE
-    // A new target is written as a file without a name, which gets the target's name once
-    // complete: nothing is left behind if the copy fails or the program is stopped midway.
-    if (!targetExists) {
-        const mode_t mode = from.st_mode & 0777;
-        FileDescriptor out(
-            ::open(folder.empty() ? "." : folder.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, mode));
-        if (out.get() >= 0) {
-            if (const int error = Fill(in.get(), out.get(), from, mode & ~CreationMask, progress))
-                return failed(error);
-            if (NameUnnamed(out.get(), target) == 0) {
-                const int closeError = out.close();
-                return closeError ? failed(closeError) : CopyResult{};
-            }
-        }
-        // The file system has no unnamed files, or the target appeared meanwhile: go on
-        // through a named temporary file.
-        if (::lseek(in.get(), 0, SEEK_SET) < 0)
-            return failed(errno);
-    }
+    if (CopyResult result;
+        CopyUnnamed(in.get(), source, from, target, targetExists, progress, result))
+        return result;
 #endif
-    std::string temporary = folder + ".tarsel-XXXXXX";
+    std::string temporary = FolderOf(target);
+    temporary.append(CopyTemporaryPrefix)
+        .append(TemporaryNameLength - CopyTemporaryPrefix.size(), 'X');
     FileDescriptor out(::mkostemp(temporary.data(), O_CLOEXEC));
     if (out.get() < 0)
         return failed(errno);
     int error = Fill(in.get(), out.get(), from, 0600, progress);
     if (const int closeError = out.close(); !error)
         error = closeError;
-    if (!error && ::rename(temporary.c_str(), target.c_str()) != 0)
-        error = errno;
-    if (error) {
-        ::unlink(temporary.c_str());
-        return failed(error);
-    }
-    return CopyResult{};
+    CopyResult result;
+    if (error)
+        result = failed(error);
+    else if (!SourceUnchanged(in.get(), source, from))
+        result = CopyResult{CopyStatus::SourceChanged, 0};
+    else if (::rename(temporary.c_str(), target.c_str()) != 0)
+        result = failed(errno);
+    else
+        return result;
+    ::unlink(temporary.c_str());
+    return result;
 }
 
-int CreatePrivateFolder(const NativeString &prefix, NativeString &created)
+bool IsCopyTemporaryName(NativeStringView name)
+{
+    return name.size() == TemporaryNameLength &&
+           name.substr(0, CopyTemporaryPrefix.size()) == CopyTemporaryPrefix &&
+           std::all_of(name.begin() + CopyTemporaryPrefix.size(), name.end(), IsNameCharacter);
+}
+
+void RemoveCopyTemporaries(const NativeString &folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    DIR *dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return;
+    }
+    while (const dirent *found = ::readdir(dir)) {
+        struct stat st;
+        if (IsCopyTemporaryName(found->d_name) &&
+            ::fstatat(fd, found->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            ::unlinkat(fd, found->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
+int CreateUniquePrivateFolder(const NativeString &prefix, NativeString &created)
 {
     std::string name = prefix + "XXXXXX";
     if (!::mkdtemp(name.data()))
@@ -371,6 +484,23 @@ NativeString CurrentUserName()
         found->pw_name)
         return found->pw_name;
     return {};
+}
+
+NativeString CurrentUserId()
+{
+    return std::to_string(::geteuid());
+}
+
+bool IsPrivateFolder(const NativeString &folder)
+{
+    struct stat st;
+    return ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & 077) == 0;
+}
+
+int CreatePrivateFolder(const NativeString &folder)
+{
+    return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST ? 0 : errno;
 }
 
 } // namespace platform

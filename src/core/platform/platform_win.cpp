@@ -11,6 +11,7 @@
 #include <atomic>
 #include <random>
 #include <string>
+#include <string_view>
 
 namespace platform
 {
@@ -106,12 +107,31 @@ DWORD CALLBACK OnCopyProgress(LARGE_INTEGER, LARGE_INTEGER transferred, LARGE_IN
     return PROGRESS_CONTINUE;
 }
 
-// A name in the target's folder that no other copy of this process uses.
+// A name in the target's folder that no other copy of this process uses: the prefix, the
+// process number, "-", a counter and ".tmp".
 std::wstring TemporaryName(const std::wstring &folder)
 {
     static std::atomic<unsigned> counter{0};
-    return folder + L".tarsel-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
-           std::to_wstring(++counter) + L".tmp";
+    return folder + std::wstring(CopyTemporaryPrefix) + std::to_wstring(::GetCurrentProcessId()) +
+           L"-" + std::to_wstring(++counter) + L".tmp";
+}
+
+// At least one decimal digit from position start; gives the position after the last one.
+std::size_t DigitsEnd(std::wstring_view text, std::size_t start)
+{
+    std::size_t end = start;
+    while (end < text.size() && text[end] >= L'0' && text[end] <= L'9')
+        ++end;
+    return end > start ? end : std::wstring_view::npos;
+}
+
+// The source still is the file that was opened, with the size and last-write time it had then.
+bool SourceUnchanged(const std::wstring &source, const BY_HANDLE_FILE_INFORMATION &from)
+{
+    BY_HANDLE_FILE_INFORMATION now;
+    return IdentityOf(source, now) && SameIdentity(now, from) &&
+           now.nFileSizeHigh == from.nFileSizeHigh && now.nFileSizeLow == from.nFileSizeLow &&
+           ::CompareFileTime(&now.ftLastWriteTime, &from.ftLastWriteTime) == 0;
 }
 
 } // namespace
@@ -252,16 +272,50 @@ CopyResult CopyFileReplacing(const NativeString &source, const NativeString &tar
             return failed(error);
         }
     }
-    if (!::MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        const DWORD error = ::GetLastError();
-        ::SetFileAttributesW(temporary.c_str(), FILE_ATTRIBUTE_NORMAL);
-        ::DeleteFileW(temporary.c_str());
-        return failed(error);
-    }
-    return CopyResult{};
+    CopyResult result;
+    if (!SourceUnchanged(source, from))
+        result = CopyResult{CopyStatus::SourceChanged, 0};
+    else if (!::MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING))
+        result = failed(::GetLastError());
+    else
+        return result;
+    ::SetFileAttributesW(temporary.c_str(), FILE_ATTRIBUTE_NORMAL);
+    ::DeleteFileW(temporary.c_str());
+    return result;
 }
 
-int CreatePrivateFolder(const NativeString &prefix, NativeString &created)
+bool IsCopyTemporaryName(NativeStringView name)
+{
+    if (name.substr(0, CopyTemporaryPrefix.size()) != CopyTemporaryPrefix)
+        return false;
+    const std::size_t process = DigitsEnd(name, CopyTemporaryPrefix.size());
+    if (process == std::wstring_view::npos || process >= name.size() || name[process] != L'-')
+        return false;
+    const std::size_t counter = DigitsEnd(name, process + 1);
+    return counter != std::wstring_view::npos && name.substr(counter) == L".tmp";
+}
+
+void RemoveCopyTemporaries(const NativeString &folder)
+{
+    WIN32_FIND_DATAW found;
+    const std::wstring pattern = folder + std::wstring(CopyTemporaryPrefix) + L"*";
+    const HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
+                                             FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        const DWORD attributes = found.dwFileAttributes;
+        if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
+            IsCopyTemporaryName(found.cFileName)) {
+            const std::wstring path = folder + found.cFileName;
+            ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+            ::DeleteFileW(path.c_str());
+        }
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+}
+
+int CreateUniquePrivateFolder(const NativeString &prefix, NativeString &created)
 {
     // The temporary folder of a Windows profile is the user's own already.
     static const wchar_t letters[] =
@@ -322,6 +376,26 @@ NativeString CurrentUserName()
     if (::GetUserNameW(buffer, &count) && count > 0)
         return NativeString(buffer, count - 1);
     return {};
+}
+
+NativeString CurrentUserId()
+{
+    return CurrentUserName();
+}
+
+bool IsPrivateFolder(const NativeString &folder)
+{
+    const DWORD attributes = ::GetFileAttributesW(folder.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+}
+
+int CreatePrivateFolder(const NativeString &folder)
+{
+    if (::CreateDirectoryW(folder.c_str(), nullptr))
+        return 0;
+    const DWORD error = ::GetLastError();
+    return error == ERROR_ALREADY_EXISTS ? 0 : int(error);
 }
 
 } // namespace platform

@@ -1,0 +1,217 @@
+// The built program, killed while it replaces a file, leaves the target whole; the next run
+// removes what it left and completes the copy.
+
+#include "portable.h"
+
+#include "../support.h"
+
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+
+// Where the program is killed: as it gives the complete copy a name beside the target, or as
+// that named copy is about to take the target's place.
+enum class KillPoint { Naming, Replacing };
+
+// A text of the traced program's memory.
+QByteArray TracedText(pid_t tid, std::uint64_t address)
+{
+    QByteArray text;
+    const int memory = ::open(QStringLiteral("/proc/%1/mem").arg(tid).toLatin1().constData(),
+                              O_RDONLY | O_CLOEXEC);
+    if (memory < 0)
+        return text;
+    char chunk[256];
+    for (;;) {
+        const ssize_t got = ::pread(memory, chunk, sizeof chunk, off_t(address + text.size()));
+        if (got <= 0)
+            break;
+        const qsizetype end = QByteArray(chunk, got).indexOf('\0');
+        text.append(chunk, end < 0 ? got : end);
+        if (end >= 0)
+            break;
+    }
+    ::close(memory);
+    return text;
+}
+
+// The path a system call is about to name: linkat's new name at point Naming, the new name
+// of a rename at point Replacing.
+QByteArray NewPathAtEntry(pid_t tid, const __ptrace_syscall_info &info, KillPoint point)
+{
+    const auto nr = info.entry.nr;
+    if (point == KillPoint::Naming)
+        return nr == SYS_linkat ? TracedText(tid, info.entry.args[3]) : QByteArray();
+#ifdef SYS_rename
+    if (nr == SYS_rename)
+        return TracedText(tid, info.entry.args[1]);
+#endif
+    if (nr == SYS_renameat || nr == SYS_renameat2)
+        return TracedText(tid, info.entry.args[3]);
+    return QByteArray();
+}
+
+// Starts the program unattended under ptrace, follows all its threads and kills it when one
+// enters the system call of the kill point for a path that matches. True when it was killed
+// there; false when it ended first.
+bool RunAndKill(const PortableCopy &app, KillPoint point, const QByteArray &folder,
+                const QByteArray &target)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("TARSEL_TEST_DIALOGS"), QStringLiteral("1"));
+    std::vector<QByteArray> texts;
+    for (const QString &variable : environment.toStringList())
+        texts.push_back(variable.toLocal8Bit());
+    std::vector<char *> envp;
+    for (QByteArray &text : texts)
+        envp.push_back(text.data());
+    envp.push_back(nullptr);
+    const QByteArray exe = QFile::encodeName(app.exe());
+    const QByteArray workingFolder = QFile::encodeName(app.folder());
+    char *const argv[] = {const_cast<char *>(exe.constData()), nullptr};
+
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::chdir(workingFolder.constData()) == 0 &&
+            ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0)
+            ::execve(exe.constData(), argv, envp.data());
+        ::_exit(127);
+    }
+    if (pid < 0)
+        return false;
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status))
+        return false;
+    ::ptrace(PTRACE_SETOPTIONS, pid, nullptr,
+             PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACECLONE | PTRACE_O_EXITKILL);
+    ::ptrace(PTRACE_SYSCALL, pid, nullptr, nullptr);
+
+    bool killed = false;
+    for (;;) {
+        const pid_t tid = ::waitpid(-1, &status, __WALL);
+        if (tid < 0)
+            return killed;
+        if (WIFEXITED(status) || WIFSIGNALED(status)) {
+            if (tid == pid && !killed)
+                return false;
+            continue;
+        }
+        int signal = WSTOPSIG(status);
+        if (signal == (SIGTRAP | 0x80)) {
+            __ptrace_syscall_info info{};
+            signal = 0;
+            if (!killed && ::ptrace(PTRACE_GET_SYSCALL_INFO, tid, sizeof info, &info) > 0 &&
+                info.op == PTRACE_SYSCALL_INFO_ENTRY) {
+                const QByteArray path = NewPathAtEntry(tid, info, point);
+                if (point == KillPoint::Naming ? path.startsWith(folder) : path == target) {
+                    ::kill(pid, SIGKILL);
+                    killed = true;
+                }
+            }
+        } else if (signal == SIGTRAP || signal == SIGSTOP) {
+            // The stop after a new thread or the start: not a signal to pass on.
+            signal = 0;
+        }
+        ::ptrace(PTRACE_SYSCALL, tid, nullptr, reinterpret_cast<void *>(long(signal)));
+    }
+}
+
+QByteArray RandomBytes(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(bytes.data()),
+                                          size / qsizetype(sizeof(quint32)));
+    return bytes;
+}
+
+QByteArray ContentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+} // namespace
+
+class TestKilledCopy : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void killedReplacementKeepsTargetWhole_data();
+    void killedReplacementKeepsTargetWhole();
+};
+
+void TestKilledCopy::killedReplacementKeepsTargetWhole_data()
+{
+    QTest::addColumn<KillPoint>("point");
+    QTest::addColumn<bool>("temporaryLeft");
+    QTest::newRow("killed as the copy gets a name") << KillPoint::Naming << false;
+    QTest::newRow("killed as the named copy replaces the target") << KillPoint::Replacing << true;
+}
+
+void TestKilledCopy::killedReplacementKeepsTargetWhole()
+{
+    QFETCH(KillPoint, point);
+    QFETCH(bool, temporaryLeft);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString source = dir.path() + QStringLiteral("/source");
+    const QString target = dir.path() + QStringLiteral("/cible");
+    const QString targetFile = target + QStringLiteral("/gros.bin");
+    PortableCopy app(dir.path() + QStringLiteral("/programme"));
+    app.set(QStringLiteral("DOSSIER"), QStringLiteral("SOURCE"), source);
+    app.set(QStringLiteral("DOSSIER"), QStringLiteral("CIBLE"), target);
+    app.setOption("chk_AutoRun", true);
+    app.setOption("chk_AutoClose", true);
+    app.setOption("chk_ZIP", false);
+    app.setOption("chk_OPEN", false);
+    app.setOption("chk_FORCE", true);
+    const QByteArray newContent = RandomBytes(8 << 20);
+    const QByteArray oldContent = RandomBytes(3 << 20);
+
+    // The file is selected by the day it was written on; a run across midnight is made again.
+    bool killed = false;
+    for (int attempt = 0; attempt < 2 && !killed; ++attempt) {
+        const QDate today = QDate::currentDate();
+        QVERIFY(WriteStampedFile(source + QStringLiteral("/gros.bin"), newContent,
+                                 QDateTime(today, QTime(12, 0))));
+        QVERIFY(
+            WriteStampedFile(targetFile, oldContent, QDateTime(today.addDays(-1), QTime(12, 0))));
+        killed =
+            RunAndKill(app, point, QFile::encodeName(target + u'/'), QFile::encodeName(targetFile));
+        if (QDate::currentDate() == today)
+            break;
+    }
+    QVERIFY2(killed, "the copy never reached the point where it is killed");
+
+    QCOMPARE(ContentOf(targetFile), oldContent);
+    const QStringList left =
+        QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    QCOMPARE(left.size(), temporaryLeft ? 2 : 1);
+    if (temporaryLeft)
+        QVERIFY2(left.first().startsWith(QStringLiteral(".tarsel-")), qPrintable(left.join(u' ')));
+
+    int exitCode = -1;
+    QString errors;
+    QVERIFY2(app.run(exitCode, errors), "the second run did not end by itself");
+    QCOMPARE(exitCode, 0);
+    QCOMPARE(ContentOf(targetFile), newContent);
+    QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("gros.bin")});
+}
+
+QTEST_GUILESS_MAIN(TestKilledCopy)
+#include "tst_killedcopy.moc"
