@@ -1,6 +1,7 @@
 #include "core/listfile.h"
 
 #include "core/error.h"
+#include "core/nativepath.h"
 
 #include <QFile>
 
@@ -89,7 +90,13 @@ void WriteLogFile(const QString &path, const QStringList &lines)
     for (const QString &line : lines) {
         if (!ok)
             break;
+#ifdef Q_OS_WIN
         buffer += line.toUtf8();
+#else
+        // The selected paths as the system spells them, bytes outside UTF-8 included.
+        const platform::NativeString native = PathToNative(line);
+        buffer.append(native.data(), qsizetype(native.size()));
+#endif
         buffer += "\r\n";
         if (buffer.size() >= 1 << 16) {
             ok = file.write(buffer);

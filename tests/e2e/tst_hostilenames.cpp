@@ -220,6 +220,13 @@ void TestHostileNames::copiedAndArchivedByteForByte()
             break;
     }
     QCOMPARE(exitCode, 0);
+    // The log lists each selected path as the system spells it.
+    const QByteArray log = RawContent(app.folder().toStdString() + "/LISTE_FICHIERS.LOG");
+    for (auto file = expected.begin(); file != expected.end(); ++file)
+        if (!file.key().endsWith('/'))
+            QVERIFY2(log.contains(QByteArray::fromStdString(root) + "/source/" + file.key() +
+                                  "\r\n"),
+                     file.key().constData());
     // No copy failed: the error output holds the archive's end and the summary alone.
     const QStringList lines = errors.split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), zip ? 2 : 1);
