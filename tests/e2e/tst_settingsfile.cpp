@@ -1,8 +1,10 @@
-// The built program, on a volume that fills up while it saves its settings at the end of an
-// unattended run: the old settings file stays whole, and the run says it could not be written.
+// The built program and its settings: on a volume that fills up while it saves them at the end of
+// an unattended run, the old settings file stays whole and the run says it could not be written;
+// a damaged value costs only itself.
 
 #include "portable.h"
 
+#include <QMap>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -14,6 +16,7 @@ class TestSettingsFile : public QObject
 
 private slots:
     void fullVolumeKeepsSettings();
+    void damagedPlacementCostsOnlyItself();
 };
 
 void TestSettingsFile::fullVolumeKeepsSettings()
@@ -56,7 +59,7 @@ void TestSettingsFile::fullVolumeKeepsSettings()
     });
     copy.start(process);
     QVERIFY2(process.waitForFinished(120000), "the unattended run did not end by itself");
-    QVERIFY(process.exitCode() != 99);
+    QCOMPARE(process.exitCode(), 1);
     const QString errors = QString::fromUtf8(process.readAllStandardError());
 
     QVERIFY(QFile::exists(target + QStringLiteral("/aujourdhui.txt")));
@@ -68,6 +71,63 @@ void TestSettingsFile::fullVolumeKeepsSettings()
     for (const QString &name : left)
         QVERIFY2(!name.startsWith(QFileInfo(copy.settingsFile()).fileName() + u'.'),
                  qPrintable(name));
+}
+
+// A placement that is no number is reported once; the options, folders and histories are read
+// all the same, and the close that follows leaves every one of them, and the placement, as stored.
+void TestSettingsFile::damagedPlacementCostsOnlyItself()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString source = dir.filePath(QStringLiteral("source/"));
+    const QString target = dir.filePath(QStringLiteral("cible/"));
+    QVERIFY(QDir().mkpath(source) && QDir().mkpath(target));
+    const PortableCopy copy(dir.filePath(QStringLiteral("programme")));
+    copy.set(QStringLiteral("tarsel"), QStringLiteral("Form1"), QStringLiteral("10:abc:800:600"));
+    copy.set(QStringLiteral("DOSSIER"), QStringLiteral("SOURCE"), source);
+    copy.set(QStringLiteral("DOSSIER"), QStringLiteral("CIBLE"), target);
+    for (const char *option : {"chk_ZIP", "chk_OPEN", "chk_FORCE", "chk_AFFConsole"})
+        copy.setOption(option, false);
+    for (const char *option : {"chk_AutoRun", "chk_AutoClose", "chk_Zip_PW"})
+        copy.setOption(option, true);
+    QMap<QString, QByteArray> histories;
+    for (const char *list : {"dossiers_source@", "dossiers_cible@"}) {
+        const QString path =
+            copy.folder() + u'/' + QLatin1String(list) + UserComputerTag() + QStringLiteral(".txt");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        histories[path] = QByteArray("/home/u/Donn\xe9" "es/\r\n/srv/partage/\r\n");
+        file.write(histories[path]);
+    }
+    const auto read = [&](const QString &section, const QString &key) {
+        return IniReadString(section, key, QStringLiteral("<absent>"), copy.settingsFile());
+    };
+    const QStringList options{"chk_ZIP",     "chk_OPEN",      "chk_FORCE", "chk_AFFConsole",
+                              "chk_AutoRun", "chk_AutoClose", "chk_Zip_PW"};
+    QStringList before;
+    for (const QString &option : options)
+        before << read(QStringLiteral("OPTIONS"), option);
+
+    int exitCode = -1;
+    QString errors;
+    QVERIFY2(copy.run(exitCode, errors, 60000), "the unattended run did not end by itself");
+    // Reported once, as the load's message.
+    QCOMPARE(errors.count(QStringLiteral("INI_GETExecute")), 1);
+    QVERIFY2(errors.contains(QStringLiteral("abc")), qPrintable(errors));
+
+    QCOMPARE(read(QStringLiteral("tarsel"), QStringLiteral("Form1")),
+             QStringLiteral("10:abc:800:600"));
+    QCOMPARE(read(QStringLiteral("DOSSIER"), QStringLiteral("SOURCE")), source);
+    QCOMPARE(read(QStringLiteral("DOSSIER"), QStringLiteral("CIBLE")), target);
+    QStringList after;
+    for (const QString &option : options)
+        after << read(QStringLiteral("OPTIONS"), option);
+    QCOMPARE(after, before);
+    for (auto history = histories.begin(); history != histories.end(); ++history) {
+        QFile file(history.key());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), history.value());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSettingsFile)

@@ -380,6 +380,14 @@ void TestMainWindow::criterionTexts()
     QCOMPARE(m_form->panelText(0), QStringLiteral("ZIP"));
 }
 
+// "&Quitter" chosen while the program's event loop runs, as from its menu: the toolkit may close
+// the windows on its way out.
+void quitThroughTheLoop(QAction *quit)
+{
+    QTimer::singleShot(0, quit, &QAction::trigger);
+    QCoreApplication::exec();
+}
+
 void TestMainWindow::closingSavesAndQuitDoesNot()
 {
     m_form->show();
@@ -398,7 +406,7 @@ void TestMainWindow::closingSavesAndQuitDoesNot()
                          DefaultIniFileName()),
              false);
     m_form->chk_AutoClose->trigger();
-    m_form->findChild<QAction *>(QStringLiteral("Quitter1"))->trigger();
+    quitThroughTheLoop(m_form->findChild<QAction *>(QStringLiteral("Quitter1")));
     m_form = newForm();
     QVERIFY(m_form->chk_AutoClose->isChecked());
 }
@@ -454,9 +462,9 @@ void TestMainWindow::badPlacementIsReportedAndWindowOpens()
     m_form->show();
     QVERIFY(m_form->isVisible());
     m_form->command(QStringLiteral("INI_SAVE"))->trigger();
-    QCOMPARE(IniReadString(ExeBaseName(false), QStringLiteral("Form1"), QString(),
-                           UserIniFileName()),
-             QStringLiteral("10:20:abc"));
+    QCOMPARE(
+        IniReadString(ExeBaseName(false), QStringLiteral("Form1"), QString(), UserIniFileName()),
+        QStringLiteral("10:20:abc"));
 }
 
 void TestMainWindow::missingSourceAsksTheQuestion()
@@ -754,7 +762,7 @@ void TestMainWindow::displayOptions()
 
     // The tray's "&Quitter" ends without saving either.
     m_form->chk_AFFConsole->trigger();
-    m_form->findChild<QAction *>(QStringLiteral("Quitter2"))->trigger();
+    quitThroughTheLoop(m_form->findChild<QAction *>(QStringLiteral("Quitter2")));
     QVERIFY(!QFile::exists(UserIniFileName()));
 }
 
