@@ -38,6 +38,8 @@
 #include <QToolButton>
 
 #include <memory>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace
 {
@@ -75,6 +77,7 @@ private slots:
     void hintsReachPanelThree();
     void criterionTexts();
     void closingSavesAndQuitDoesNot();
+    void saveReplacesTheFileOnce();
     void restartRestoresPlacementOptionsAndFolders();
     void badPlacementIsReportedAndWindowOpens();
     void missingSourceAsksTheQuestion();
@@ -409,6 +412,37 @@ void TestMainWindow::closingSavesAndQuitDoesNot()
     quitThroughTheLoop(m_form->findChild<QAction *>(QStringLiteral("Quitter1")));
     m_form = newForm();
     QVERIFY(m_form->chk_AutoClose->isChecked());
+}
+
+// A save builds the whole settings file and replaces it once, so a kill leaves the old settings or
+// the new ones, never a mix: the system sees one file take the settings file's name.
+void TestMainWindow::saveReplacesTheFileOnce()
+{
+    m_form->command(QStringLiteral("INI_SAVE"))->trigger();
+    const int watch = inotify_init1(IN_NONBLOCK);
+    QVERIFY(watch >= 0);
+    const auto closeWatch = qScopeGuard([watch] { ::close(watch); });
+    QVERIFY(inotify_add_watch(watch, QFile::encodeName(QFileInfo(UserIniFileName()).path()),
+                              IN_MOVED_TO | IN_CLOSE_WRITE) >= 0);
+    m_form->chk_FORCE->trigger();
+    m_form->DirSOURCE->setText(m_dir.path() + QStringLiteral("/ailleurs/"));
+    m_form->command(QStringLiteral("INI_SAVE"))->trigger();
+
+    int replacements = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t size; (size = ::read(watch, buffer, sizeof buffer)) > 0;) {
+        for (char *at = buffer; at < buffer + size;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(at);
+            if ((event->mask & IN_MOVED_TO) && event->len > 0 &&
+                QFile::decodeName(event->name) == QFileInfo(UserIniFileName()).fileName())
+                ++replacements;
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    QCOMPARE(replacements, 1);
+    QCOMPARE(IniReadString(QStringLiteral("DOSSIER"), QStringLiteral("SOURCE"), QString(),
+                           UserIniFileName()),
+             m_dir.path() + QStringLiteral("/ailleurs/"));
 }
 
 void TestMainWindow::restartRestoresPlacementOptionsAndFolders()
