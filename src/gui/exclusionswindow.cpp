@@ -62,6 +62,7 @@ TForm_exclu::TForm_exclu(QWidget *parent, const QString &settingsFile, const QSt
         const ListFile list = ReadListFile(m_listFile);
         Liste_EXCLUS->addItems(list.lines);
         m_encoding = list.encoding;
+        m_listRead = true;
     } catch (const std::exception &e) {
         MessageBox::show(parent, MessageBox::Error,
                          QString::fromUtf8(ReadErrorText).arg(m_listFile, errorMessage(e)));
@@ -91,8 +92,10 @@ void TForm_exclu::closeEvent(QCloseEvent *event)
     } catch (const std::exception &e) {
         MessageBox::show(this, MessageBox::Error, errorMessage(e));
     }
+    // A list that could not be read is not replaced by an empty one.
     try {
-        WriteListFile(m_listFile, patterns(), m_encoding);
+        if (m_listRead || !patterns().isEmpty())
+            WriteListFile(m_listFile, patterns(), m_encoding);
     } catch (const std::exception &e) {
         MessageBox::show(this, MessageBox::Error,
                          QString::fromUtf8(WriteErrorText).arg(m_listFile, errorMessage(e)));

@@ -35,5 +35,6 @@ protected:
 private:
     QString m_settingsFile;
     QString m_listFile;
+    bool m_listRead = false; // the file was read (or is missing): closing writes it back
     ListEncoding m_encoding = ListEncoding::System;
 };

@@ -79,6 +79,8 @@ void tst_ExclusionsWindow::roundTripKeepsFileAndPlacement_data()
     QTest::newRow("UTF-16 LE with mark") << QByteArray("\xFF\xFE") + QByteArray(utf16le(text));
     QTest::newRow("UTF-8 with mark") << QByteArray("\xEF\xBB\xBF") + QByteArray(utf8(text));
     QTest::newRow("without mark") << QByteArray(utf8(text));
+    QTest::newRow("Windows-1252, from Windows")
+        << QByteArray("*.bak\r\nCaf\xe9\\Brouillons\r\n\r\n*.tmp\r\n");
 }
 
 void tst_ExclusionsWindow::roundTripKeepsFileAndPlacement()
@@ -159,15 +161,24 @@ void tst_ExclusionsWindow::unreadableFileIsReported()
             QStringLiteral("Impossible de lire la liste des exclusions \"%1\" : ").arg(m_list)),
         qPrintable(read.text));
 
+    // Closing does not replace the list it could not read.
     window.close();
+    QCOMPARE(MessageBox::shown().size(), 1);
+    QVERIFY(QFileInfo(m_list).isDir());
+
+    // A list that was read but can no longer be written is reported at closing.
+    QVERIFY(QDir(m_list).removeRecursively());
+    TForm_exclu second(nullptr, m_settings, m_list);
+    second.Delphi1Click();
+    QVERIFY(QDir().mkpath(m_list));
+    second.close();
     QCOMPARE(MessageBox::shown().size(), 2);
-    MessageBox::Shown written = MessageBox::shown().constLast();
+    const MessageBox::Shown written = MessageBox::shown().constLast();
     QCOMPARE(written.kind, MessageBox::Error);
     QVERIFY2(written.text.startsWith(
                  QStringLiteral("Impossible d'enregistrer la liste des exclusions \"%1\" : ")
                      .arg(m_list)),
              qPrintable(written.text));
-    QVERIFY(QFileInfo(m_list).isDir());
 }
 
 void tst_ExclusionsWindow::badPlacementStillReadsList()
