@@ -78,6 +78,7 @@ private slots:
     void criterionTexts();
     void closingSavesAndQuitDoesNot();
     void saveReplacesTheFileOnce();
+    void lineBreakInAFolderCostsOnlyItsKey();
     void restartRestoresPlacementOptionsAndFolders();
     void badPlacementIsReportedAndWindowOpens();
     void missingSourceAsksTheQuestion();
@@ -443,6 +444,28 @@ void TestMainWindow::saveReplacesTheFileOnce()
     QCOMPARE(IniReadString(QStringLiteral("DOSSIER"), QStringLiteral("SOURCE"), QString(),
                            UserIniFileName()),
              m_dir.path() + QStringLiteral("/ailleurs/"));
+}
+
+// A folder text holding a line break cannot be stored: that key is refused and reported once,
+// and the rest of the save goes through.
+void TestMainWindow::lineBreakInAFolderCostsOnlyItsKey()
+{
+    const QString kept = m_dir.path() + QStringLiteral("/avant/");
+    IniWriteString(QStringLiteral("DOSSIER"), QStringLiteral("SOURCE"), kept, UserIniFileName());
+    m_form->DirSOURCE->setText(QStringLiteral("/un\ndeux/"));
+    m_form->DirCIBLE->setText(m_dir.path() + QStringLiteral("/cible/"));
+    MessageBox::clearShown();
+    m_form->command(QStringLiteral("INI_SAVE"))->trigger();
+    QCOMPARE(MessageBox::shown().size(), 1);
+    QVERIFY2(MessageBox::shown().first().text.contains(
+                 QStringLiteral("Valeur refusée pour DOSSIER/SOURCE")),
+             qPrintable(MessageBox::shown().first().text));
+    QCOMPARE(IniReadString(QStringLiteral("DOSSIER"), QStringLiteral("SOURCE"), QString(),
+                           UserIniFileName()),
+             kept);
+    QCOMPARE(IniReadString(QStringLiteral("DOSSIER"), QStringLiteral("CIBLE"), QString(),
+                           UserIniFileName()),
+             m_dir.path() + QStringLiteral("/cible/"));
 }
 
 void TestMainWindow::restartRestoresPlacementOptionsAndFolders()
