@@ -257,6 +257,11 @@ CopyResult CopyFileReplacing(const NativeString &source, const NativeString &tar
         ::DeleteFileW(temporary.c_str());
         return failed(error);
     }
+    // The bytes CopyFileExW did not report (wine, for one, never calls back) are reported now,
+    // so the calls add up to the file's size.
+    const std::int64_t size = SizeOf(from.nFileSizeHigh, from.nFileSizeLow);
+    if (progress && size > state.reported)
+        progress(size - state.reported);
     return CopyResult{};
 }
 
