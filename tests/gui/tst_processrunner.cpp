@@ -139,8 +139,7 @@ void TestProcessRunner::packsStagingTree()
 {
     QFETCH(bool, waited);
     const QString sevenZip = SevenZipForTests();
-    if (sevenZip.isEmpty())
-        QSKIP("7-Zip is not installed");
+    QVERIFY2(!sevenZip.isEmpty(), "7-Zip (7zz, 7z or 7za) is not installed");
     QTemporaryDir root;
     QVERIFY(root.isValid());
     const QString staging = makeStagingTree(root);
@@ -175,8 +174,7 @@ void TestProcessRunner::packsStagingTree()
 void TestProcessRunner::passwordProtectsArchive()
 {
     const QString sevenZip = SevenZipForTests();
-    if (sevenZip.isEmpty())
-        QSKIP("7-Zip is not installed");
+    QVERIFY2(!sevenZip.isEmpty(), "7-Zip (7zz, 7z or 7za) is not installed");
     QTemporaryDir root;
     QVERIFY(root.isValid());
     const QString staging = makeStagingTree(root);
@@ -205,8 +203,7 @@ void TestProcessRunner::passwordProtectsArchive()
 void TestProcessRunner::destructionWaitsForChild()
 {
     const QString sevenZip = SevenZipForTests();
-    if (sevenZip.isEmpty())
-        QSKIP("7-Zip is not installed");
+    QVERIFY2(!sevenZip.isEmpty(), "7-Zip (7zz, 7z or 7za) is not installed");
     QTemporaryDir root;
     QVERIFY(root.isValid());
     const QString staging = makeStagingTree(root);
@@ -225,8 +222,7 @@ void TestProcessRunner::destructionWaitsForChild()
 void TestProcessRunner::secondStartWhileRunningFails()
 {
     const QString sevenZip = SevenZipForTests();
-    if (sevenZip.isEmpty())
-        QSKIP("7-Zip is not installed");
+    QVERIFY2(!sevenZip.isEmpty(), "7-Zip (7zz, 7z or 7za) is not installed");
     ProcessRunner runner;
     Recorder recorder(runner);
 
