@@ -1,5 +1,7 @@
 #!/bin/sh
-# Installs what Tarsel needs to build, run and test on Debian 12.
+# Installs what Tarsel needs to build, run and test on Debian 12: the compiler, Qt 6 and 7-Zip,
+# then the tools the tests check with (clang, clang-format, shellcheck, lintian, appstreamcli,
+# man) and the Windows cross-build (mingw-w64, wine).
 set -e
 SUDO=
 [ "$(id -u)" -eq 0 ] || SUDO=sudo
@@ -7,3 +9,6 @@ $SUDO apt-get update
 $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y \
     cmake g++ make qt6-base-dev qt6-svg-dev libgl1-mesa-dev 7zip \
     dpkg-dev desktop-file-utils xvfb xauth imagemagick
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
+    clang clang-format shellcheck lintian appstream man-db \
+    g++-mingw-w64-x86-64-posix wine wine64

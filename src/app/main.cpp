@@ -1,3 +1,4 @@
+#include "core/commandline.h"
 #include "core/environment.h"
 #include "gui/dialogseams.h"
 #include "gui/mainwindow.h"
@@ -64,6 +65,20 @@ void releaseToolkitMessages()
 
 int main(int argc, char *argv[])
 {
+    // "--version" and "--help" are answered without a window; every other argument is ignored.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    switch (CommandLineRequestOf(arguments)) {
+    case CommandLineRequest::Version:
+        std::fputs(qPrintable(VersionText()), stdout);
+        return 0;
+    case CommandLineRequest::Help:
+        std::fputs(qPrintable(HelpText()), stdout);
+        return 0;
+    case CommandLineRequest::Run:
+        break;
+    }
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
     // Started by a scheduler without any display (cron, a system timer), the program can only run
     // unattended: it then needs no window system.
@@ -72,7 +87,9 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
 #endif
     defaultMessageHandler = qInstallMessageHandler(handleToolkitMessage);
-    QApplication app(argc, argv);
+    // The toolkit sees no argument either ("-platform", "-style" and the like are ignored too).
+    int toolkitArgc = 1;
+    QApplication app(toolkitArgc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarsel"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tarsel"));
     QApplication::setApplicationVersion(FullVersion());

@@ -1692,7 +1692,7 @@ void TForm1::LOCATE_7ZExecute()
     if (chosen.isEmpty())
         return;
     SevenZipExe = chosen;
-    runUnguarded(this, [this] {
+    runUnguarded(this, [] {
         IniWriteString(QStringLiteral("OPTIONS"), QStringLiteral("SEVENZIP_EXE"), SevenZipExe,
                        UserSettingsFile);
     });

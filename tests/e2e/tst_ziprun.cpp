@@ -45,8 +45,7 @@ private slots:
 
 void TestZipRun::unattendedArchiveOfTodaysFiles()
 {
-    if (SevenZipForTests().isEmpty())
-        QSKIP("7-Zip is not installed");
+    QVERIFY2(!SevenZipForTests().isEmpty(), "7-Zip (7zz, 7z or 7za) is not installed");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString source = dir.path() + QStringLiteral("/Mon Site");

@@ -75,8 +75,7 @@ void TestArchiveJob::cleanup()
 
 void TestArchiveJob::protectedArchiveThroughTheRun()
 {
-    if (SevenZipForTests().isEmpty())
-        QSKIP("7-Zip is not installed");
+    QVERIFY2(!SevenZipForTests().isEmpty(), "7-Zip (7zz, 7z or 7za) is not installed");
     const QString source = m_dir.path() + QStringLiteral("/site/");
     const QString target = m_dir.path() + QStringLiteral("/archives/");
     QDir().mkpath(source + QStringLiteral("img"));
@@ -167,8 +166,7 @@ void TestArchiveJob::locateStoresTheChoice()
 
 void TestArchiveJob::passwordPromptCancelRules()
 {
-    if (SevenZipForTests().isEmpty())
-        QSKIP("7-Zip is not installed");
+    QVERIFY2(!SevenZipForTests().isEmpty(), "7-Zip (7zz, 7z or 7za) is not installed");
     const QString source = m_dir.path() + QStringLiteral("/motdepasse/");
     const QString target = m_dir.path() + QStringLiteral("/motdepasse-archives/");
     QDir().mkpath(source);

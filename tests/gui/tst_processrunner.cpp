@@ -175,8 +175,7 @@ void TestProcessRunner::packsStagingTree()
 {
     QFETCH(bool, waited);
     const QString sevenZip = SevenZipForTests();
-    if (sevenZip.isEmpty())
-        QSKIP("7-Zip is not installed");
+    QVERIFY2(!sevenZip.isEmpty(), "7-Zip (7zz, 7z or 7za) is not installed");
     QTemporaryDir root;
     QVERIFY(root.isValid());
     const QString staging = makeStagingTree(root);
@@ -211,8 +210,7 @@ void TestProcessRunner::packsStagingTree()
 void TestProcessRunner::passwordProtectsArchive()
 {
     const QString sevenZip = SevenZipForTests();
-    if (sevenZip.isEmpty())
-        QSKIP("7-Zip is not installed");
+    QVERIFY2(!sevenZip.isEmpty(), "7-Zip (7zz, 7z or 7za) is not installed");
     QTemporaryDir root;
     QVERIFY(root.isValid());
     const QString staging = makeStagingTree(root);
@@ -290,8 +288,7 @@ void TestProcessRunner::passwordNeitherInCommandLineNorEnvironment()
 void TestProcessRunner::destructionWaitsForChild()
 {
     const QString sevenZip = SevenZipForTests();
-    if (sevenZip.isEmpty())
-        QSKIP("7-Zip is not installed");
+    QVERIFY2(!sevenZip.isEmpty(), "7-Zip (7zz, 7z or 7za) is not installed");
     QTemporaryDir root;
     QVERIFY(root.isValid());
     const QString staging = makeStagingTree(root);
@@ -310,8 +307,7 @@ void TestProcessRunner::destructionWaitsForChild()
 void TestProcessRunner::secondStartWhileRunningFails()
 {
     const QString sevenZip = SevenZipForTests();
-    if (sevenZip.isEmpty())
-        QSKIP("7-Zip is not installed");
+    QVERIFY2(!sevenZip.isEmpty(), "7-Zip (7zz, 7z or 7za) is not installed");
     ProcessRunner runner;
     Recorder recorder(runner);
 

@@ -1,17 +1,22 @@
 #!/bin/sh
 # Builds the Debian package from a build folder into a temporary folder, then checks its
-# control fields and contents with dpkg-deb, and its desktop entry with desktop-file-validate
-# when that tool is installed.
+# control fields and contents with dpkg-deb, the whole package with lintian, the program's
+# hardening with readelf, its desktop entry with desktop-file-validate and its AppStream
+# metadata with appstreamcli.
 # Usage: check_deb.sh CPACK BUILD_DIR VERSION
 # Exit status: 0 all checks passed, 1 a check failed, 77 dpkg-deb is missing (test skipped).
+# In CI (CI=true) a missing tool is a failure, never a skip.
 # shellcheck disable=SC2317 # the check functions run through check()
 
 cpack=$1
 build=$2
 version=$3
 
+in_ci() { [ "${CI:-}" = true ]; }
+
 if ! command -v dpkg-deb >/dev/null 2>&1; then
     echo "SKIP: dpkg-deb is not installed"
+    if in_ci; then exit 1; fi
     exit 77
 fi
 
@@ -29,6 +34,18 @@ check() {
     label=$1
     shift
     if "$@"; then pass "$label"; else fail "$label"; fi
+}
+# Runs a check that needs a tool: without the tool the check is skipped, or failed in CI.
+check_with() {
+    tool=$1
+    shift
+    if command -v "$tool" >/dev/null 2>&1; then
+        check "$@"
+    elif in_ci; then
+        fail "$1 ($tool is not installed)"
+    else
+        echo "SKIP: $1 ($tool is not installed)"
+    fi
 }
 finish() {
     echo "$passed passed, $failed failed"
@@ -83,23 +100,76 @@ for library in libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libqt6svg6 q
 done
 check "Depends on 7zip | p7zip-full" depends_on "7zip | p7zip-full"
 
-# The package holds the program, its desktop entry and its icon, and no other file.
+# The package holds the program, its desktop entry, icon, AppStream metadata, manual page,
+# licence and changelog, and no other file.
 dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { print $1, $6 }' | sort >"$tmp/files"
 sort >"$tmp/expected" <<'LIST'
 -rw-r--r-- ./usr/share/applications/tarsel.desktop
+-rw-r--r-- ./usr/share/doc/tarsel/changelog.gz
+-rw-r--r-- ./usr/share/doc/tarsel/copyright
 -rw-r--r-- ./usr/share/icons/hicolor/scalable/apps/tarsel.svg
+-rw-r--r-- ./usr/share/man/man1/tarsel.1.gz
+-rw-r--r-- ./usr/share/metainfo/fr.norvane.tarsel.metainfo.xml
 -rwxr-xr-x ./usr/bin/tarsel
 LIST
-check "contents are the program, desktop entry and icon" diff "$tmp/expected" "$tmp/files"
+check "contents are the program and its metadata" diff "$tmp/expected" "$tmp/files"
 
 dpkg-deb --extract "$deb" "$tmp/root"
-entry="$tmp/root/usr/share/applications/tarsel.desktop"
+root=$tmp/root/usr
+
+# lintian reports no error and no warning; its own notices (running as root) are left out.
+lintian_clean() {
+    lintian --fail-on error,warning "$deb" >"$tmp/lintian.log" 2>&1
+    status=$?
+    grep -v 'running with root privileges' "$tmp/lintian.log"
+    return "$status"
+}
+check_with lintian "lintian reports no error and no warning" lintian_clean
+
+# Debian's hardening: position-independent, relro bound at start, stack protector, fortified
+# C library calls.
+hardened() {
+    readelf -hdlW --dyn-syms "$root/bin/tarsel" >"$tmp/elf" || return 1
+    for mark in 'DYN (Position-Independent' 'BIND_NOW' 'GNU_RELRO' '__stack_chk_fail' '_chk@'; do
+        grep -qF "$mark" "$tmp/elf" || { echo "  no $mark in the program"; return 1; }
+    done
+}
+check_with readelf "the program is hardened (PIE, relro, bindnow, stack protector, fortify)" hardened
+
+# The licence in Debian's machine-readable format, the changelog with this version.
+copyright=$root/share/doc/tarsel/copyright
+check "the copyright file is machine-readable" grep -qx \
+    'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$copyright"
+check "the copyright file gives the licence" grep -qx 'License: Expat' "$copyright"
+changelog_names_version() {
+    gzip -dc "$root/share/doc/tarsel/changelog.gz" | head -n 1 | grep -qF "tarsel ($version)"
+}
+check "the changelog names this version" changelog_names_version
+
+# The manual page opens and tells the exit codes, the password variable and the settings.
+manual_page_complete() {
+    MANWIDTH=80 man --warnings -l "$root/share/man/man1/tarsel.1.gz" >"$tmp/man.txt" 2>"$tmp/man.err"
+    if [ -s "$tmp/man.err" ]; then cat "$tmp/man.err"; return 1; fi
+    for needed in 'EXIT STATUS' TARSEL_ZIP_PASSWORD chk_AutoRun chk_AutoClose chk_ZIP \
+        '.config/Tarsel' crontab 'systemctl --user'; do
+        grep -qF -- "$needed" "$tmp/man.txt" || { echo "  the manual page lacks $needed"; return 1; }
+    done
+}
+check_with man "the manual page opens without warning and is complete" manual_page_complete
+
+entry="$root/share/applications/tarsel.desktop"
 check "the desktop entry starts tarsel" grep -qx 'Exec=tarsel' "$entry"
 check "the desktop entry shows the tarsel icon" grep -qx 'Icon=tarsel' "$entry"
-if command -v desktop-file-validate >/dev/null 2>&1; then
-    check "desktop-file-validate accepts the entry" desktop-file-validate "$entry"
-else
-    echo "SKIP: desktop-file-validate is not installed"
-fi
+check "the desktop entry has keywords" grep -q '^Keywords=.' "$entry"
+check "the desktop entry has an English comment" grep -q '^Comment=.' "$entry"
+check "the desktop entry has a French comment" grep -q '^Comment\[fr\]=.' "$entry"
+check_with desktop-file-validate "desktop-file-validate accepts the entry" \
+    desktop-file-validate "$entry"
+
+metainfo=$root/share/metainfo/fr.norvane.tarsel.metainfo.xml
+check "the AppStream metadata shows a screenshot" grep -q '<screenshot type="default">' "$metainfo"
+check "the AppStream metadata names this release" grep -qF "<release version=\"$version\"" "$metainfo"
+check_with appstreamcli "appstreamcli validates the AppStream metadata" \
+    appstreamcli validate --no-net --pedantic "$metainfo"
 
 finish

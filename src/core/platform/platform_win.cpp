@@ -277,8 +277,14 @@ CopyResult CopyFileReplacing(const NativeString &source, const NativeString &tar
         result = CopyResult{CopyStatus::SourceChanged, 0};
     else if (!::MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING))
         result = failed(::GetLastError());
-    else
+    else {
+        // The bytes CopyFileExW did not report (wine, for one, never calls back) are reported
+        // now, so the calls add up to the file's size.
+        const std::int64_t size = SizeOf(from.nFileSizeHigh, from.nFileSizeLow);
+        if (progress && size > state.reported)
+            progress(size - state.reported);
         return result;
+    }
     ::SetFileAttributesW(temporary.c_str(), FILE_ATTRIBUTE_NORMAL);
     ::DeleteFileW(temporary.c_str());
     return result;

@@ -1,0 +1,301 @@
+// The Windows platform layer on a real Windows file system API (under wine in CI): listing with
+// kinds, attributes, times and sizes, path queries, folder creation, the safe copy, same-entry
+// detection and the user name; and the program's version resource and icon, which this test
+// program carries too. Qt-free, like the layer: a failed check prints its line and the program
+// ends with 1.
+
+#include "core/platform/platform.h"
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using platform::NativeString;
+
+namespace
+{
+
+int failures = 0;
+
+void Check(bool ok, const char *text, int line)
+{
+    if (!ok) {
+        std::fprintf(stderr, "FAIL line %d: %s\n", line, text);
+        ++failures;
+    }
+}
+#define CHECK(condition) Check((condition), #condition, __LINE__)
+
+// Milliseconds since 1970 (UTC) as a FILETIME.
+FILETIME FileTimeOf(std::int64_t msecs)
+{
+    const std::int64_t ticks = msecs * 10000 + 116444736000000000LL;
+    return FILETIME{DWORD(ticks & 0xFFFFFFFF), DWORD(ticks >> 32)};
+}
+
+bool WriteTestFile(const NativeString &path, const std::string &content, std::int64_t lastWrite)
+{
+    const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    const FILETIME time = FileTimeOf(lastWrite);
+    const bool ok = ::WriteFile(file, content.data(), DWORD(content.size()), &written, nullptr) &&
+                    written == content.size() && ::SetFileTime(file, nullptr, nullptr, &time);
+    ::CloseHandle(file);
+    return ok;
+}
+
+std::string ReadTestFile(const NativeString &path)
+{
+    const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return "<unreadable>";
+    std::string content;
+    char buffer[65536];
+    DWORD read = 0;
+    while (::ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0)
+        content.append(buffer, read);
+    ::CloseHandle(file);
+    return content;
+}
+
+// The names a listing gives, "." and ".." left out.
+std::vector<NativeString> NamesIn(const NativeString &folder)
+{
+    platform::DirectoryListing listing;
+    std::vector<NativeString> names;
+    if (listing.read(folder))
+        for (std::size_t i = 0; i < listing.size(); ++i)
+            if (listing.name(i) != L"." && listing.name(i) != L"..")
+                names.emplace_back(listing.name(i));
+    return names;
+}
+
+const platform::DirectoryEntry *Find(const platform::DirectoryListing &listing,
+                                     const NativeString &name)
+{
+    for (std::size_t i = 0; i < listing.size(); ++i)
+        if (listing.name(i) == name)
+            return &listing.entry(i);
+    return nullptr;
+}
+
+void RemoveTree(const NativeString &folder)
+{
+    for (const NativeString &name : NamesIn(folder)) {
+        const NativeString path = folder + name;
+        ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        if (!::DeleteFileW(path.c_str()))
+            RemoveTree(path + L"\\");
+    }
+    ::RemoveDirectoryW(folder.c_str());
+}
+
+// 2021-03-04 05:06:07.891 UTC, and a day in 1969.
+constexpr std::int64_t Stamp = 1614834367891LL;
+constexpr std::int64_t Before1970 = -86400000LL * 365;
+
+void ListingGivesKindsTimesSizesAndHiddenEntries(const NativeString &root)
+{
+    const NativeString folder = root + L"listing\\";
+    CHECK(platform::CreateFolders(folder) == 0);
+    CHECK(WriteTestFile(folder + L"plain.txt", "12345", Stamp));
+    CHECK(WriteTestFile(folder + L"old.txt", "", Before1970));
+    CHECK(WriteTestFile(folder + L"hidden.txt", "h", Stamp));
+    CHECK(WriteTestFile(folder + L"system.txt", "s", Stamp));
+    CHECK(platform::CreateFolders(folder + L"sub\\") == 0);
+    CHECK(platform::CreateFolders(folder + L"hidden folder\\") == 0);
+    CHECK(::SetFileAttributesW((folder + L"hidden.txt").c_str(), FILE_ATTRIBUTE_HIDDEN));
+    CHECK(::SetFileAttributesW((folder + L"system.txt").c_str(), FILE_ATTRIBUTE_SYSTEM));
+    CHECK(::SetFileAttributesW((folder + L"hidden folder").c_str(),
+                               FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN));
+
+    platform::DirectoryListing listing;
+    CHECK(listing.read(folder));
+    CHECK(listing.error() == 0);
+    CHECK(listing.size() == 8); // ".", ".." and the six entries
+
+    const platform::DirectoryEntry *plain = Find(listing, L"plain.txt");
+    CHECK(plain && plain->isFile && !plain->isFolder && !plain->isHidden);
+    CHECK(plain && plain->size == 5 && plain->lastWriteUtcMsecs == Stamp);
+    const platform::DirectoryEntry *old = Find(listing, L"old.txt");
+    CHECK(old && old->isFile && old->size == 0 && old->lastWriteUtcMsecs == Before1970);
+    const platform::DirectoryEntry *sub = Find(listing, L"sub");
+    CHECK(sub && sub->isFolder && !sub->isFile && !sub->isHidden);
+    const platform::DirectoryEntry *hidden = Find(listing, L"hidden.txt");
+    CHECK(hidden && hidden->isFile && hidden->isHidden);
+    const platform::DirectoryEntry *system = Find(listing, L"system.txt");
+    CHECK(system && system->isFile && system->isHidden);
+    const platform::DirectoryEntry *hiddenFolder = Find(listing, L"hidden folder");
+    CHECK(hiddenFolder && hiddenFolder->isFolder && hiddenFolder->isHidden);
+
+    CHECK(platform::IsHiddenEntry(folder + L"hidden.txt"));
+    CHECK(platform::IsHiddenEntry(folder + L"hidden folder"));
+    CHECK(!platform::IsHiddenEntry(folder + L"plain.txt"));
+    CHECK(!platform::IsHiddenEntry(folder + L"absent.txt"));
+
+    // A folder that is not there: no entry, and the system's reason.
+    CHECK(!listing.read(folder + L"absent\\"));
+    CHECK(listing.size() == 0 && listing.error() != 0);
+    // A file where a folder is expected.
+    CHECK(!listing.read(folder + L"plain.txt\\"));
+    CHECK(listing.error() != 0);
+}
+
+void QueryTellsKindTimeAndSize(const NativeString &root)
+{
+    const NativeString file = root + L"query.bin";
+    CHECK(WriteTestFile(file, std::string(3000, 'q'), Stamp));
+    const platform::PathInfo info = platform::QueryPath(file);
+    CHECK(info.kind == platform::PathKind::File);
+    CHECK(info.size == 3000 && info.lastWriteUtcMsecs == Stamp);
+    CHECK(platform::QueryPath(root).kind == platform::PathKind::Folder);
+    const platform::PathInfo missing = platform::QueryPath(root + L"absent.bin");
+    CHECK(missing.kind == platform::PathKind::Missing && missing.error == ERROR_FILE_NOT_FOUND);
+}
+
+void FoldersAreCreatedWithTheirParents(const NativeString &root)
+{
+    const NativeString deep = root + L"a\\b\\c\\";
+    CHECK(platform::CreateFolders(deep) == 0);
+    CHECK(platform::QueryPath(deep).kind == platform::PathKind::Folder);
+    // Already there, with or without the delimiter, or with a "/".
+    CHECK(platform::CreateFolders(deep) == 0);
+    CHECK(platform::CreateFolders(root + L"a\\b") == 0);
+    CHECK(platform::CreateFolders(root + L"a/b/d/") == 0);
+    CHECK(platform::QueryPath(root + L"a\\b\\d").kind == platform::PathKind::Folder);
+    // A file in place of a folder, on the way or at the end.
+    CHECK(WriteTestFile(root + L"a\\file", "f", Stamp));
+    CHECK(platform::CreateFolders(root + L"a\\file\\") != 0);
+    CHECK(platform::CreateFolders(root + L"a\\file\\below\\") != 0);
+    CHECK(platform::QueryPath(root + L"a\\file").kind == platform::PathKind::File);
+}
+
+void CopyKeepsTimesAndReplacesSafely(const NativeString &root)
+{
+    const NativeString folder = root + L"copy\\";
+    CHECK(platform::CreateFolders(folder) == 0);
+    const NativeString source = folder + L"source.txt";
+    const NativeString target = folder + L"target.txt";
+    const std::string content(100000, 'c');
+    CHECK(WriteTestFile(source, content, Stamp));
+
+    std::int64_t reported = 0;
+    const auto progress = [&reported](std::int64_t bytes) { reported += bytes; };
+    platform::CopyResult result = platform::CopyFileReplacing(source, target, false, progress);
+    CHECK(result.status == platform::CopyStatus::Done && result.error == 0);
+    CHECK(ReadTestFile(target) == content);
+    CHECK(platform::QueryPath(target).size == std::int64_t(content.size()));
+    CHECK(platform::QueryPath(target).lastWriteUtcMsecs == Stamp);
+    CHECK(reported == std::int64_t(content.size()));
+
+    // An existing target takes the new content and time; no temporary file stays behind.
+    CHECK(WriteTestFile(source, "new", Stamp + 1000));
+    result = platform::CopyFileReplacing(source, target, true, nullptr);
+    CHECK(result.status == platform::CopyStatus::Done);
+    CHECK(ReadTestFile(target) == "new");
+    CHECK(platform::QueryPath(target).lastWriteUtcMsecs == Stamp + 1000);
+    CHECK((NamesIn(folder) == std::vector<NativeString>{L"source.txt", L"target.txt"} ||
+           NamesIn(folder) == std::vector<NativeString>{L"target.txt", L"source.txt"}));
+
+    // The source itself, under another spelling, is not copied over itself.
+    result = platform::CopyFileReplacing(source, folder + L"SOURCE.TXT", true, nullptr);
+    CHECK(result.status == platform::CopyStatus::SameFile);
+    CHECK(ReadTestFile(source) == "new");
+    // A folder is not a file to copy; a missing source fails with the system's reason and
+    // leaves nothing.
+    CHECK(platform::CopyFileReplacing(root, target, true, nullptr).status ==
+          platform::CopyStatus::NotRegularFile);
+    result =
+        platform::CopyFileReplacing(folder + L"absent.txt", folder + L"out.txt", false, nullptr);
+    CHECK(result.status == platform::CopyStatus::Failed && result.error == ERROR_FILE_NOT_FOUND);
+    // A target folder that is not there: failed, and nothing is left.
+    result = platform::CopyFileReplacing(source, folder + L"absent\\out.txt", false, nullptr);
+    CHECK(result.status == platform::CopyStatus::Failed && result.error != 0);
+    CHECK(NamesIn(folder).size() == 2);
+}
+
+void SameEntryFollowsIdentityNotSpelling(const NativeString &root)
+{
+    const NativeString file = root + L"same.txt";
+    CHECK(WriteTestFile(file, "s", Stamp));
+    CHECK(platform::CreateFolders(root + L"a\\") == 0);
+    CHECK(WriteTestFile(root + L"other.txt", "s", Stamp));
+    CHECK(platform::SameEntry(file, file));
+    CHECK(platform::SameEntry(file, root + L"SAME.TXT"));
+    CHECK(platform::SameEntry(file, root + L"a\\..\\same.txt"));
+    CHECK(platform::SameEntry(root, root + L"a\\.."));
+    CHECK(!platform::SameEntry(file, root + L"other.txt"));
+    CHECK(!platform::SameEntry(file, root + L"absent.txt"));
+    CHECK(!platform::SameEntry(root + L"absent.txt", root + L"absent.txt"));
+}
+
+void UserNameIsTheAccount()
+{
+    const NativeString name = platform::CurrentUserName();
+    CHECK(!name.empty());
+    wchar_t variable[256];
+    const DWORD length = ::GetEnvironmentVariableW(L"USERNAME", variable, 256);
+    CHECK(length == 0 || name == NativeString(variable, length));
+}
+
+// The version resource gives the program's version; the icon is there.
+void VersionResourceAndIcon()
+{
+    wchar_t exe[MAX_PATH];
+    CHECK(::GetModuleFileNameW(nullptr, exe, MAX_PATH) > 0);
+    DWORD handle = 0;
+    const DWORD size = ::GetFileVersionInfoSizeW(exe, &handle);
+    CHECK(size > 0);
+    std::vector<char> data(size);
+    CHECK(::GetFileVersionInfoW(exe, 0, size, data.data()));
+    void *value = nullptr;
+    UINT length = 0;
+    CHECK(
+        ::VerQueryValueW(data.data(), L"\\StringFileInfo\\040C04B0\\FileVersion", &value, &length));
+    CHECK(value && NativeString(static_cast<const wchar_t *>(value)) == TARSEL_VERSION_TEXT);
+    VS_FIXEDFILEINFO *fixed = nullptr;
+    CHECK(::VerQueryValueW(data.data(), L"\\", reinterpret_cast<void **>(&fixed), &length));
+    CHECK(fixed && fixed->dwSignature == 0xFEEF04BD && fixed->dwFileType == VFT_APP);
+    CHECK(::FindResourceW(nullptr, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(14)) != nullptr);
+}
+
+} // namespace
+
+int main()
+{
+    wchar_t temp[MAX_PATH];
+    const DWORD length = ::GetTempPathW(MAX_PATH, temp);
+    if (length == 0) {
+        std::fprintf(stderr, "FAIL: no temporary folder\n");
+        return 1;
+    }
+    const NativeString root = NativeString(temp, length) + L"tarsel-platform-" +
+                              std::to_wstring(::GetCurrentProcessId()) + L"\\";
+    if (platform::CreateFolders(root) != 0) {
+        std::fprintf(stderr, "FAIL: cannot create the test folder\n");
+        return 1;
+    }
+    ListingGivesKindsTimesSizesAndHiddenEntries(root);
+    QueryTellsKindTimeAndSize(root);
+    FoldersAreCreatedWithTheirParents(root);
+    CopyKeepsTimesAndReplacesSafely(root);
+    SameEntryFollowsIdentityNotSpelling(root);
+    UserNameIsTheAccount();
+    VersionResourceAndIcon();
+    RemoveTree(root);
+    std::printf("%d check(s) failed\n", failures);
+    return failures == 0 ? 0 : 1;
+}
