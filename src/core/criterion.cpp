@@ -24,17 +24,15 @@ qint64 MsecOfDay(qint64 localMsecs)
     return localMsecs - DayOf(localMsecs) * MsecsPerDay;
 }
 
-bool IsAsciiLetter(QChar c)
-{
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-}
-
-// The separator of a date or time format: its first character that is neither
-// a format letter nor a quote.
+// The first character of a locale format that is neither a letter, a blank nor quoted text:
+// the separator the user's regional settings put between the parts of a date or a time.
 QChar SeparatorOf(const QString &format, QChar fallback)
 {
+    bool quoted = false;
     for (const QChar c : format) {
-        if (!IsAsciiLetter(c) && c != u'\'')
+        if (c == u'\'')
+            quoted = !quoted;
+        else if (!quoted && !c.isLetter() && !c.isSpace())
             return c;
     }
     return fallback;
@@ -106,9 +104,24 @@ QString DatePrefixWord(int dateMode)
     return QStringLiteral("le ");
 }
 
+QChar DateSeparator()
+{
+    return SeparatorOf(QLocale().dateFormat(QLocale::ShortFormat), u'/');
+}
+
+QChar TimeSeparator()
+{
+    return SeparatorOf(QLocale().timeFormat(QLocale::ShortFormat), u':');
+}
+
 QString ShortDateText(const QDate &day)
 {
-    return QLocale().toString(day, QLocale::ShortFormat);
+    // A locale whose short date has no separator (C, POSIX: "5 Dec 2026") reads as day/month/year.
+    const QLocale locale;
+    const QString format = locale.dateFormat(QLocale::ShortFormat);
+    if (SeparatorOf(format, QChar()).isNull())
+        return day.toString(QStringLiteral("dd/MM/yyyy"));
+    return locale.toString(day, format);
 }
 
 QString LongTimeText(const QTime &time)
@@ -140,9 +153,8 @@ QString CriterionConsoleText(const QString &runCaption, const QString &mask, int
 
 QString FileDateText(qint64 fileLocalMsecs)
 {
-    const QLocale locale;
-    const QChar dateSeparator = SeparatorOf(locale.dateFormat(QLocale::ShortFormat), u'/');
-    const QChar timeSeparator = SeparatorOf(locale.timeFormat(QLocale::ShortFormat), u':');
+    const QChar dateSeparator = DateSeparator();
+    const QChar timeSeparator = TimeSeparator();
     const QDate date = QDate::fromJulianDay(DayOf(fileLocalMsecs) + EpochJulianDay);
     const qint64 seconds = MsecOfDay(fileLocalMsecs) / 1000;
     return TwoDigits(date.day()) + dateSeparator + TwoDigits(date.month()) + dateSeparator +

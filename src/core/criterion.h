@@ -18,7 +18,12 @@ int CompareDay(qint64 fileLocalMsecs, const QDate &calendarDay);
 
 // The word before the date for a date mode: "le ", "avant le " or "après le ".
 QString DatePrefixWord(int dateMode);
-// The day in the user's short date format.
+// The separators of the user's short date and time formats; "/" and ":" when a format has
+// none but blanks.
+QChar DateSeparator();
+QChar TimeSeparator();
+// The day in the user's short date format; day/month/year with "/" when that format has no
+// separator.
 QString ShortDateText(const QDate &day);
 // The time of day in the user's long time format (seconds, no time zone).
 QString LongTimeText(const QTime &time);

@@ -9,6 +9,7 @@
 #include <QSysInfo>
 #include <QTime>
 
+#include "core/criterion.h"
 #include "core/nativepath.h"
 #include "core/platform/platform.h"
 
@@ -26,34 +27,6 @@ bool IsAsciiLetter(char16_t c)
 {
     const char16_t lower = AsciiLowerChar(c);
     return lower >= u'a' && lower <= u'z';
-}
-
-// The first character of a locale format that is neither a letter, a blank nor quoted text:
-// the separator the user's regional settings put between the parts of a date or a time.
-QChar SeparatorOf(const QString &format, QChar fallback)
-{
-    bool quoted = false;
-    for (const QChar c : format) {
-        if (c == u'\'')
-            quoted = !quoted;
-        else if (!quoted && !c.isLetter() && !c.isSpace())
-            return c;
-    }
-    return fallback;
-}
-
-// The regional long time without the time zone Qt's long format carries.
-QString LongTimeFormat(const QLocale &locale)
-{
-    QString format;
-    bool quoted = false;
-    for (const QChar c : locale.timeFormat(QLocale::LongFormat)) {
-        if (c == u'\'')
-            quoted = !quoted;
-        if (quoted || c != u't')
-            format += c;
-    }
-    return format.trimmed();
 }
 
 QString Padded(int value, int width)
@@ -226,18 +199,17 @@ QString FullVersion()
 
 QString DateTimeText(const QDateTime &dateTime)
 {
-    const QLocale locale;
-    QString text = locale.toString(dateTime.date(), QLocale::ShortFormat);
+    QString text = ShortDateText(dateTime.date());
     if (dateTime.time() != QTime(0, 0))
-        text += QLatin1Char(' ') + locale.toString(dateTime.time(), LongTimeFormat(locale));
+        text += QLatin1Char(' ') + LongTimeText(dateTime.time());
     return text;
 }
 
 QString FormatDateTime(const QString &pattern, const QDateTime &dateTime)
 {
     const QLocale locale;
-    const QChar dateSeparator = SeparatorOf(locale.dateFormat(QLocale::ShortFormat), u'/');
-    const QChar timeSeparator = SeparatorOf(locale.timeFormat(QLocale::ShortFormat), u':');
+    const QChar dateSeparator = DateSeparator();
+    const QChar timeSeparator = TimeSeparator();
     QString text;
     char16_t lastLetter = 0;
     qsizetype i = 0;

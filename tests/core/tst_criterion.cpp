@@ -168,6 +168,9 @@ void TestCriterion::fileDateText_data()
     QTest::newRow("German date separator")
         << QLocale(QLocale::German, QLocale::Germany) << QDate(2022, 3, 5) << QTime(17, 4, 19)
         << "05.03.22 17:04:19";
+    // The locale of scheduled runs: its short date separates with blanks only.
+    QTest::newRow("C locale") << QLocale::c() << QDate(2022, 3, 5) << QTime(17, 4, 19)
+                              << "05/03/22 17:04:19";
 }
 
 void TestCriterion::fileDateText()
@@ -179,6 +182,8 @@ void TestCriterion::fileDateText()
 
     QLocale::setDefault(locale);
     QCOMPARE(FileDateText(LocalMsecs(date, time)), expected);
+    // Captions show the day with the same separator.
+    QVERIFY2(ShortDateText(date).contains(expected.at(2)), qPrintable(ShortDateText(date)));
 }
 
 void TestCriterion::statusTexts_data()
