@@ -7,7 +7,7 @@ SUDO=
 [ "$(id -u)" -eq 0 ] || SUDO=sudo
 $SUDO apt-get update
 $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y \
-    cmake g++ make qt6-base-dev qt6-svg-dev libgl1-mesa-dev 7zip \
+    cmake g++ make qt6-base-dev qt6-svg-dev qt6-translations-l10n libgl1-mesa-dev 7zip \
     dpkg-dev desktop-file-utils xvfb xauth imagemagick
 $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
     clang clang-format shellcheck lintian appstream man-db \

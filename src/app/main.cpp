@@ -1,11 +1,11 @@
 #include "core/commandline.h"
 #include "core/environment.h"
+#include "gui/application.h"
 #include "gui/dialogseams.h"
 #include "gui/mainwindow.h"
 #include "gui/messagebox.h"
 #include "gui/questionbox.h"
 #include "gui/singleinstance.h"
-#include "gui/style.h"
 #include "gui/unattended.h"
 
 #include <QApplication>
@@ -90,10 +90,7 @@ int main(int argc, char *argv[])
     // The toolkit sees no argument either ("-platform", "-style" and the like are ignored too).
     int toolkitArgc = 1;
     QApplication app(toolkitArgc, argv);
-    QApplication::setApplicationName(QStringLiteral("Tarsel"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Tarsel"));
-    QApplication::setApplicationVersion(FullVersion());
-    ApplyAuricStyle(app);
+    SetUpApplication(app);
     if (dialogsAutomated())
         SwitchDialogsToTestMode();
 

@@ -1,6 +1,8 @@
 #include "gui/exclusionswindow.h"
 
+#include "core/environment.h"
 #include "core/error.h"
+#include "core/inifile.h"
 #include "gui/messagebox.h"
 #include "gui/placement.h"
 
@@ -53,8 +55,10 @@ TForm_exclu::TForm_exclu(QWidget *parent, const QString &settingsFile, const QSt
 
     // A bad stored placement is reported but still lets the list be read: the list is written
     // back at every closing, so an unread list would wipe the file.
+    // Without a stored placement the window first opens over the main window.
     try {
-        LoadFormPlacement(this, m_settingsFile);
+        if (!IniReadString(ExeBaseName(false), objectName(), QString(), m_settingsFile).isEmpty())
+            LoadFormPlacement(this, m_settingsFile);
     } catch (const std::exception &e) {
         MessageBox::show(parent, MessageBox::Error, errorMessage(e));
     }

@@ -78,15 +78,19 @@ void LoadFormPlacement(QWidget *window, const IniDocument &ini)
     const int storedWidth = wholeNumber(parts.value(2));
     const int storedHeight = wholeNumber(parts.value(3));
 
-    const QRect workArea = window->screen()->availableGeometry();
-    const int left =
-        storedLeft > workArea.width() ? workArea.width() - window->width() : storedLeft;
-    const int top = qMax(storedTop, 0);
-    const int width = qMin(storedWidth, workArea.width());
-    const int height = qMin(storedHeight, workArea.height());
+    const QRect placed = PlacementWithin(QRect(storedLeft, storedTop, storedWidth, storedHeight),
+                                         window->screen()->availableGeometry());
+    window->move(placed.topLeft());
+    window->resize(placed.size());
+}
 
-    window->move(left, top);
-    window->resize(width, height);
+QRect PlacementWithin(const QRect &stored, const QRect &area)
+{
+    const int width = qMin(stored.width(), area.width());
+    const int height = qMin(stored.height(), area.height());
+    const int left = qBound(area.left(), stored.left(), area.left() + area.width() - width);
+    const int top = qBound(area.top(), stored.top(), area.top() + area.height() - height);
+    return QRect(left, top, width, height);
 }
 
 void SaveCheckOptions(QWidget *window, const QString &file)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -14,13 +15,15 @@ class QWidget;
 // executable, keyed by the window's object name.
 void SaveFormPlacement(QWidget *window, const QString &file);
 void SaveFormPlacement(QWidget *window, IniDocument &ini);
-// Restores the stored placement (the present one when none is stored), limited to the work area:
-// a left beyond its width moves the window back onto it, a negative top becomes 0, a width or
-// height larger than the work area's is cut to it. Throws TarselError with the conversion
-// message when a part is not a whole number (a missing part is an empty text); the window is
-// then left as it was.
+// Restores the stored placement (the present one when none is stored), kept inside the screen's
+// available area (see PlacementWithin). Throws TarselError with the conversion message when a
+// part is not a whole number (a missing part is an empty text); the window is then left as it
+// was.
 void LoadFormPlacement(QWidget *window, const QString &file);
 void LoadFormPlacement(QWidget *window, const IniDocument &ini);
+// A placement kept inside an area, all four edges: a size larger than the area's is cut to it,
+// then the window is moved back inside.
+QRect PlacementWithin(const QRect &stored, const QRect &area);
 
 // Every action below the window whose object name begins with "chk_" is an option item; its tick
 // is kept under its own name in the section "OPTIONS", in the order of the window's children.

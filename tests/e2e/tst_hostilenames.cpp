@@ -224,9 +224,9 @@ void TestHostileNames::copiedAndArchivedByteForByte()
     const QByteArray log = RawContent(app.folder().toStdString() + "/LISTE_FICHIERS.LOG");
     for (auto file = expected.begin(); file != expected.end(); ++file)
         if (!file.key().endsWith('/'))
-            QVERIFY2(log.contains(QByteArray::fromStdString(root) + "/source/" + file.key() +
-                                  "\r\n"),
-                     file.key().constData());
+            QVERIFY2(
+                log.contains(QByteArray::fromStdString(root) + "/source/" + file.key() + "\r\n"),
+                file.key().constData());
     // No copy failed: the error output holds the archive's end and the summary alone.
     const QStringList lines = errors.split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), zip ? 2 : 1);

@@ -96,7 +96,8 @@ void TestSettingsFile::damagedPlacementCostsOnlyItself()
             copy.folder() + u'/' + QLatin1String(list) + UserComputerTag() + QStringLiteral(".txt");
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        histories[path] = QByteArray("/home/u/Donn\xe9" "es/\r\n/srv/partage/\r\n");
+        histories[path] = QByteArray("/home/u/Donn\xe9"
+                                     "es/\r\n/srv/partage/\r\n");
         file.write(histories[path]);
     }
     const auto read = [&](const QString &section, const QString &key) {

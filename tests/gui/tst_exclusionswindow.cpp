@@ -48,6 +48,7 @@ private slots:
     void emptyListIsWritten();
     void unreadableFileIsReported();
     void badPlacementStillReadsList();
+    void firstOpensOverTheMainWindow();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -192,6 +193,19 @@ void tst_ExclusionsWindow::badPlacementStillReadsList()
     QCOMPARE(window.patterns(), QStringList({QStringLiteral("*.log")}));
     window.close();
     QCOMPARE(fileBytes(m_list), QByteArray("*.log\r\n"));
+}
+
+void tst_ExclusionsWindow::firstOpensOverTheMainWindow()
+{
+    QWidget main;
+    main.setGeometry(300, 200, 420, 360);
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    TForm_exclu window(&main, m_settings, m_list);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY2(main.frameGeometry().contains(window.frameGeometry().center()),
+             qPrintable(QStringLiteral("%1,%2").arg(window.x()).arg(window.y())));
 }
 
 QTEST_MAIN(tst_ExclusionsWindow)

@@ -471,7 +471,7 @@ void TestMainWindow::lineBreakInAFolderCostsOnlyItsKey()
 void TestMainWindow::restartRestoresPlacementOptionsAndFolders()
 {
     m_form->show();
-    m_form->setGeometry(100, 120, 760, 640);
+    m_form->setGeometry(30, 40, 700, 520); // inside the offscreen screen of 800 by 600
     QCoreApplication::processEvents();
     const QRect frame = m_form->frameGeometry();
     m_form->DirSOURCE->setText(m_dir.path() + QStringLiteral("/source"));

@@ -86,14 +86,21 @@ void tst_Placement::placementLimits_data()
 
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     const int presentWidth = 300;
-    QTest::newRow("beyond the work area")
-        << QByteArray("5000:-20:3000:3000")
-        << QRect(area.width() - presentWidth, 0, area.width(), area.height());
-    QTest::newRow("negative left and low top are kept")
-        << QByteArray("-50:5000:120:90") << QRect(-50, 5000, 120, 90);
-    QTest::newRow("left at the work area's width is kept")
-        << QByteArray::number(area.width()) + ":10:120:90" << QRect(area.width(), 10, 120, 90);
-    QTest::newRow("nothing stored") << QByteArray() << QRect(20, 10, presentWidth, 200);
+    // The window stays inside the available area, all four edges.
+    QTest::newRow("beyond the work area") << QByteArray("5000:-20:3000:3000") << area;
+    QTest::newRow("negative left and low top")
+        << QByteArray("-50:5000:120:90")
+        << QRect(area.left(), area.top() + area.height() - 90, 120, 90);
+    QTest::newRow("left at the work area's width")
+        << QByteArray::number(area.left() + area.width()) + ":" +
+               QByteArray::number(area.top() + 10) + ":120:90"
+        << QRect(area.left() + area.width() - 120, area.top() + 10, 120, 90);
+    QTest::newRow("bottom below the work area, as on a small or scaled screen")
+        << QByteArray::number(area.left() + 10) + ":" +
+               QByteArray::number(area.top() + area.height() - 50) + ":200:300"
+        << QRect(area.left() + 10, area.top() + area.height() - 300, 200, 300);
+    QTest::newRow("nothing stored")
+        << QByteArray() << QRect(area.left() + 20, area.top() + 10, presentWidth, 200);
 }
 
 void tst_Placement::placementLimits()
@@ -103,9 +110,10 @@ void tst_Placement::placementLimits()
 
     if (!stored.isEmpty())
         writeSettings("[" + ExeBaseName(false).toUtf8() + "]\r\nForm_exclu=" + stored + "\r\n");
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     QWidget window;
     window.setObjectName(QStringLiteral("Form_exclu"));
-    window.setGeometry(20, 10, 300, 200);
+    window.setGeometry(area.left() + 20, area.top() + 10, 300, 200);
     LoadFormPlacement(&window, m_settings);
     QCOMPARE(window.frameGeometry(), expected);
 }

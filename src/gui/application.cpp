@@ -1,0 +1,23 @@
+#include "gui/application.h"
+
+#include "core/environment.h"
+#include "gui/style.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+void SetUpApplication(QApplication &app)
+{
+    // The name alone: a display name would be appended to every window title by the window
+    // system, and the main window's title is its own.
+    QApplication::setApplicationName(QStringLiteral("Tarsel"));
+    QApplication::setApplicationVersion(FullVersion());
+    // The program speaks French whatever the desktop's language: so do Qt's own dialogs.
+    auto *translator = new QTranslator(&app);
+    if (translator->load(QLocale(QLocale::French, QLocale::France), QStringLiteral("qtbase"),
+                         QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(translator);
+    ApplyAuricStyle(app);
+}
