@@ -712,6 +712,8 @@ void TestMainWindow::dropPutsFirstPathIntoSource()
     QCoreApplication::sendEvent(m_form.get(), &drop);
     QCOMPARE(m_form->DirSOURCE->text(), QStringLiteral("/tmp/un fichier.txt"));
     QCOMPARE(m_form->DirCIBLE->text(), QStringLiteral("/cible"));
+    // The mask field takes no drop of its own: a folder dropped there is the source too.
+    QVERIFY(!m_form->Edit_Masque->acceptDrops());
 }
 
 void TestMainWindow::leavingAFieldAddsToItsHistory()
