@@ -56,7 +56,7 @@ TForm_exclu::TForm_exclu(QWidget *parent, const QString &settingsFile, const QSt
     try {
         LoadFormPlacement(this, m_settingsFile);
     } catch (const std::exception &e) {
-        MessageBox::show(parent, MessageBox::Error, errorMessage(e));
+        Messages::show(parent, Messages::Error, errorMessage(e));
     }
     try {
         const ListFile list = ReadListFile(m_listFile);
@@ -64,8 +64,8 @@ TForm_exclu::TForm_exclu(QWidget *parent, const QString &settingsFile, const QSt
         m_encoding = list.encoding;
         m_listRead = true;
     } catch (const std::exception &e) {
-        MessageBox::show(parent, MessageBox::Error,
-                         QString::fromUtf8(ReadErrorText).arg(m_listFile, errorMessage(e)));
+        Messages::show(parent, Messages::Error,
+                       QString::fromUtf8(ReadErrorText).arg(m_listFile, errorMessage(e)));
     }
 }
 
@@ -90,15 +90,15 @@ void TForm_exclu::closeEvent(QCloseEvent *event)
     try {
         SaveFormPlacement(this, m_settingsFile);
     } catch (const std::exception &e) {
-        MessageBox::show(this, MessageBox::Error, errorMessage(e));
+        Messages::show(this, Messages::Error, errorMessage(e));
     }
     // A list that could not be read is not replaced by an empty one.
     try {
         if (m_listRead || !patterns().isEmpty())
             WriteListFile(m_listFile, patterns(), m_encoding);
     } catch (const std::exception &e) {
-        MessageBox::show(this, MessageBox::Error,
-                         QString::fromUtf8(WriteErrorText).arg(m_listFile, errorMessage(e)));
+        Messages::show(this, Messages::Error,
+                       QString::fromUtf8(WriteErrorText).arg(m_listFile, errorMessage(e)));
     }
     QDialog::closeEvent(event);
 }

@@ -187,14 +187,14 @@ void setHint(QWidget *widget, const QString &hint)
 void showGeneralError(QWidget *parent, const std::exception &e)
 {
     Unattended::setOutcome(RunOutcome::Failed);
-    MessageBox::show(parent, MessageBox::Error, errorMessage(e));
+    Messages::show(parent, Messages::Error, errorMessage(e));
 }
 
 // A guarded handler's error: its tag and the error's message; an unattended run has failed.
 void showTaggedError(QWidget *parent, const QString &tag, const std::exception &e)
 {
     Unattended::setOutcome(RunOutcome::Failed);
-    MessageBox::show(parent, MessageBox::Plain, tag + errorMessage(e));
+    Messages::show(parent, Messages::Plain, tag + errorMessage(e));
 }
 
 template <typename Work> void runUnguarded(QWidget *parent, Work work)
@@ -337,7 +337,7 @@ public:
     {
         TForm1 *form = &m_form;
         QMetaObject::invokeMethod(
-            form, [form, text] { MessageBox::show(form, MessageBox::Plain, text); },
+            form, [form, text] { Messages::show(form, Messages::Plain, text); },
             Qt::BlockingQueuedConnection);
     }
     bool isExcluded(const QString &path) override { return IsExcluded(path, m_exclusions); }
@@ -1150,8 +1150,8 @@ void TForm1::INI_GETExecute()
     if (SevenZipExe.isEmpty())
         SevenZipExe = DefaultSevenZipExe();
     if (!problems.isEmpty())
-        MessageBox::show(this, MessageBox::Plain,
-                         Texts::TagIniGet + problems.join(QStringLiteral("\r\n")));
+        Messages::show(this, Messages::Plain,
+                       Texts::TagIniGet + problems.join(QStringLiteral("\r\n")));
 }
 
 void TForm1::INI_SAVEExecute()
@@ -1269,7 +1269,7 @@ void TForm1::act_BtnSELExecute()
             }
             return;
         }
-        if (source == QString(PathDelimiter()) && !MessageBox::confirm(this, Texts::RootQuestion)) {
+        if (source == QString(PathDelimiter()) && !Messages::confirm(this, Texts::RootQuestion)) {
             // Unattended, the refused root stops the run: no one is there to pick another.
             if (Unattended::active()) {
                 Unattended::setOutcome(RunOutcome::NotStarted);
@@ -1447,7 +1447,7 @@ void TForm1::DO_COPYExecute()
     try {
         if (source == target || SameFolder(source, target)) {
             Unattended::setOutcome(RunOutcome::NotStarted);
-            MessageBox::show(this, MessageBox::Warning, Texts::SameFolders);
+            Messages::show(this, Messages::Warning, Texts::SameFolders);
             return;
         }
         StartMillisecond = MonotonicMilliseconds();
@@ -1522,7 +1522,7 @@ void TForm1::DO_ZIPExecute()
 
 void TForm1::archiveAborted()
 {
-    MessageBox::show(this, MessageBox::Warning, Texts::Aborted);
+    Messages::show(this, Messages::Warning, Texts::Aborted);
     selectExactDateToday();
 }
 
@@ -1557,7 +1557,7 @@ void TForm1::runArchiveJob()
         m_staging.create(tempFolder, name);
     } catch (const std::exception &e) {
         Unattended::setOutcome(RunOutcome::Failed);
-        MessageBox::show(this, MessageBox::Plain, Texts::StagingFailed + errorMessage(e));
+        Messages::show(this, Messages::Plain, Texts::StagingFailed + errorMessage(e));
         return;
     }
     ZipStagingFolder = m_staging.path();
@@ -1565,10 +1565,10 @@ void TForm1::runArchiveJob()
     const qint64 free = FreeSpace(ZipStagingFolder);
     if (free >= 0 && free < SelectedSize) {
         Unattended::setOutcome(RunOutcome::Failed);
-        MessageBox::show(this, MessageBox::Warning,
-                         Texts::TempFolderFull.arg(
-                             DisplayPath(tempFolder), DecimalText(double(free) / 1000000.0, 1),
-                             DecimalText(double(SelectedSize) / 1000000.0, 1)));
+        Messages::show(this, Messages::Warning,
+                       Texts::TempFolderFull.arg(DisplayPath(tempFolder),
+                                                 DecimalText(double(free) / 1000000.0, 1),
+                                                 DecimalText(double(SelectedSize) / 1000000.0, 1)));
         return;
     }
     DirCIBLE->setText(ZipStagingFolder);
@@ -1671,7 +1671,7 @@ void TForm1::JvCreateProcess1Terminate(int exitCode)
     }
     setPanelText(2, ArchiveDoneText(DirCIBLE->text(), exitCode));
     if (Memo1->toPlainText().contains(Texts::SuccessLine))
-        MessageBox::show(this, MessageBox::Plain, Texts::CompressionOk);
+        Messages::show(this, Messages::Plain, Texts::CompressionOk);
 }
 
 void TForm1::LOCATE_7ZExecute()
@@ -1706,7 +1706,7 @@ void TForm1::Open_TEMPExecute()
 
 void TForm1::Utiliser7z1Click()
 {
-    MessageBox::show(this, MessageBox::Information, Texts::Use7z);
+    Messages::show(this, Messages::Information, Texts::Use7z);
 }
 
 void TForm1::lchargerleprogrammedecompressionSevenZIP1Click()
@@ -1720,7 +1720,7 @@ void TForm1::lchargerleprogrammedecompressionSevenZIP1Click()
 void TForm1::openFolderField(FolderField *field, const QString &failureText)
 {
     if (!ShellOpen(field->text()))
-        MessageBox::show(this, MessageBox::Plain, failureText + field->text());
+        Messages::show(this, Messages::Plain, failureText + field->text());
 }
 
 void TForm1::Open_SourceExecute()
@@ -1747,7 +1747,7 @@ void TForm1::NotesExecute()
 void TForm1::APropos1Click()
 {
     runUnguarded(this, [this] {
-        MessageBox::show(this, MessageBox::Information, Texts::About + VersionAndDate());
+        Messages::show(this, Messages::Information, Texts::About + VersionAndDate());
     });
 }
 

@@ -11,18 +11,18 @@ namespace
 
 bool testMode = false;
 QQueue<bool> nextConfirms;
-QList<MessageBox::Shown> shownBoxes;
+QList<Messages::Shown> shownBoxes;
 
-QMessageBox::Icon iconOf(MessageBox::Kind kind)
+QMessageBox::Icon iconOf(Messages::Kind kind)
 {
     switch (kind) {
-    case MessageBox::Information:
+    case Messages::Information:
         return QMessageBox::Information;
-    case MessageBox::Warning:
+    case Messages::Warning:
         return QMessageBox::Warning;
-    case MessageBox::Error:
+    case Messages::Error:
         return QMessageBox::Critical;
-    case MessageBox::Plain:
+    case Messages::Plain:
         break;
     }
     return QMessageBox::NoIcon;
@@ -38,7 +38,7 @@ QString DisplayText(const QString &text)
     return shown;
 }
 
-void MessageBox::show(QWidget *parent, Kind kind, const QString &text)
+void Messages::show(QWidget *parent, Kind kind, const QString &text)
 {
     if (Unattended::active()) {
         Unattended::report(text);
@@ -54,7 +54,7 @@ void MessageBox::show(QWidget *parent, Kind kind, const QString &text)
     box.exec();
 }
 
-bool MessageBox::confirm(QWidget *parent, const QString &text)
+bool Messages::confirm(QWidget *parent, const QString &text)
 {
     if (Unattended::active()) {
         Unattended::report(text);
@@ -73,24 +73,24 @@ bool MessageBox::confirm(QWidget *parent, const QString &text)
     return box.exec() == QMessageBox::Yes;
 }
 
-void MessageBox::setTestMode(bool on)
+void Messages::setTestMode(bool on)
 {
     testMode = on;
     nextConfirms.clear();
     shownBoxes.clear();
 }
 
-void MessageBox::setNextConfirm(bool yes)
+void Messages::setNextConfirm(bool yes)
 {
     nextConfirms.enqueue(yes);
 }
 
-QList<MessageBox::Shown> MessageBox::shown()
+QList<Messages::Shown> Messages::shown()
 {
     return shownBoxes;
 }
 
-void MessageBox::clearShown()
+void Messages::clearShown()
 {
     shownBoxes.clear();
 }

@@ -111,7 +111,7 @@ void TestArchiveJob::protectedArchiveThroughTheRun()
     QVERIFY(console.contains(QStringLiteral(" a -r -tZIP -p****** \"") + target + name));
     QVERIFY(!console.contains(QStringLiteral("secret")));
     QVERIFY(console.contains(QStringLiteral("Everything is Ok")));
-    QCOMPARE(MessageBox::shown().last().text, QStringLiteral("Compression OK"));
+    QCOMPARE(Messages::shown().last().text, QStringLiteral("Compression OK"));
     QCOMPARE(TextPrompt::askedCount(), 1);
 
     const QString archive = target + name;
@@ -137,8 +137,8 @@ void TestArchiveJob::emptySelectionIsAborted()
     QDir().mkpath(m_dir.path() + QStringLiteral("/sortie"));
     SevenZipExe = SevenZipForTests();
     m_form->command(QStringLiteral("DO_ZIP"))->trigger();
-    QVERIFY(!MessageBox::shown().isEmpty());
-    QVERIFY(MessageBox::shown().last().text.startsWith(QStringLiteral(
+    QVERIFY(!Messages::shown().isEmpty());
+    QVERIFY(Messages::shown().last().text.startsWith(QStringLiteral(
         "OPERATION AVORTEE:\r\n\r\nAucun fichier trouvé dans ces critères de dates")));
     QCOMPARE(m_form->Calendar1->selectedDate(), QDate::currentDate());
     QCOMPARE(m_form->RadioGroup_DATEButtons->checkedId(), 1);
@@ -222,7 +222,7 @@ void TestArchiveJob::missingArchiverIsReported()
     // The locator was offered (and cancelled), then the start failed with the system's text,
     // which reaches the selection's guard; the window takes input again.
     QCOMPARE(FileDialogs::lastOpenFileSetup().title, QStringLiteral("Localisez le fichier 7z.exe"));
-    const QString shown = MessageBox::shown().last().text;
+    const QString shown = Messages::shown().last().text;
     QVERIFY2(shown.startsWith(QStringLiteral("ERR:btn_SELExecute =>")) &&
                  shown.size() > QStringLiteral("ERR:btn_SELExecute =>").size(),
              qPrintable(shown));

@@ -454,12 +454,12 @@ void TestMainWindow::lineBreakInAFolderCostsOnlyItsKey()
     IniWriteString(QStringLiteral("DOSSIER"), QStringLiteral("SOURCE"), kept, UserIniFileName());
     m_form->DirSOURCE->setText(QStringLiteral("/un\ndeux/"));
     m_form->DirCIBLE->setText(m_dir.path() + QStringLiteral("/cible/"));
-    MessageBox::clearShown();
+    Messages::clearShown();
     m_form->command(QStringLiteral("INI_SAVE"))->trigger();
-    QCOMPARE(MessageBox::shown().size(), 1);
-    QVERIFY2(MessageBox::shown().first().text.contains(
+    QCOMPARE(Messages::shown().size(), 1);
+    QVERIFY2(Messages::shown().first().text.contains(
                  QStringLiteral("Valeur refusée pour DOSSIER/SOURCE")),
-             qPrintable(MessageBox::shown().first().text));
+             qPrintable(Messages::shown().first().text));
     QCOMPARE(IniReadString(QStringLiteral("DOSSIER"), QStringLiteral("SOURCE"), QString(),
                            UserIniFileName()),
              kept);
@@ -507,9 +507,9 @@ void TestMainWindow::badPlacementIsReportedAndWindowOpens()
                    UserIniFileName());
     IniWriteString(QStringLiteral("DOSSIER"), QStringLiteral("SOURCE"), QStringLiteral("/x"),
                    UserIniFileName());
-    MessageBox::clearShown();
+    Messages::clearShown();
     m_form = newForm();
-    const QList<MessageBox::Shown> shown = MessageBox::shown();
+    const QList<Messages::Shown> shown = Messages::shown();
     QCOMPARE(shown.size(), 1);
     QVERIFY(shown[0].text.startsWith(QStringLiteral("INI_GETExecute\r\n")));
     QVERIFY(shown[0].text.contains(QStringLiteral("abc")));
@@ -589,10 +589,10 @@ void TestMainWindow::selectionListsPanelsAndLog()
     // the emptied grid ends it with the list-index error.
     m_form->findChild<QAction *>(QStringLiteral("Effacer1"))->trigger();
     m_form->command(QStringLiteral("DO_COPY"))->trigger();
-    QCOMPARE(MessageBox::shown().size(), 1);
-    QVERIFY2(MessageBox::shown()[0].text.startsWith(
+    QCOMPARE(Messages::shown().size(), 1);
+    QVERIFY2(Messages::shown()[0].text.startsWith(
                  QStringLiteral("ERR:btn_OKExecute =>Index de liste hors limites (")),
-             qPrintable(MessageBox::shown()[0].text));
+             qPrintable(Messages::shown()[0].text));
 }
 
 void TestMainWindow::cancelStopsAfterTheFirstFolder()
@@ -658,10 +658,10 @@ void TestMainWindow::selectionChainsIntoACopyAndReports()
 
     // The same folder as source and target is refused.
     m_form->DirCIBLE->setText(src);
-    MessageBox::clearShown();
+    Messages::clearShown();
     m_form->command(QStringLiteral("DO_COPY"))->trigger();
-    QCOMPARE(MessageBox::shown().size(), 1);
-    QCOMPARE(MessageBox::shown()[0].text,
+    QCOMPARE(Messages::shown().size(), 1);
+    QCOMPARE(Messages::shown()[0].text,
              QStringLiteral("Les dossiers \"Source\" et \"Destination\" sont les mêmes !"));
 }
 
@@ -724,13 +724,13 @@ void TestMainWindow::leavingAFieldAddsToItsHistory()
     m_form->Edit_Masque->setFocus();
     QCOMPARE(m_form->JvComboSources->count(), 1);
     QCOMPARE(m_form->JvComboSources->itemText(0), QStringLiteral("/données/Photos"));
-    QCOMPARE(MessageBox::shown().size(), 1);
-    QCOMPARE(MessageBox::shown()[0].text, QStringLiteral("\"/données/Photos\" ajouté à la liste"));
+    QCOMPARE(Messages::shown().size(), 1);
+    QCOMPARE(Messages::shown()[0].text, QStringLiteral("\"/données/Photos\" ajouté à la liste"));
 
     m_form->DirSOURCE->edit()->setFocus();
     m_form->Edit_Masque->setFocus();
     QCOMPARE(m_form->JvComboSources->count(), 1);
-    QCOMPARE(MessageBox::shown().size(), 1);
+    QCOMPARE(Messages::shown().size(), 1);
 
     // Choosing an entry fills the field; closing writes the history file.
     m_form->DirSOURCE->setText(QString());
@@ -756,15 +756,14 @@ void TestMainWindow::folderShortcutsAndOpening()
     ShellOpenSeam::setNextResult(false);
     m_form->findChild<QAction *>(QStringLiteral("OuvrirSource2"))->trigger();
     QCOMPARE(ShellOpenSeam::opened(), QStringList{QStringLiteral("/nulle/part")});
-    QCOMPARE(MessageBox::shown().last().text,
+    QCOMPARE(Messages::shown().last().text,
              QStringLiteral("La SOURCE n'existe pas !\r/nulle/part"));
     ShellOpenSeam::setNextResult(true);
     m_form->findChild<QAction *>(QStringLiteral("Ouvrirdestination2"))->trigger();
-    QCOMPARE(MessageBox::shown().size(), 1);
+    QCOMPARE(Messages::shown().size(), 1);
     ShellOpenSeam::setNextResult(false);
     m_form->findChild<QAction *>(QStringLiteral("Ouvrirdestination3"))->trigger();
-    QVERIFY(
-        MessageBox::shown().last().text.startsWith(QStringLiteral("La Cible n'existe pas !\r")));
+    QVERIFY(Messages::shown().last().text.startsWith(QStringLiteral("La Cible n'existe pas !\r")));
 }
 
 void TestMainWindow::refusedSaveIsReported()
@@ -773,12 +772,12 @@ void TestMainWindow::refusedSaveIsReported()
     QVERIFY(QDir().mkpath(UserIniFileName()));
     auto removeFolder = qScopeGuard([] { QDir(UserIniFileName()).removeRecursively(); });
     m_form->findChild<QAction *>(QStringLiteral("INISAVE1"))->trigger();
-    QCOMPARE(MessageBox::shown().size(), 1);
-    QCOMPARE(MessageBox::shown()[0].text,
+    QCOMPARE(Messages::shown().size(), 1);
+    QCOMPARE(Messages::shown()[0].text,
              QStringLiteral("Impossible d'écrire dans %1").arg(UserIniFileName()));
     m_form->close();
-    QCOMPARE(MessageBox::shown().size(), 2);
-    QVERIFY(MessageBox::shown()[1].text.startsWith(
+    QCOMPARE(Messages::shown().size(), 2);
+    QVERIFY(Messages::shown()[1].text.startsWith(
         QStringLiteral("Erreur\r\nTForm1.FormClose(Sender: TObject; var Action: TCloseAction)Ligne "
                        "500Impossible")));
 }
@@ -786,7 +785,7 @@ void TestMainWindow::refusedSaveIsReported()
 void TestMainWindow::helpMenu()
 {
     m_form->findChild<QAction *>(QStringLiteral("APropos1"))->trigger();
-    const QString about = MessageBox::shown().last().text;
+    const QString about = Messages::shown().last().text;
     QVERIFY(about.startsWith(QStringLiteral(
         "Sauvegarde l'ensemble des fichiers et dossiers contenus dans un dossier racine\r\n")));
     QVERIFY(about.contains(QStringLiteral("\r\n\r\nVERSION :\r\n1.0.0.0 du ")));
@@ -838,7 +837,7 @@ void TestMainWindow::failedCopyIsCountedInTheSummary()
     QCOMPARE(m_form->ListBox2[1 - blocked], QStringLiteral("Créé"));
     QVERIFY2(m_form->panelText(3).endsWith(QStringLiteral(" secondes, 1 échec(s)")),
              qPrintable(m_form->panelText(3)));
-    QVERIFY(MessageBox::shown().isEmpty());
+    QVERIFY(Messages::shown().isEmpty());
 }
 
 QTEST_MAIN(TestMainWindow)
