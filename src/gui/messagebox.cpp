@@ -1,17 +1,15 @@
 #include "gui/messagebox.h"
 
+#include "gui/dialogseams.h"
 #include "gui/unattended.h"
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QQueue>
 
 namespace
 {
 
-bool testMode = false;
-QQueue<bool> nextConfirms;
-QList<Messages::Shown> shownBoxes;
+DialogSeam<bool, Messages::Shown> seam;
 
 QMessageBox::Icon iconOf(Messages::Kind kind)
 {
@@ -45,8 +43,8 @@ void Messages::show(QWidget *parent, Kind kind, const QString &text)
         return;
     }
     const QString title = QApplication::applicationDisplayName();
-    if (testMode) {
-        shownBoxes.append({kind, title, text});
+    if (seam.testMode()) {
+        seam.record({kind, title, text});
         return;
     }
     QMessageBox box(iconOf(kind), title, DisplayText(text), QMessageBox::Ok, parent);
@@ -61,9 +59,9 @@ bool Messages::confirm(QWidget *parent, const QString &text)
         return false;
     }
     const QString title = QApplication::applicationDisplayName();
-    if (testMode) {
-        shownBoxes.append({Plain, title, text});
-        return !nextConfirms.isEmpty() && nextConfirms.dequeue();
+    if (seam.testMode()) {
+        seam.record({Plain, title, text});
+        return seam.nextAnswer(false);
     }
     QMessageBox box(QMessageBox::Question, title, DisplayText(text),
                     QMessageBox::Yes | QMessageBox::No, parent);
@@ -75,22 +73,20 @@ bool Messages::confirm(QWidget *parent, const QString &text)
 
 void Messages::setTestMode(bool on)
 {
-    testMode = on;
-    nextConfirms.clear();
-    shownBoxes.clear();
+    seam.setTestMode(on);
 }
 
 void Messages::setNextConfirm(bool yes)
 {
-    nextConfirms.enqueue(yes);
+    seam.queueAnswer(yes);
 }
 
 QList<Messages::Shown> Messages::shown()
 {
-    return shownBoxes;
+    return seam.records();
 }
 
 void Messages::clearShown()
 {
-    shownBoxes.clear();
+    seam.clearRecords();
 }
