@@ -1099,9 +1099,10 @@ void TForm1::dropEvent(QDropEvent *event)
 void TForm1::INI_GETExecute()
 {
     UserSettingsFile = UserIniFileName();
-    SourcesListFile = ListFileName(QStringLiteral("dossiers_source@"));
-    TargetsListFile = ListFileName(QStringLiteral("dossiers_cible@"));
-    ExclusionsListFile = ListFileName(QStringLiteral("exclusions@"));
+    const UserListFiles lists = UserListFileNames();
+    SourcesListFile = lists.sources;
+    TargetsListFile = lists.targets;
+    ExclusionsListFile = lists.exclusions;
     ZipPasswordSwitch.clear();
     m_loaded = LoadedSettings();
     // Each part loads on its own: a value that cannot be read costs only itself, is reported

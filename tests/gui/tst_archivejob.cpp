@@ -13,6 +13,7 @@
 #include "gui/selectiongrid.h"
 #include "gui/shellopen.h"
 #include "gui/textprompt.h"
+#include "windowfixture.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -57,20 +58,14 @@ void TestArchiveJob::initTestCase()
 
 void TestArchiveJob::init()
 {
-    QFile::remove(UserIniFileName());
-    QFile::remove(ListFileName(QStringLiteral("exclusions@")));
-    SwitchDialogsToTestMode();
-    // The run state starts as a new process has it.
-    DateMode = 0;
-    CancelFlag = false;
-    m_form = std::make_unique<TForm1>();
-    m_form->createExclusionsWindow();
+    StartAsANewProcess();
+    m_form = NewForm();
 }
 
 void TestArchiveJob::cleanup()
 {
     m_form.reset();
-    QFile::remove(UserIniFileName());
+    RemoveWindowFiles();
 }
 
 void TestArchiveJob::protectedArchiveThroughTheRun()

@@ -6,6 +6,7 @@
 #include "gui/messagebox.h"
 #include "gui/questionbox.h"
 #include "gui/shellopen.h"
+#include "windowfixture.h"
 
 #include <QAction>
 #include <QDir>
@@ -23,8 +24,7 @@ private slots:
 
 void TestCopyProgress::largeCopyShowsProgressAndKeepsItsWords()
 {
-    SwitchDialogsToTestMode();
-    QFile::remove(UserIniFileName());
+    StartAsANewProcess();
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString source = dir.path() + QStringLiteral("/source/");
@@ -45,8 +45,8 @@ void TestCopyProgress::largeCopyShowsProgressAndKeepsItsWords()
         small.write(name);
     }
 
-    TForm1 form;
-    form.createExclusionsWindow();
+    const std::unique_ptr<TForm1> owner = NewForm();
+    TForm1 &form = *owner;
     form.chk_AutoCopy->setChecked(false);
     form.DirSOURCE->setText(source);
     form.DirCIBLE->setText(target);
@@ -78,7 +78,7 @@ void TestCopyProgress::largeCopyShowsProgressAndKeepsItsWords()
     QVERIFY(copiedLarge.open(QIODevice::ReadOnly));
     QVERIFY(copiedLarge.seek(95 << 20));
     QCOMPARE(copiedLarge.read(1), QByteArray(1, char(95)));
-    QFile::remove(UserIniFileName());
+    RemoveWindowFiles();
 }
 
 QTEST_MAIN(TestCopyProgress)

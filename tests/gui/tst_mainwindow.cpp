@@ -13,6 +13,7 @@
 #include "gui/selectiongrid.h"
 #include "gui/shellopen.h"
 #include "gui/textprompt.h"
+#include "windowfixture.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -101,7 +102,6 @@ private:
     {
         return QDateTime(m_form->Calendar1->selectedDate(), QTime(h, m));
     }
-    std::unique_ptr<TForm1> newForm();
     // F4 with the copy chained after it, in a window wide enough for each console line to hold
     // on one displayed line (the summary quotes console lines).
     void selectAndCopy(const QString &source, const QString &target)
@@ -114,7 +114,6 @@ private:
         m_form->DirCIBLE->setText(target);
         m_form->command(QStringLiteral("act_BtnSEL"))->trigger();
     }
-    void removeSettings();
     QTemporaryDir m_dir;
     std::unique_ptr<TForm1> m_form;
 };
@@ -125,37 +124,16 @@ void TestMainWindow::initTestCase()
     QVERIFY(m_dir.isValid());
 }
 
-void TestMainWindow::removeSettings()
-{
-    QFile::remove(UserIniFileName());
-    QFile::remove(DefaultIniFileName());
-    QFile::remove(ListFileName(QStringLiteral("dossiers_source@")));
-    QFile::remove(ListFileName(QStringLiteral("dossiers_cible@")));
-    QFile::remove(ListFileName(QStringLiteral("exclusions@")));
-    QFile::remove(LogFileName());
-}
-
 void TestMainWindow::init()
 {
-    removeSettings();
-    SwitchDialogsToTestMode();
-    // The run state starts as a new process has it.
-    DateMode = 0;
-    CancelFlag = false;
-    m_form = newForm();
+    StartAsANewProcess();
+    m_form = NewForm();
 }
 
 void TestMainWindow::cleanup()
 {
     m_form.reset();
-    removeSettings();
-}
-
-std::unique_ptr<TForm1> TestMainWindow::newForm()
-{
-    auto form = std::make_unique<TForm1>();
-    form->createExclusionsWindow();
-    return form;
+    RemoveWindowFiles();
 }
 
 void TestMainWindow::structure_data()
@@ -402,7 +380,7 @@ void TestMainWindow::closingSavesAndQuitDoesNot()
                          UserIniFileName()),
              true);
 
-    m_form = newForm();
+    m_form = NewForm();
     QVERIFY(m_form->chk_AutoClose->isChecked());
     // The destination option is also written into the shared file at once.
     m_form->chk_OPEN->trigger();
@@ -411,7 +389,7 @@ void TestMainWindow::closingSavesAndQuitDoesNot()
              false);
     m_form->chk_AutoClose->trigger();
     quitThroughTheLoop(m_form->findChild<QAction *>(QStringLiteral("Quitter1")));
-    m_form = newForm();
+    m_form = NewForm();
     QVERIFY(m_form->chk_AutoClose->isChecked());
 }
 
@@ -481,7 +459,7 @@ void TestMainWindow::restartRestoresPlacementOptionsAndFolders()
     m_form->RadioGroup_DATEButtons->button(2)->click();
     m_form->close();
 
-    m_form = newForm();
+    m_form = NewForm();
     m_form->show();
     QCoreApplication::processEvents();
     QCOMPARE(m_form->frameGeometry().topLeft(), frame.topLeft());
@@ -508,7 +486,7 @@ void TestMainWindow::badPlacementIsReportedAndWindowOpens()
     IniWriteString(QStringLiteral("DOSSIER"), QStringLiteral("SOURCE"), QStringLiteral("/x"),
                    UserIniFileName());
     Messages::clearShown();
-    m_form = newForm();
+    m_form = NewForm();
     const QList<Messages::Shown> shown = Messages::shown();
     QCOMPARE(shown.size(), 1);
     QVERIFY(shown[0].text.startsWith(QStringLiteral("INI_GETExecute\r\n")));
@@ -737,7 +715,7 @@ void TestMainWindow::leavingAFieldAddsToItsHistory()
     emit m_form->JvComboSources->activated(0);
     QCOMPARE(m_form->DirSOURCE->text(), QStringLiteral("/données/Photos"));
     m_form->close();
-    QFile list(ListFileName(QStringLiteral("dossiers_source@")));
+    QFile list(UserListFileNames().sources);
     QVERIFY(list.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(list.readAll()), QStringLiteral("/données/Photos\r\n"));
 }
