@@ -69,7 +69,7 @@ int main(int argc, char *argv[])
     form.Calendar1->setSelectedDate(day);
     form.show();
     QCoreApplication::processEvents();
-    QAction *select = form.command(QStringLiteral("act_BtnSEL"));
+    QAction *select = form.act_BtnSEL;
 
     resetPeakMemory();
     const qint64 before = peakMemory();

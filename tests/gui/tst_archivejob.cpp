@@ -90,7 +90,7 @@ void TestArchiveJob::protectedArchiveThroughTheRun()
     m_form->show();
 
     QSignalSpy ended(m_form->JvCreateProcess1, &ProcessRunner::terminated);
-    m_form->command(QStringLiteral("act_BtnSEL"))->trigger();
+    m_form->act_BtnSEL->trigger();
 
     // The summary is written while 7-Zip still packs: it quotes the console's notice line.
     QVERIFY2(m_form->panelText(3).startsWith(QStringLiteral(
@@ -131,7 +131,7 @@ void TestArchiveJob::emptySelectionIsAborted()
     QDir().mkpath(m_dir.path() + QStringLiteral("/vide"));
     QDir().mkpath(m_dir.path() + QStringLiteral("/sortie"));
     SevenZipExe = SevenZipForTests();
-    m_form->command(QStringLiteral("DO_ZIP"))->trigger();
+    m_form->DO_ZIP->trigger();
     QVERIFY(!Messages::shown().isEmpty());
     QVERIFY(Messages::shown().last().text.startsWith(QStringLiteral(
         "OPERATION AVORTEE:\r\n\r\nAucun fichier trouvé dans ces critères de dates")));
@@ -174,11 +174,11 @@ void TestArchiveJob::passwordPromptCancelRules()
     m_form->chk_AutoCopy->setChecked(false);
     m_form->DirSOURCE->setText(source);
     m_form->DirCIBLE->setText(target);
-    m_form->command(QStringLiteral("act_BtnSEL"))->trigger();
+    m_form->act_BtnSEL->trigger();
     QCOMPARE(m_form->ListBox1.size(), 1);
     QSignalSpy ended(m_form->JvCreateProcess1, &ProcessRunner::terminated);
     const auto archiveOnce = [&] {
-        m_form->command(QStringLiteral("DO_ZIP"))->trigger();
+        m_form->DO_ZIP->trigger();
         QVERIFY(ended.wait(60000));
     };
 
@@ -212,7 +212,7 @@ void TestArchiveJob::missingArchiverIsReported()
     m_form->chk_OPEN->setChecked(false);
     m_form->DirSOURCE->setText(source);
     m_form->DirCIBLE->setText(target);
-    m_form->command(QStringLiteral("act_BtnSEL"))->trigger();
+    m_form->act_BtnSEL->trigger();
 
     // The locator was offered (and cancelled), then the start failed with the system's text,
     // which reaches the selection's guard; the window takes input again.
@@ -249,7 +249,7 @@ void TestArchiveJob::closeWaitsForTheArchiver()
     m_form->DirSOURCE->setText(source);
     m_form->DirCIBLE->setText(target);
     m_form->show();
-    m_form->command(QStringLiteral("act_BtnSEL"))->trigger();
+    m_form->act_BtnSEL->trigger();
     QVERIFY(m_form->JvCreateProcess1->isRunning());
 
     QSignalSpy ended(m_form.get(), &TForm1::programEnded);

@@ -51,7 +51,7 @@ void TestCopyProgress::largeCopyShowsProgressAndKeepsItsWords()
     form.DirSOURCE->setText(source);
     form.DirCIBLE->setText(target);
     form.show();
-    form.command(QStringLiteral("act_BtnSEL"))->trigger();
+    form.act_BtnSEL->trigger();
     QCOMPARE(form.ListBox1.size(), 4);
 
     // The bar moves while the copy runs, inside the large file too.
@@ -62,7 +62,7 @@ void TestCopyProgress::largeCopyShowsProgressAndKeepsItsWords()
             values << value;
     });
     copying = true;
-    form.command(QStringLiteral("DO_COPY"))->trigger();
+    form.DO_COPY->trigger();
     copying = false;
     const bool partway =
         std::any_of(values.begin(), values.end(), [](int v) { return v > 0 && v < 1000; });

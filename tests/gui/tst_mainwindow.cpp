@@ -112,7 +112,7 @@ private:
         m_form->chk_OPEN->setChecked(false);
         m_form->DirSOURCE->setText(source);
         m_form->DirCIBLE->setText(target);
-        m_form->command(QStringLiteral("act_BtnSEL"))->trigger();
+        m_form->act_BtnSEL->trigger();
     }
     QTemporaryDir m_dir;
     std::unique_ptr<TForm1> m_form;
@@ -397,7 +397,7 @@ void TestMainWindow::closingSavesAndQuitDoesNot()
 // the new ones, never a mix: the system sees one file take the settings file's name.
 void TestMainWindow::saveReplacesTheFileOnce()
 {
-    m_form->command(QStringLiteral("INI_SAVE"))->trigger();
+    m_form->INI_SAVE->trigger();
     const int watch = inotify_init1(IN_NONBLOCK);
     QVERIFY(watch >= 0);
     const auto closeWatch = qScopeGuard([watch] { ::close(watch); });
@@ -405,7 +405,7 @@ void TestMainWindow::saveReplacesTheFileOnce()
                               IN_MOVED_TO | IN_CLOSE_WRITE) >= 0);
     m_form->chk_FORCE->trigger();
     m_form->DirSOURCE->setText(m_dir.path() + QStringLiteral("/ailleurs/"));
-    m_form->command(QStringLiteral("INI_SAVE"))->trigger();
+    m_form->INI_SAVE->trigger();
 
     int replacements = 0;
     alignas(inotify_event) char buffer[4096];
@@ -433,7 +433,7 @@ void TestMainWindow::lineBreakInAFolderCostsOnlyItsKey()
     m_form->DirSOURCE->setText(QStringLiteral("/un\ndeux/"));
     m_form->DirCIBLE->setText(m_dir.path() + QStringLiteral("/cible/"));
     Messages::clearShown();
-    m_form->command(QStringLiteral("INI_SAVE"))->trigger();
+    m_form->INI_SAVE->trigger();
     QCOMPARE(Messages::shown().size(), 1);
     QVERIFY2(Messages::shown().first().text.contains(
                  QStringLiteral("Valeur refusée pour DOSSIER/SOURCE")),
@@ -496,7 +496,7 @@ void TestMainWindow::badPlacementIsReportedAndWindowOpens()
     QCOMPARE(m_form->DirSOURCE->text(), QStringLiteral("/x"));
     m_form->show();
     QVERIFY(m_form->isVisible());
-    m_form->command(QStringLiteral("INI_SAVE"))->trigger();
+    m_form->INI_SAVE->trigger();
     QCOMPARE(
         IniReadString(ExeBaseName(false), QStringLiteral("Form1"), QString(), UserIniFileName()),
         QStringLiteral("10:20:abc"));
@@ -507,7 +507,7 @@ void TestMainWindow::missingSourceAsksTheQuestion()
     m_form->DirSOURCE->setText(m_dir.path() + QStringLiteral("/absent"));
     QuestionBox::setNextAnswer(2);
     FileDialogs::setNextFolder(m_dir.path());
-    m_form->command(QStringLiteral("act_BtnSEL"))->trigger();
+    m_form->act_BtnSEL->trigger();
     const QList<QuestionBox::Asked> asked = QuestionBox::asked();
     QCOMPARE(asked.size(), 1);
     QCOMPARE(asked[0].title, QStringLiteral("Le dossier SOURCE n'existe pas !"));
@@ -535,7 +535,7 @@ void TestMainWindow::selectionListsPanelsAndLog()
     m_form->chk_AutoCopy->setChecked(false);
     m_form->DirSOURCE->setText(m_dir.path() + QStringLiteral("/sel"));
     m_form->DirCIBLE->setText(m_dir.path() + QStringLiteral("/selout"));
-    m_form->command(QStringLiteral("act_BtnSEL"))->trigger();
+    m_form->act_BtnSEL->trigger();
 
     QCOMPARE(m_form->DirSOURCE->text(), src);
     QCOMPARE(m_form->ListBox1, QStringList({src + "a.txt", src + "sub/b=c.txt"}));
@@ -566,7 +566,7 @@ void TestMainWindow::selectionListsPanelsAndLog()
     // After "Tout Effacer" the copy still works on the hidden lists, and its first write into
     // the emptied grid ends it with the list-index error.
     m_form->findChild<QAction *>(QStringLiteral("Effacer1"))->trigger();
-    m_form->command(QStringLiteral("DO_COPY"))->trigger();
+    m_form->DO_COPY->trigger();
     QCOMPARE(Messages::shown().size(), 1);
     QVERIFY2(Messages::shown()[0].text.startsWith(
                  QStringLiteral("ERR:btn_OKExecute =>Index de liste hors limites (")),
@@ -586,7 +586,7 @@ void TestMainWindow::cancelStopsAfterTheFirstFolder()
     // The Escape key waits in the queue: the walk lets it through after the first folder.
     QCoreApplication::postEvent(m_form->Edit_Masque,
                                 new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
-    m_form->command(QStringLiteral("act_BtnSEL"))->trigger();
+    m_form->act_BtnSEL->trigger();
     QCOMPARE(m_form->ListBox1, QStringList({src + QStringLiteral("top.txt")}));
     QVERIFY(m_form->panelText(3).startsWith(QStringLiteral("1 fichiers trouvés")));
     CancelFlag = false;
@@ -628,7 +628,7 @@ void TestMainWindow::selectionChainsIntoACopyAndReports()
 
     // Again without always replacing: every file is kept.
     m_form->chk_FORCE->setChecked(false);
-    m_form->command(QStringLiteral("DO_COPY"))->trigger();
+    m_form->DO_COPY->trigger();
     QCOMPARE(wordsByPath(),
              (QMap<QString, QString>{{src + "one.txt", QStringLiteral("Conservé")},
                                      {src + "d/two.txt", QStringLiteral("Conservé")},
@@ -637,7 +637,7 @@ void TestMainWindow::selectionChainsIntoACopyAndReports()
     // The same folder as source and target is refused.
     m_form->DirCIBLE->setText(src);
     Messages::clearShown();
-    m_form->command(QStringLiteral("DO_COPY"))->trigger();
+    m_form->DO_COPY->trigger();
     QCOMPARE(Messages::shown().size(), 1);
     QCOMPARE(Messages::shown()[0].text,
              QStringLiteral("Les dossiers \"Source\" et \"Destination\" sont les mêmes !"));
@@ -651,7 +651,7 @@ void TestMainWindow::emptySelectionEndsWithoutLooping()
     m_form->chk_ZIP->setChecked(false);
     m_form->DirSOURCE->setText(src);
     m_form->DirCIBLE->setText(m_dir.path() + QStringLiteral("/emptyout"));
-    m_form->command(QStringLiteral("act_BtnSEL"))->trigger();
+    m_form->act_BtnSEL->trigger();
     QCOMPARE(m_form->ListBox1.size(), 0);
     QVERIFY(m_form->group_FICHIERS->title().startsWith(QStringLiteral("0 FICHIERS ")));
     QVERIFY(m_form->panelText(3).startsWith(QStringLiteral("OK ")));
