@@ -1,6 +1,7 @@
 #include "gui/exclusionswindow.h"
 
 #include "core/error.h"
+#include "gui/exclusionswindow_texts.h"
 #include "gui/messagebox.h"
 #include "gui/placement.h"
 
@@ -10,15 +11,10 @@
 #include <QMenuBar>
 #include <QVBoxLayout>
 
+namespace Texts = ExclusionsWindowTexts;
+
 namespace
 {
-
-// Texts of the exclusions window.
-const char *const WindowCaption = "Exclusions";
-const char *const ExamplesMenuCaption = "Exemples";
-const char *const DelphiItemCaption = "Delphi";
-const char *const ReadErrorText = "Impossible de lire la liste des exclusions \"%1\" : %2";
-const char *const WriteErrorText = "Impossible d'enregistrer la liste des exclusions \"%1\" : %2";
 
 const QStringList DelphiPreset = {
     QStringLiteral("*.ini"), QStringLiteral("*.dcu"), QStringLiteral("*.cfg"),
@@ -35,11 +31,11 @@ TForm_exclu::TForm_exclu(QWidget *parent, const QString &settingsFile, const QSt
 {
     setObjectName(QStringLiteral("Form_exclu"));
     setWindowFlags(Qt::Tool);
-    setWindowTitle(QString::fromUtf8(WindowCaption));
+    setWindowTitle(Texts::WindowCaption);
 
     auto *menuBar = new QMenuBar(this);
-    QMenu *examples = menuBar->addMenu(QString::fromUtf8(ExamplesMenuCaption));
-    QAction *delphi = examples->addAction(QString::fromUtf8(DelphiItemCaption));
+    QMenu *examples = menuBar->addMenu(Texts::ExamplesMenuCaption);
+    QAction *delphi = examples->addAction(Texts::DelphiItemCaption);
     delphi->setObjectName(QStringLiteral("Delphi1"));
     connect(delphi, &QAction::triggered, this, &TForm_exclu::Delphi1Click);
 
@@ -65,7 +61,7 @@ TForm_exclu::TForm_exclu(QWidget *parent, const QString &settingsFile, const QSt
         m_listRead = true;
     } catch (const std::exception &e) {
         Messages::show(parent, Messages::Error,
-                       QString::fromUtf8(ReadErrorText).arg(m_listFile, errorMessage(e)));
+                       Texts::ReadErrorText.arg(m_listFile, errorMessage(e)));
     }
 }
 
@@ -98,7 +94,7 @@ void TForm_exclu::closeEvent(QCloseEvent *event)
             WriteListFile(m_listFile, patterns(), m_encoding);
     } catch (const std::exception &e) {
         Messages::show(this, Messages::Error,
-                       QString::fromUtf8(WriteErrorText).arg(m_listFile, errorMessage(e)));
+                       Texts::WriteErrorText.arg(m_listFile, errorMessage(e)));
     }
     QDialog::closeEvent(event);
 }
