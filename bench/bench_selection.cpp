@@ -57,7 +57,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "usage: bench_selection SRC YYYY-MM-DD\n");
         return 2;
     }
-    MessageBox::setTestMode(true);
+    Messages::setTestMode(true);
     QuestionBox::setTestMode(true);
     const QString source = QDir(QString::fromLocal8Bit(argv[1])).absolutePath() + u'/';
     const QDate day = QDate::fromString(QString::fromLatin1(argv[2]), Qt::ISODate);
@@ -69,7 +69,7 @@ int main(int argc, char *argv[])
     form.Calendar1->setSelectedDate(day);
     form.show();
     QCoreApplication::processEvents();
-    QAction *select = form.command(QStringLiteral("act_BtnSEL"));
+    QAction *select = form.act_BtnSEL;
 
     resetPeakMemory();
     const qint64 before = peakMemory();

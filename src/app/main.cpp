@@ -26,7 +26,7 @@ bool dialogsAutomated()
 
 void printRecordedDialogs()
 {
-    for (const MessageBox::Shown &shown : MessageBox::shown())
+    for (const Messages::Shown &shown : Messages::shown())
         std::fprintf(stderr, "MessageBox: %s\n", qUtf8Printable(shown.text));
     for (const QuestionBox::Asked &asked : QuestionBox::asked())
         std::fprintf(stderr, "Question: %s\n", qUtf8Printable(asked.title));
@@ -97,8 +97,8 @@ int main(int argc, char *argv[])
     // A second start of the same program file is refused before any setting is read.
     SingleInstance instance(ExePath());
     if (!instance.isFirst()) {
-        MessageBox::show(nullptr, MessageBox::Plain,
-                         QStringLiteral("Tarsel est Déjà lancé (voir la Barre des tâches)"));
+        Messages::show(nullptr, Messages::Plain,
+                       QStringLiteral("Tarsel est Déjà lancé (voir la Barre des tâches)"));
         instance.bringFirstForward();
         releaseToolkitMessages();
         if (dialogsAutomated())

@@ -1,5 +1,6 @@
 #include "core/listfile.h"
 
+#include "core/environment.h"
 #include "core/error.h"
 #include "core/nativepath.h"
 
@@ -31,6 +32,13 @@ void Replace(const QString &path, const QByteArray &data)
 }
 
 } // namespace
+
+UserListFiles UserListFileNames()
+{
+    return {ListFileName(QStringLiteral("dossiers_source@")),
+            ListFileName(QStringLiteral("dossiers_cible@")),
+            ListFileName(QStringLiteral("exclusions@"))};
+}
 
 ListFile ReadListFile(const QString &path)
 {

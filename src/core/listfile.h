@@ -10,6 +10,13 @@
 // a file is written in the encoding of new files.
 using ListEncoding = TextEncoding;
 
+// The list files of the user on this computer, in the settings folder: the source and target
+// histories and the exclusion patterns.
+struct UserListFiles {
+    QString sources, targets, exclusions;
+};
+UserListFiles UserListFileNames();
+
 struct ListFile {
     QStringList lines;
     ListEncoding encoding = ListEncoding::System;

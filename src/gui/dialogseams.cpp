@@ -8,7 +8,7 @@
 
 void SwitchDialogsToTestMode()
 {
-    MessageBox::setTestMode(true);
+    Messages::setTestMode(true);
     QuestionBox::setTestMode(true);
     FileDialogs::setTestMode(true);
     TextPrompt::setTestMode(true);

@@ -3,6 +3,7 @@
 #include "core/environment.h"
 #include "core/error.h"
 #include "core/inifile.h"
+#include "gui/exclusionswindow_texts.h"
 #include "gui/messagebox.h"
 #include "gui/placement.h"
 
@@ -12,15 +13,10 @@
 #include <QMenuBar>
 #include <QVBoxLayout>
 
+namespace Texts = ExclusionsWindowTexts;
+
 namespace
 {
-
-// Texts of the exclusions window.
-const char *const WindowCaption = "Exclusions";
-const char *const ExamplesMenuCaption = "Exemples";
-const char *const DelphiItemCaption = "Delphi";
-const char *const ReadErrorText = "Impossible de lire la liste des exclusions \"%1\" : %2";
-const char *const WriteErrorText = "Impossible d'enregistrer la liste des exclusions \"%1\" : %2";
 
 const QStringList DelphiPreset = {
     QStringLiteral("*.ini"), QStringLiteral("*.dcu"), QStringLiteral("*.cfg"),
@@ -37,11 +33,11 @@ TForm_exclu::TForm_exclu(QWidget *parent, const QString &settingsFile, const QSt
 {
     setObjectName(QStringLiteral("Form_exclu"));
     setWindowFlags(Qt::Tool);
-    setWindowTitle(QString::fromUtf8(WindowCaption));
+    setWindowTitle(Texts::WindowCaption);
 
     auto *menuBar = new QMenuBar(this);
-    QMenu *examples = menuBar->addMenu(QString::fromUtf8(ExamplesMenuCaption));
-    QAction *delphi = examples->addAction(QString::fromUtf8(DelphiItemCaption));
+    QMenu *examples = menuBar->addMenu(Texts::ExamplesMenuCaption);
+    QAction *delphi = examples->addAction(Texts::DelphiItemCaption);
     delphi->setObjectName(QStringLiteral("Delphi1"));
     connect(delphi, &QAction::triggered, this, &TForm_exclu::Delphi1Click);
 
@@ -60,7 +56,7 @@ TForm_exclu::TForm_exclu(QWidget *parent, const QString &settingsFile, const QSt
         if (!IniReadString(ExeBaseName(false), objectName(), QString(), m_settingsFile).isEmpty())
             LoadFormPlacement(this, m_settingsFile);
     } catch (const std::exception &e) {
-        MessageBox::show(parent, MessageBox::Error, errorMessage(e));
+        Messages::show(parent, Messages::Error, errorMessage(e));
     }
     try {
         const ListFile list = ReadListFile(m_listFile);
@@ -68,8 +64,8 @@ TForm_exclu::TForm_exclu(QWidget *parent, const QString &settingsFile, const QSt
         m_encoding = list.encoding;
         m_listRead = true;
     } catch (const std::exception &e) {
-        MessageBox::show(parent, MessageBox::Error,
-                         QString::fromUtf8(ReadErrorText).arg(m_listFile, errorMessage(e)));
+        Messages::show(parent, Messages::Error,
+                       Texts::ReadErrorText.arg(m_listFile, errorMessage(e)));
     }
 }
 
@@ -94,15 +90,15 @@ void TForm_exclu::closeEvent(QCloseEvent *event)
     try {
         SaveFormPlacement(this, m_settingsFile);
     } catch (const std::exception &e) {
-        MessageBox::show(this, MessageBox::Error, errorMessage(e));
+        Messages::show(this, Messages::Error, errorMessage(e));
     }
     // A list that could not be read is not replaced by an empty one.
     try {
         if (m_listRead || !patterns().isEmpty())
             WriteListFile(m_listFile, patterns(), m_encoding);
     } catch (const std::exception &e) {
-        MessageBox::show(this, MessageBox::Error,
-                         QString::fromUtf8(WriteErrorText).arg(m_listFile, errorMessage(e)));
+        Messages::show(this, Messages::Error,
+                       Texts::WriteErrorText.arg(m_listFile, errorMessage(e)));
     }
     QDialog::closeEvent(event);
 }

@@ -1,22 +1,16 @@
 #include "gui/filedialogs.h"
 
+#include "gui/dialogseams.h"
 #include "gui/unattended.h"
 
 #include <QFileDialog>
-#include <QQueue>
 
 namespace
 {
 
-bool testMode = false;
-QQueue<QString> nextFolders;
-QQueue<QString> nextFiles;
-OpenFileSetup lastSetup;
-
-QString nextOf(QQueue<QString> &queue)
-{
-    return queue.isEmpty() ? QString() : queue.dequeue();
-}
+// The folder picker records the folder it starts in, the file-open dialog its setup.
+DialogSeam<QString, QString> folderSeam;
+DialogSeam<QString, OpenFileSetup> fileSeam;
 
 } // namespace
 
@@ -24,20 +18,23 @@ QString FileDialogs::chooseFolder(QWidget *parent, const QString &startFolder)
 {
     if (Unattended::active())
         return QString();
-    if (testMode)
-        return nextOf(nextFolders);
+    if (folderSeam.testMode()) {
+        folderSeam.record(startFolder);
+        return folderSeam.nextAnswer(QString());
+    }
     return QFileDialog::getExistingDirectory(parent, QString(), startFolder);
 }
 
 QString FileDialogs::openFile(QWidget *parent, const OpenFileSetup &setup)
 {
-    lastSetup = setup;
+    if (fileSeam.testMode())
+        fileSeam.record(setup);
     if (Unattended::active()) {
         Unattended::report(setup.title);
         return QString();
     }
-    if (testMode)
-        return nextOf(nextFiles);
+    if (fileSeam.testMode())
+        return fileSeam.nextAnswer(QString());
     QFileDialog dialog(parent, setup.title, setup.initialFolder, setup.filter);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
@@ -50,23 +47,22 @@ QString FileDialogs::openFile(QWidget *parent, const OpenFileSetup &setup)
 
 void FileDialogs::setTestMode(bool on)
 {
-    testMode = on;
-    nextFolders.clear();
-    nextFiles.clear();
-    lastSetup = OpenFileSetup();
+    folderSeam.setTestMode(on);
+    fileSeam.setTestMode(on);
 }
 
 void FileDialogs::setNextFolder(const QString &folder)
 {
-    nextFolders.enqueue(folder);
+    folderSeam.queueAnswer(folder);
 }
 
 void FileDialogs::setNextFile(const QString &file)
 {
-    nextFiles.enqueue(file);
+    fileSeam.queueAnswer(file);
 }
 
 OpenFileSetup FileDialogs::lastOpenFileSetup()
 {
-    return lastSetup;
+    const QList<OpenFileSetup> setups = fileSeam.records();
+    return setups.isEmpty() ? OpenFileSetup() : setups.last();
 }

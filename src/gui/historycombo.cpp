@@ -40,12 +40,12 @@ bool AddToJvCombo(QComboBox *box, const QString &text, bool upper, bool announce
             return false;
         box->insertItem(sortedPosition(box, added), added);
         if (announce)
-            MessageBox::show(box->window(), MessageBox::Information,
-                             QStringLiteral("\"%1\" ajouté à la liste").arg(added));
+            Messages::show(box->window(), Messages::Information,
+                           QStringLiteral("\"%1\" ajouté à la liste").arg(added));
         return true;
     } catch (const std::exception &e) {
-        MessageBox::show(box->window(), MessageBox::Plain,
-                         QStringLiteral("ERR:AddToJvCombo =>") + errorMessage(e));
+        Messages::show(box->window(), Messages::Plain,
+                       QStringLiteral("ERR:AddToJvCombo =>") + errorMessage(e));
         return false;
     }
 }

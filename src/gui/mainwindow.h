@@ -1,5 +1,8 @@
 #pragma once
 
+// The main window TForm1: its components, commands, handlers and run state. The class is one,
+// its definition spread over the mainwindow*.cpp files; README.md in this folder maps them.
+
 #include "core/listfile.h"
 #include "core/staging.h"
 
@@ -60,7 +63,23 @@ public:
 
     QString panelText(int panel) const;
     void setPanelText(int panel, const QString &text);
-    QAction *command(const QString &name) const;
+
+    // The window's commands, made from the command table; menu items and buttons trigger them.
+    QAction *INI_GET;
+    QAction *INI_SAVE;
+    QAction *DO_COPY;
+    QAction *act_BtnSEL;
+    QAction *act_BtnCANCEL;
+    QAction *Affiche_Label;
+    QAction *opt_Delai;
+    QAction *Open_Cible;
+    QAction *Open_Source;
+    QAction *exclure;
+    QAction *Notes;
+    QAction *DO_ZIP;
+    QAction *LOCATE_7Z;
+    QAction *Open_TEMP;
+    QAction *act_BtnOK;
 
     // Components, named as in the window description.
     QStatusBar *StatusBar1;
@@ -184,12 +203,10 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
-    void buildActions();
+    void buildCommands();
     void buildMenus();
     void buildWidgets();
     void buildTray();
-    QAction *newAction(const char *name, const QString &caption, int icon,
-                       void (TForm1::*handler)() = nullptr);
     QAction *newItem(QMenu *menu, const char *name, QAction *action,
                      const QKeySequence &ownShortcut = {});
     QAction *newOption(QMenu *menu, const char *name, const QString &caption, bool ticked,
@@ -208,7 +225,6 @@ private:
     void finishArchive(int exitCode); // the archive takes its name or goes; the staging goes
     void selectExactDateToday();      // "Date Exacte" on today, as every start begins
 
-    QList<QAction *> m_actions;
     QString m_currentHint;
     bool m_shown = false;
     bool m_terminating = false;

@@ -1,28 +1,26 @@
 #include "gui/messagebox.h"
 
+#include "gui/dialogseams.h"
 #include "gui/unattended.h"
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QQueue>
 
 namespace
 {
 
-bool testMode = false;
-QQueue<bool> nextConfirms;
-QList<MessageBox::Shown> shownBoxes;
+DialogSeam<bool, Messages::Shown> seam;
 
-QMessageBox::Icon iconOf(MessageBox::Kind kind)
+QMessageBox::Icon iconOf(Messages::Kind kind)
 {
     switch (kind) {
-    case MessageBox::Information:
+    case Messages::Information:
         return QMessageBox::Information;
-    case MessageBox::Warning:
+    case Messages::Warning:
         return QMessageBox::Warning;
-    case MessageBox::Error:
+    case Messages::Error:
         return QMessageBox::Critical;
-    case MessageBox::Plain:
+    case Messages::Plain:
         break;
     }
     return QMessageBox::NoIcon;
@@ -38,15 +36,15 @@ QString DisplayText(const QString &text)
     return shown;
 }
 
-void MessageBox::show(QWidget *parent, Kind kind, const QString &text)
+void Messages::show(QWidget *parent, Kind kind, const QString &text)
 {
     if (Unattended::active()) {
         Unattended::report(text);
         return;
     }
     const QString title = QApplication::applicationDisplayName();
-    if (testMode) {
-        shownBoxes.append({kind, title, text});
+    if (seam.testMode()) {
+        seam.record({kind, title, text});
         return;
     }
     QMessageBox box(iconOf(kind), title, DisplayText(text), QMessageBox::Ok, parent);
@@ -54,16 +52,16 @@ void MessageBox::show(QWidget *parent, Kind kind, const QString &text)
     box.exec();
 }
 
-bool MessageBox::confirm(QWidget *parent, const QString &text)
+bool Messages::confirm(QWidget *parent, const QString &text)
 {
     if (Unattended::active()) {
         Unattended::report(text);
         return false;
     }
     const QString title = QApplication::applicationDisplayName();
-    if (testMode) {
-        shownBoxes.append({Plain, title, text});
-        return !nextConfirms.isEmpty() && nextConfirms.dequeue();
+    if (seam.testMode()) {
+        seam.record({Plain, title, text});
+        return seam.nextAnswer(false);
     }
     QMessageBox box(QMessageBox::Question, title, DisplayText(text),
                     QMessageBox::Yes | QMessageBox::No, parent);
@@ -73,24 +71,22 @@ bool MessageBox::confirm(QWidget *parent, const QString &text)
     return box.exec() == QMessageBox::Yes;
 }
 
-void MessageBox::setTestMode(bool on)
+void Messages::setTestMode(bool on)
 {
-    testMode = on;
-    nextConfirms.clear();
-    shownBoxes.clear();
+    seam.setTestMode(on);
 }
 
-void MessageBox::setNextConfirm(bool yes)
+void Messages::setNextConfirm(bool yes)
 {
-    nextConfirms.enqueue(yes);
+    seam.queueAnswer(yes);
 }
 
-QList<MessageBox::Shown> MessageBox::shown()
+QList<Messages::Shown> Messages::shown()
 {
-    return shownBoxes;
+    return seam.records();
 }
 
-void MessageBox::clearShown()
+void Messages::clearShown()
 {
-    shownBoxes.clear();
+    seam.clearRecords();
 }

@@ -7,7 +7,7 @@ class QWidget;
 
 // The program's message boxes. Normally the real Qt dialog is shown; with the test mode on,
 // nothing is shown: each box is recorded and confirm() takes its answer from a queue.
-class MessageBox
+class Messages
 {
 public:
     enum Kind { Plain, Information, Warning, Error };

@@ -1,6 +1,7 @@
 #include "gui/questionbox.h"
 
 #include "core/inifile.h"
+#include "gui/dialogseams.h"
 #include "gui/messagebox.h"
 #include "gui/unattended.h"
 
@@ -10,7 +11,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QQueue>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -23,9 +23,7 @@ const QString LeftKey = QStringLiteral("msgLEFT");
 
 enum Answer { ClosedAnswer = 0, YesAnswer = 1, NoAnswer = 2, OtherAnswer = 255 };
 
-bool testMode = false;
-QQueue<int> nextAnswers;
-QList<QuestionBox::Asked> askedQuestions;
+DialogSeam<int, QuestionBox::Asked> seam;
 
 QStyle::StandardPixmap iconOf(QuestionKind kind)
 {
@@ -134,10 +132,9 @@ int AskQuestion(QWidget *mainWindow, const QString &title, const QString &messag
         dialog.move(stored);
 
     int answer = ClosedAnswer;
-    if (testMode) {
-        askedQuestions.append({title, message, yesCaption, noCaption});
-        if (!nextAnswers.isEmpty())
-            answer = nextAnswers.dequeue();
+    if (seam.testMode()) {
+        seam.record({title, message, yesCaption, noCaption});
+        answer = seam.nextAnswer(ClosedAnswer);
     } else {
         answer = answerOf(dialog.exec());
     }
@@ -149,22 +146,20 @@ int AskQuestion(QWidget *mainWindow, const QString &title, const QString &messag
 
 void QuestionBox::setTestMode(bool on)
 {
-    testMode = on;
-    nextAnswers.clear();
-    askedQuestions.clear();
+    seam.setTestMode(on);
 }
 
 void QuestionBox::setNextAnswer(int answer)
 {
-    nextAnswers.enqueue(answer);
+    seam.queueAnswer(answer);
 }
 
 QList<QuestionBox::Asked> QuestionBox::asked()
 {
-    return askedQuestions;
+    return seam.records();
 }
 
 void QuestionBox::clearAsked()
 {
-    askedQuestions.clear();
+    seam.clearRecords();
 }

@@ -1,16 +1,15 @@
 #include "gui/shellopen.h"
 
+#include "gui/dialogseams.h"
+
 #include <QDesktopServices>
 #include <QDir>
-#include <QQueue>
 #include <QUrl>
 
 namespace
 {
 
-bool testMode = false;
-QQueue<bool> nextResults;
-QStringList openedTargets;
+DialogSeam<bool, QString> seam;
 
 // A path is opened as a local file; a one-letter scheme is a drive letter, not a scheme.
 QUrl urlOf(const QString &target)
@@ -27,31 +26,29 @@ QUrl urlOf(const QString &target)
 
 bool ShellOpen(const QString &target)
 {
-    if (testMode) {
-        openedTargets.append(target);
-        return !nextResults.isEmpty() && nextResults.dequeue();
+    if (seam.testMode()) {
+        seam.record(target);
+        return seam.nextAnswer(false);
     }
     return QDesktopServices::openUrl(urlOf(target));
 }
 
 void ShellOpenSeam::setTestMode(bool on)
 {
-    testMode = on;
-    nextResults.clear();
-    openedTargets.clear();
+    seam.setTestMode(on);
 }
 
 void ShellOpenSeam::setNextResult(bool ok)
 {
-    nextResults.enqueue(ok);
+    seam.queueAnswer(ok);
 }
 
 QStringList ShellOpenSeam::opened()
 {
-    return openedTargets;
+    return seam.records();
 }
 
 void ShellOpenSeam::clear()
 {
-    openedTargets.clear();
+    seam.clearRecords();
 }

@@ -1,12 +1,12 @@
 #include "gui/textprompt.h"
 
+#include "gui/dialogseams.h"
 #include "gui/unattended.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QQueue>
 #include <QVBoxLayout>
 
 namespace
@@ -14,9 +14,8 @@ namespace
 
 constexpr int MaxTextLength = 255;
 
-bool testMode = false;
-QQueue<std::optional<QString>> nextAnswers;
-int askCount = 0;
+// Each question is recorded by its caption.
+DialogSeam<std::optional<QString>, QString> seam;
 
 std::optional<QString> askWithDialog(QWidget *parent, const QString &caption, const QString &label,
                                      const QString &text)
@@ -53,10 +52,9 @@ bool TextPrompt::ask(QWidget *parent, const QString &caption, const QString &lab
         return false;
     }
     std::optional<QString> answer;
-    if (testMode) {
-        ++askCount;
-        if (!nextAnswers.isEmpty())
-            answer = nextAnswers.dequeue();
+    if (seam.testMode()) {
+        seam.record(caption);
+        answer = seam.nextAnswer(std::nullopt);
         if (answer)
             answer->truncate(MaxTextLength);
     } else {
@@ -70,17 +68,15 @@ bool TextPrompt::ask(QWidget *parent, const QString &caption, const QString &lab
 
 void TextPrompt::setTestMode(bool on)
 {
-    testMode = on;
-    nextAnswers.clear();
-    askCount = 0;
+    seam.setTestMode(on);
 }
 
 void TextPrompt::setNextAnswer(const std::optional<QString> &answer)
 {
-    nextAnswers.enqueue(answer);
+    seam.queueAnswer(answer);
 }
 
 int TextPrompt::askedCount()
 {
-    return askCount;
+    return int(seam.records().size());
 }

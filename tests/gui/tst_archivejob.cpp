@@ -13,6 +13,7 @@
 #include "gui/selectiongrid.h"
 #include "gui/shellopen.h"
 #include "gui/textprompt.h"
+#include "windowfixture.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -57,20 +58,14 @@ void TestArchiveJob::initTestCase()
 
 void TestArchiveJob::init()
 {
-    QFile::remove(UserIniFileName());
-    QFile::remove(ListFileName(QStringLiteral("exclusions@")));
-    SwitchDialogsToTestMode();
-    // The run state starts as a new process has it.
-    DateMode = 0;
-    CancelFlag = false;
-    m_form = std::make_unique<TForm1>();
-    m_form->createExclusionsWindow();
+    StartAsANewProcess();
+    m_form = NewForm();
 }
 
 void TestArchiveJob::cleanup()
 {
     m_form.reset();
-    QFile::remove(UserIniFileName());
+    RemoveWindowFiles();
 }
 
 void TestArchiveJob::protectedArchiveThroughTheRun()
@@ -95,7 +90,7 @@ void TestArchiveJob::protectedArchiveThroughTheRun()
     m_form->show();
 
     QSignalSpy ended(m_form->JvCreateProcess1, &ProcessRunner::terminated);
-    m_form->command(QStringLiteral("act_BtnSEL"))->trigger();
+    m_form->act_BtnSEL->trigger();
 
     // The summary is written while 7-Zip still packs: it quotes the console's notice line.
     QVERIFY2(m_form->panelText(3).startsWith(QStringLiteral(
@@ -111,7 +106,7 @@ void TestArchiveJob::protectedArchiveThroughTheRun()
     QVERIFY(console.contains(QStringLiteral(" a -r -tZIP -p****** \"") + target + name));
     QVERIFY(!console.contains(QStringLiteral("secret")));
     QVERIFY(console.contains(QStringLiteral("Everything is Ok")));
-    QCOMPARE(MessageBox::shown().last().text, QStringLiteral("Compression OK"));
+    QCOMPARE(Messages::shown().last().text, QStringLiteral("Compression OK"));
     QCOMPARE(TextPrompt::askedCount(), 1);
 
     const QString archive = target + name;
@@ -136,9 +131,9 @@ void TestArchiveJob::emptySelectionIsAborted()
     QDir().mkpath(m_dir.path() + QStringLiteral("/vide"));
     QDir().mkpath(m_dir.path() + QStringLiteral("/sortie"));
     SevenZipExe = SevenZipForTests();
-    m_form->command(QStringLiteral("DO_ZIP"))->trigger();
-    QVERIFY(!MessageBox::shown().isEmpty());
-    QVERIFY(MessageBox::shown().last().text.startsWith(QStringLiteral(
+    m_form->DO_ZIP->trigger();
+    QVERIFY(!Messages::shown().isEmpty());
+    QVERIFY(Messages::shown().last().text.startsWith(QStringLiteral(
         "OPERATION AVORTEE:\r\n\r\nAucun fichier trouvé dans ces critères de dates")));
     QCOMPARE(m_form->Calendar1->selectedDate(), QDate::currentDate());
     QCOMPARE(m_form->RadioGroup_DATEButtons->checkedId(), 1);
@@ -179,11 +174,11 @@ void TestArchiveJob::passwordPromptCancelRules()
     m_form->chk_AutoCopy->setChecked(false);
     m_form->DirSOURCE->setText(source);
     m_form->DirCIBLE->setText(target);
-    m_form->command(QStringLiteral("act_BtnSEL"))->trigger();
+    m_form->act_BtnSEL->trigger();
     QCOMPARE(m_form->ListBox1.size(), 1);
     QSignalSpy ended(m_form->JvCreateProcess1, &ProcessRunner::terminated);
     const auto archiveOnce = [&] {
-        m_form->command(QStringLiteral("DO_ZIP"))->trigger();
+        m_form->DO_ZIP->trigger();
         QVERIFY(ended.wait(60000));
     };
 
@@ -217,12 +212,12 @@ void TestArchiveJob::missingArchiverIsReported()
     m_form->chk_OPEN->setChecked(false);
     m_form->DirSOURCE->setText(source);
     m_form->DirCIBLE->setText(target);
-    m_form->command(QStringLiteral("act_BtnSEL"))->trigger();
+    m_form->act_BtnSEL->trigger();
 
     // The locator was offered (and cancelled), then the start failed with the system's text,
     // which reaches the selection's guard; the window takes input again.
     QCOMPARE(FileDialogs::lastOpenFileSetup().title, QStringLiteral("Localisez le fichier 7z.exe"));
-    const QString shown = MessageBox::shown().last().text;
+    const QString shown = Messages::shown().last().text;
     QVERIFY2(shown.startsWith(QStringLiteral("ERR:btn_SELExecute =>")) &&
                  shown.size() > QStringLiteral("ERR:btn_SELExecute =>").size(),
              qPrintable(shown));
@@ -254,7 +249,7 @@ void TestArchiveJob::closeWaitsForTheArchiver()
     m_form->DirSOURCE->setText(source);
     m_form->DirCIBLE->setText(target);
     m_form->show();
-    m_form->command(QStringLiteral("act_BtnSEL"))->trigger();
+    m_form->act_BtnSEL->trigger();
     QVERIFY(m_form->JvCreateProcess1->isRunning());
 
     QSignalSpy ended(m_form.get(), &TForm1::programEnded);

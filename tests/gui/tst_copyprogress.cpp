@@ -6,6 +6,7 @@
 #include "gui/messagebox.h"
 #include "gui/questionbox.h"
 #include "gui/shellopen.h"
+#include "windowfixture.h"
 
 #include <QAction>
 #include <QDir>
@@ -23,8 +24,7 @@ private slots:
 
 void TestCopyProgress::largeCopyShowsProgressAndKeepsItsWords()
 {
-    SwitchDialogsToTestMode();
-    QFile::remove(UserIniFileName());
+    StartAsANewProcess();
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString source = dir.path() + QStringLiteral("/source/");
@@ -45,13 +45,13 @@ void TestCopyProgress::largeCopyShowsProgressAndKeepsItsWords()
         small.write(name);
     }
 
-    TForm1 form;
-    form.createExclusionsWindow();
+    const std::unique_ptr<TForm1> owner = NewForm();
+    TForm1 &form = *owner;
     form.chk_AutoCopy->setChecked(false);
     form.DirSOURCE->setText(source);
     form.DirCIBLE->setText(target);
     form.show();
-    form.command(QStringLiteral("act_BtnSEL"))->trigger();
+    form.act_BtnSEL->trigger();
     QCOMPARE(form.ListBox1.size(), 4);
 
     // The bar moves while the copy runs, inside the large file too.
@@ -62,7 +62,7 @@ void TestCopyProgress::largeCopyShowsProgressAndKeepsItsWords()
             values << value;
     });
     copying = true;
-    form.command(QStringLiteral("DO_COPY"))->trigger();
+    form.DO_COPY->trigger();
     copying = false;
     const bool partway =
         std::any_of(values.begin(), values.end(), [](int v) { return v > 0 && v < 1000; });
@@ -78,7 +78,7 @@ void TestCopyProgress::largeCopyShowsProgressAndKeepsItsWords()
     QVERIFY(copiedLarge.open(QIODevice::ReadOnly));
     QVERIFY(copiedLarge.seek(95 << 20));
     QCOMPARE(copiedLarge.read(1), QByteArray(1, char(95)));
-    QFile::remove(UserIniFileName());
+    RemoveWindowFiles();
 }
 
 QTEST_MAIN(TestCopyProgress)

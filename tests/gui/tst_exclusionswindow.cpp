@@ -58,7 +58,7 @@ private:
 
 void tst_ExclusionsWindow::initTestCase()
 {
-    MessageBox::setTestMode(true);
+    Messages::setTestMode(true);
 }
 
 void tst_ExclusionsWindow::init()
@@ -67,7 +67,7 @@ void tst_ExclusionsWindow::init()
     QVERIFY(m_dir->isValid());
     m_settings = m_dir->filePath(QStringLiteral("tarsel@user-host.INI"));
     m_list = m_dir->filePath(QStringLiteral("exclusions@user-host.txt"));
-    MessageBox::clearShown();
+    Messages::clearShown();
 }
 
 void tst_ExclusionsWindow::roundTripKeepsFileAndPlacement_data()
@@ -113,7 +113,7 @@ void tst_ExclusionsWindow::roundTripKeepsFileAndPlacement()
     reopened.show();
     QVERIFY(QTest::qWaitForWindowExposed(&reopened));
     QCOMPARE(reopened.frameGeometry(), placed);
-    QVERIFY(MessageBox::shown().isEmpty());
+    QVERIFY(Messages::shown().isEmpty());
 }
 
 void tst_ExclusionsWindow::presetReplacesListAndEscapeSaves()
@@ -154,9 +154,9 @@ void tst_ExclusionsWindow::unreadableFileIsReported()
 {
     QVERIFY(QDir().mkpath(m_list));
     TForm_exclu window(nullptr, m_settings, m_list);
-    QCOMPARE(MessageBox::shown().size(), 1);
-    MessageBox::Shown read = MessageBox::shown().constFirst();
-    QCOMPARE(read.kind, MessageBox::Error);
+    QCOMPARE(Messages::shown().size(), 1);
+    Messages::Shown read = Messages::shown().constFirst();
+    QCOMPARE(read.kind, Messages::Error);
     QVERIFY2(
         read.text.startsWith(
             QStringLiteral("Impossible de lire la liste des exclusions \"%1\" : ").arg(m_list)),
@@ -164,7 +164,7 @@ void tst_ExclusionsWindow::unreadableFileIsReported()
 
     // Closing does not replace the list it could not read.
     window.close();
-    QCOMPARE(MessageBox::shown().size(), 1);
+    QCOMPARE(Messages::shown().size(), 1);
     QVERIFY(QFileInfo(m_list).isDir());
 
     // A list that was read but can no longer be written is reported at closing.
@@ -173,9 +173,9 @@ void tst_ExclusionsWindow::unreadableFileIsReported()
     second.Delphi1Click();
     QVERIFY(QDir().mkpath(m_list));
     second.close();
-    QCOMPARE(MessageBox::shown().size(), 2);
-    const MessageBox::Shown written = MessageBox::shown().constLast();
-    QCOMPARE(written.kind, MessageBox::Error);
+    QCOMPARE(Messages::shown().size(), 2);
+    const Messages::Shown written = Messages::shown().constLast();
+    QCOMPARE(written.kind, Messages::Error);
     QVERIFY2(written.text.startsWith(
                  QStringLiteral("Impossible d'enregistrer la liste des exclusions \"%1\" : ")
                      .arg(m_list)),
@@ -187,8 +187,8 @@ void tst_ExclusionsWindow::badPlacementStillReadsList()
     QVERIFY(writeBytes(m_settings, "[" + ExeBaseName(false).toUtf8() + "]\r\nForm_exclu=abc\r\n"));
     QVERIFY(writeBytes(m_list, "*.log\r\n"));
     TForm_exclu window(nullptr, m_settings, m_list);
-    QCOMPARE(MessageBox::shown().size(), 1);
-    QCOMPARE(MessageBox::shown().constFirst().text,
+    QCOMPARE(Messages::shown().size(), 1);
+    QCOMPARE(Messages::shown().constFirst().text,
              QStringLiteral("'abc' n'est pas une valeur entière correcte"));
     QCOMPARE(window.patterns(), QStringList({QStringLiteral("*.log")}));
     window.close();

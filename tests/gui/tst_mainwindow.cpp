@@ -13,6 +13,7 @@
 #include "gui/selectiongrid.h"
 #include "gui/shellopen.h"
 #include "gui/textprompt.h"
+#include "windowfixture.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -101,7 +102,6 @@ private:
     {
         return QDateTime(m_form->Calendar1->selectedDate(), QTime(h, m));
     }
-    std::unique_ptr<TForm1> newForm();
     // F4 with the copy chained after it, in a window wide enough for each console line to hold
     // on one displayed line (the summary quotes console lines).
     void selectAndCopy(const QString &source, const QString &target)
@@ -112,9 +112,8 @@ private:
         m_form->chk_OPEN->setChecked(false);
         m_form->DirSOURCE->setText(source);
         m_form->DirCIBLE->setText(target);
-        m_form->command(QStringLiteral("act_BtnSEL"))->trigger();
+        m_form->act_BtnSEL->trigger();
     }
-    void removeSettings();
     QTemporaryDir m_dir;
     std::unique_ptr<TForm1> m_form;
 };
@@ -125,37 +124,16 @@ void TestMainWindow::initTestCase()
     QVERIFY(m_dir.isValid());
 }
 
-void TestMainWindow::removeSettings()
-{
-    QFile::remove(UserIniFileName());
-    QFile::remove(DefaultIniFileName());
-    QFile::remove(ListFileName(QStringLiteral("dossiers_source@")));
-    QFile::remove(ListFileName(QStringLiteral("dossiers_cible@")));
-    QFile::remove(ListFileName(QStringLiteral("exclusions@")));
-    QFile::remove(LogFileName());
-}
-
 void TestMainWindow::init()
 {
-    removeSettings();
-    SwitchDialogsToTestMode();
-    // The run state starts as a new process has it.
-    DateMode = 0;
-    CancelFlag = false;
-    m_form = newForm();
+    StartAsANewProcess();
+    m_form = NewForm();
 }
 
 void TestMainWindow::cleanup()
 {
     m_form.reset();
-    removeSettings();
-}
-
-std::unique_ptr<TForm1> TestMainWindow::newForm()
-{
-    auto form = std::make_unique<TForm1>();
-    form->createExclusionsWindow();
-    return form;
+    RemoveWindowFiles();
 }
 
 void TestMainWindow::structure_data()
@@ -402,7 +380,7 @@ void TestMainWindow::closingSavesAndQuitDoesNot()
                          UserIniFileName()),
              true);
 
-    m_form = newForm();
+    m_form = NewForm();
     QVERIFY(m_form->chk_AutoClose->isChecked());
     // The destination option is also written into the shared file at once.
     m_form->chk_OPEN->trigger();
@@ -411,7 +389,7 @@ void TestMainWindow::closingSavesAndQuitDoesNot()
              false);
     m_form->chk_AutoClose->trigger();
     quitThroughTheLoop(m_form->findChild<QAction *>(QStringLiteral("Quitter1")));
-    m_form = newForm();
+    m_form = NewForm();
     QVERIFY(m_form->chk_AutoClose->isChecked());
 }
 
@@ -419,7 +397,7 @@ void TestMainWindow::closingSavesAndQuitDoesNot()
 // the new ones, never a mix: the system sees one file take the settings file's name.
 void TestMainWindow::saveReplacesTheFileOnce()
 {
-    m_form->command(QStringLiteral("INI_SAVE"))->trigger();
+    m_form->INI_SAVE->trigger();
     const int watch = inotify_init1(IN_NONBLOCK);
     QVERIFY(watch >= 0);
     const auto closeWatch = qScopeGuard([watch] { ::close(watch); });
@@ -427,7 +405,7 @@ void TestMainWindow::saveReplacesTheFileOnce()
                               IN_MOVED_TO | IN_CLOSE_WRITE) >= 0);
     m_form->chk_FORCE->trigger();
     m_form->DirSOURCE->setText(m_dir.path() + QStringLiteral("/ailleurs/"));
-    m_form->command(QStringLiteral("INI_SAVE"))->trigger();
+    m_form->INI_SAVE->trigger();
 
     int replacements = 0;
     alignas(inotify_event) char buffer[4096];
@@ -454,12 +432,12 @@ void TestMainWindow::lineBreakInAFolderCostsOnlyItsKey()
     IniWriteString(QStringLiteral("DOSSIER"), QStringLiteral("SOURCE"), kept, UserIniFileName());
     m_form->DirSOURCE->setText(QStringLiteral("/un\ndeux/"));
     m_form->DirCIBLE->setText(m_dir.path() + QStringLiteral("/cible/"));
-    MessageBox::clearShown();
-    m_form->command(QStringLiteral("INI_SAVE"))->trigger();
-    QCOMPARE(MessageBox::shown().size(), 1);
-    QVERIFY2(MessageBox::shown().first().text.contains(
+    Messages::clearShown();
+    m_form->INI_SAVE->trigger();
+    QCOMPARE(Messages::shown().size(), 1);
+    QVERIFY2(Messages::shown().first().text.contains(
                  QStringLiteral("Valeur refusée pour DOSSIER/SOURCE")),
-             qPrintable(MessageBox::shown().first().text));
+             qPrintable(Messages::shown().first().text));
     QCOMPARE(IniReadString(QStringLiteral("DOSSIER"), QStringLiteral("SOURCE"), QString(),
                            UserIniFileName()),
              kept);
@@ -481,7 +459,7 @@ void TestMainWindow::restartRestoresPlacementOptionsAndFolders()
     m_form->RadioGroup_DATEButtons->button(2)->click();
     m_form->close();
 
-    m_form = newForm();
+    m_form = NewForm();
     m_form->show();
     QCoreApplication::processEvents();
     QCOMPARE(m_form->frameGeometry().topLeft(), frame.topLeft());
@@ -507,9 +485,9 @@ void TestMainWindow::badPlacementIsReportedAndWindowOpens()
                    UserIniFileName());
     IniWriteString(QStringLiteral("DOSSIER"), QStringLiteral("SOURCE"), QStringLiteral("/x"),
                    UserIniFileName());
-    MessageBox::clearShown();
-    m_form = newForm();
-    const QList<MessageBox::Shown> shown = MessageBox::shown();
+    Messages::clearShown();
+    m_form = NewForm();
+    const QList<Messages::Shown> shown = Messages::shown();
     QCOMPARE(shown.size(), 1);
     QVERIFY(shown[0].text.startsWith(QStringLiteral("INI_GETExecute\r\n")));
     QVERIFY(shown[0].text.contains(QStringLiteral("abc")));
@@ -518,7 +496,7 @@ void TestMainWindow::badPlacementIsReportedAndWindowOpens()
     QCOMPARE(m_form->DirSOURCE->text(), QStringLiteral("/x"));
     m_form->show();
     QVERIFY(m_form->isVisible());
-    m_form->command(QStringLiteral("INI_SAVE"))->trigger();
+    m_form->INI_SAVE->trigger();
     QCOMPARE(
         IniReadString(ExeBaseName(false), QStringLiteral("Form1"), QString(), UserIniFileName()),
         QStringLiteral("10:20:abc"));
@@ -529,7 +507,7 @@ void TestMainWindow::missingSourceAsksTheQuestion()
     m_form->DirSOURCE->setText(m_dir.path() + QStringLiteral("/absent"));
     QuestionBox::setNextAnswer(2);
     FileDialogs::setNextFolder(m_dir.path());
-    m_form->command(QStringLiteral("act_BtnSEL"))->trigger();
+    m_form->act_BtnSEL->trigger();
     const QList<QuestionBox::Asked> asked = QuestionBox::asked();
     QCOMPARE(asked.size(), 1);
     QCOMPARE(asked[0].title, QStringLiteral("Le dossier SOURCE n'existe pas !"));
@@ -557,7 +535,7 @@ void TestMainWindow::selectionListsPanelsAndLog()
     m_form->chk_AutoCopy->setChecked(false);
     m_form->DirSOURCE->setText(m_dir.path() + QStringLiteral("/sel"));
     m_form->DirCIBLE->setText(m_dir.path() + QStringLiteral("/selout"));
-    m_form->command(QStringLiteral("act_BtnSEL"))->trigger();
+    m_form->act_BtnSEL->trigger();
 
     QCOMPARE(m_form->DirSOURCE->text(), src);
     QCOMPARE(m_form->ListBox1, QStringList({src + "a.txt", src + "sub/b=c.txt"}));
@@ -588,11 +566,11 @@ void TestMainWindow::selectionListsPanelsAndLog()
     // After "Tout Effacer" the copy still works on the hidden lists, and its first write into
     // the emptied grid ends it with the list-index error.
     m_form->findChild<QAction *>(QStringLiteral("Effacer1"))->trigger();
-    m_form->command(QStringLiteral("DO_COPY"))->trigger();
-    QCOMPARE(MessageBox::shown().size(), 1);
-    QVERIFY2(MessageBox::shown()[0].text.startsWith(
+    m_form->DO_COPY->trigger();
+    QCOMPARE(Messages::shown().size(), 1);
+    QVERIFY2(Messages::shown()[0].text.startsWith(
                  QStringLiteral("ERR:btn_OKExecute =>Index de liste hors limites (")),
-             qPrintable(MessageBox::shown()[0].text));
+             qPrintable(Messages::shown()[0].text));
 }
 
 void TestMainWindow::cancelStopsAfterTheFirstFolder()
@@ -608,7 +586,7 @@ void TestMainWindow::cancelStopsAfterTheFirstFolder()
     // The Escape key waits in the queue: the walk lets it through after the first folder.
     QCoreApplication::postEvent(m_form->Edit_Masque,
                                 new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
-    m_form->command(QStringLiteral("act_BtnSEL"))->trigger();
+    m_form->act_BtnSEL->trigger();
     QCOMPARE(m_form->ListBox1, QStringList({src + QStringLiteral("top.txt")}));
     QVERIFY(m_form->panelText(3).startsWith(QStringLiteral("1 fichiers trouvés")));
     CancelFlag = false;
@@ -650,7 +628,7 @@ void TestMainWindow::selectionChainsIntoACopyAndReports()
 
     // Again without always replacing: every file is kept.
     m_form->chk_FORCE->setChecked(false);
-    m_form->command(QStringLiteral("DO_COPY"))->trigger();
+    m_form->DO_COPY->trigger();
     QCOMPARE(wordsByPath(),
              (QMap<QString, QString>{{src + "one.txt", QStringLiteral("Conservé")},
                                      {src + "d/two.txt", QStringLiteral("Conservé")},
@@ -658,10 +636,10 @@ void TestMainWindow::selectionChainsIntoACopyAndReports()
 
     // The same folder as source and target is refused.
     m_form->DirCIBLE->setText(src);
-    MessageBox::clearShown();
-    m_form->command(QStringLiteral("DO_COPY"))->trigger();
-    QCOMPARE(MessageBox::shown().size(), 1);
-    QCOMPARE(MessageBox::shown()[0].text,
+    Messages::clearShown();
+    m_form->DO_COPY->trigger();
+    QCOMPARE(Messages::shown().size(), 1);
+    QCOMPARE(Messages::shown()[0].text,
              QStringLiteral("Les dossiers \"Source\" et \"Destination\" sont les mêmes !"));
 }
 
@@ -673,7 +651,7 @@ void TestMainWindow::emptySelectionEndsWithoutLooping()
     m_form->chk_ZIP->setChecked(false);
     m_form->DirSOURCE->setText(src);
     m_form->DirCIBLE->setText(m_dir.path() + QStringLiteral("/emptyout"));
-    m_form->command(QStringLiteral("act_BtnSEL"))->trigger();
+    m_form->act_BtnSEL->trigger();
     QCOMPARE(m_form->ListBox1.size(), 0);
     QVERIFY(m_form->group_FICHIERS->title().startsWith(QStringLiteral("0 FICHIERS ")));
     QVERIFY(m_form->panelText(3).startsWith(QStringLiteral("OK ")));
@@ -726,20 +704,20 @@ void TestMainWindow::leavingAFieldAddsToItsHistory()
     m_form->Edit_Masque->setFocus();
     QCOMPARE(m_form->JvComboSources->count(), 1);
     QCOMPARE(m_form->JvComboSources->itemText(0), QStringLiteral("/données/Photos"));
-    QCOMPARE(MessageBox::shown().size(), 1);
-    QCOMPARE(MessageBox::shown()[0].text, QStringLiteral("\"/données/Photos\" ajouté à la liste"));
+    QCOMPARE(Messages::shown().size(), 1);
+    QCOMPARE(Messages::shown()[0].text, QStringLiteral("\"/données/Photos\" ajouté à la liste"));
 
     m_form->DirSOURCE->edit()->setFocus();
     m_form->Edit_Masque->setFocus();
     QCOMPARE(m_form->JvComboSources->count(), 1);
-    QCOMPARE(MessageBox::shown().size(), 1);
+    QCOMPARE(Messages::shown().size(), 1);
 
     // Choosing an entry fills the field; closing writes the history file.
     m_form->DirSOURCE->setText(QString());
     emit m_form->JvComboSources->activated(0);
     QCOMPARE(m_form->DirSOURCE->text(), QStringLiteral("/données/Photos"));
     m_form->close();
-    QFile list(ListFileName(QStringLiteral("dossiers_source@")));
+    QFile list(UserListFileNames().sources);
     QVERIFY(list.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(list.readAll()), QStringLiteral("/données/Photos\r\n"));
 }
@@ -758,15 +736,14 @@ void TestMainWindow::folderShortcutsAndOpening()
     ShellOpenSeam::setNextResult(false);
     m_form->findChild<QAction *>(QStringLiteral("OuvrirSource2"))->trigger();
     QCOMPARE(ShellOpenSeam::opened(), QStringList{QStringLiteral("/nulle/part")});
-    QCOMPARE(MessageBox::shown().last().text,
+    QCOMPARE(Messages::shown().last().text,
              QStringLiteral("La SOURCE n'existe pas !\r/nulle/part"));
     ShellOpenSeam::setNextResult(true);
     m_form->findChild<QAction *>(QStringLiteral("Ouvrirdestination2"))->trigger();
-    QCOMPARE(MessageBox::shown().size(), 1);
+    QCOMPARE(Messages::shown().size(), 1);
     ShellOpenSeam::setNextResult(false);
     m_form->findChild<QAction *>(QStringLiteral("Ouvrirdestination3"))->trigger();
-    QVERIFY(
-        MessageBox::shown().last().text.startsWith(QStringLiteral("La Cible n'existe pas !\r")));
+    QVERIFY(Messages::shown().last().text.startsWith(QStringLiteral("La Cible n'existe pas !\r")));
 }
 
 void TestMainWindow::refusedSaveIsReported()
@@ -775,12 +752,12 @@ void TestMainWindow::refusedSaveIsReported()
     QVERIFY(QDir().mkpath(UserIniFileName()));
     auto removeFolder = qScopeGuard([] { QDir(UserIniFileName()).removeRecursively(); });
     m_form->findChild<QAction *>(QStringLiteral("INISAVE1"))->trigger();
-    QCOMPARE(MessageBox::shown().size(), 1);
-    QCOMPARE(MessageBox::shown()[0].text,
+    QCOMPARE(Messages::shown().size(), 1);
+    QCOMPARE(Messages::shown()[0].text,
              QStringLiteral("Impossible d'écrire dans %1").arg(UserIniFileName()));
     m_form->close();
-    QCOMPARE(MessageBox::shown().size(), 2);
-    QVERIFY(MessageBox::shown()[1].text.startsWith(
+    QCOMPARE(Messages::shown().size(), 2);
+    QVERIFY(Messages::shown()[1].text.startsWith(
         QStringLiteral("Erreur\r\nTForm1.FormClose(Sender: TObject; var Action: TCloseAction)Ligne "
                        "500Impossible")));
 }
@@ -788,7 +765,7 @@ void TestMainWindow::refusedSaveIsReported()
 void TestMainWindow::helpMenu()
 {
     m_form->findChild<QAction *>(QStringLiteral("APropos1"))->trigger();
-    const QString about = MessageBox::shown().last().text;
+    const QString about = Messages::shown().last().text;
     QVERIFY(about.startsWith(QStringLiteral(
         "Sauvegarde l'ensemble des fichiers et dossiers contenus dans un dossier racine\r\n")));
     QVERIFY(about.contains(QStringLiteral("\r\n\r\nVERSION :\r\n1.0.0.0 du ")));
@@ -840,7 +817,7 @@ void TestMainWindow::failedCopyIsCountedInTheSummary()
     QCOMPARE(m_form->ListBox2[1 - blocked], QStringLiteral("Créé"));
     QVERIFY2(m_form->panelText(3).endsWith(QStringLiteral(" secondes, 1 échec(s)")),
              qPrintable(m_form->panelText(3)));
-    QVERIFY(MessageBox::shown().isEmpty());
+    QVERIFY(Messages::shown().isEmpty());
 }
 
 QTEST_MAIN(TestMainWindow)

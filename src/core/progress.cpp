@@ -1,0 +1,37 @@
+#include "core/progress.h"
+
+#include "core/criterion.h"
+
+QString WalkBarText(int foldersSeen, int selected)
+{
+    return QStringLiteral("%1 dossiers, %2 fichiers retenus").arg(foldersSeen).arg(selected);
+}
+
+int CopyBarPerMille(int filesDone, int files, qint64 bytesDone, qint64 totalBytes)
+{
+    if (totalBytes > 0)
+        return int(bytesDone * 1000 / totalBytes);
+    return files > 0 ? filesDone * 1000 / files : 0;
+}
+
+QString CopyBarText(int filesDone, int files, qint64 bytesDone, qint64 totalBytes)
+{
+    return QStringLiteral("%1/%2 fichiers, %3/%4 Mo")
+        .arg(filesDone)
+        .arg(files)
+        .arg(DecimalText(double(bytesDone) / 1000000.0, 1),
+             DecimalText(double(totalBytes) / 1000000.0, 1));
+}
+
+QString FileDateTexts::textOf(qint64 fileLocalMsecs)
+{
+    const qint64 second =
+        fileLocalMsecs >= 0 ? fileLocalMsecs / 1000 : (fileLocalMsecs - 999) / 1000;
+    QString &date = m_texts[second];
+    if (date.isEmpty())
+        date = FileDateText(fileLocalMsecs);
+    const QString text = date;
+    if (m_texts.size() > 100000)
+        m_texts.clear();
+    return text;
+}

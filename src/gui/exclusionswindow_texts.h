@@ -1,0 +1,18 @@
+#pragma once
+
+// Every text of the exclusions window TForm_exclu.
+
+#include <QString>
+
+namespace ExclusionsWindowTexts
+{
+
+inline const QString WindowCaption = QStringLiteral("Exclusions");
+inline const QString ExamplesMenuCaption = QStringLiteral("Exemples");
+inline const QString DelphiItemCaption = QStringLiteral("Delphi");
+inline const QString ReadErrorText =
+    QStringLiteral("Impossible de lire la liste des exclusions \"%1\" : %2");
+inline const QString WriteErrorText =
+    QStringLiteral("Impossible d'enregistrer la liste des exclusions \"%1\" : %2");
+
+} // namespace ExclusionsWindowTexts

@@ -1,0 +1,219 @@
+// The archive: staging the selection, 7-Zip, its password, its end, and where 7-Zip is.
+
+#include "gui/mainwindow.h"
+
+#include "core/archive.h"
+#include "core/criterion.h"
+#include "core/environment.h"
+#include "core/error.h"
+#include "core/inifile.h"
+#include "core/nativepath.h"
+#include "core/runreport.h"
+#include "core/staging.h"
+#include "gui/console.h"
+#include "gui/filedialogs.h"
+#include "gui/folderfield.h"
+#include "gui/mainwindow_shared.h"
+#include "gui/mainwindow_texts.h"
+#include "gui/messagebox.h"
+#include "gui/processrunner.h"
+#include "gui/shellopen.h"
+#include "gui/textprompt.h"
+#include "gui/unattended.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QFileInfo>
+#include <QScopeGuard>
+
+namespace Texts = MainWindowTexts;
+
+void TForm1::DO_ZIPExecute()
+{
+    RunUnguarded(this, [this] { runArchiveJob(); });
+}
+
+void TForm1::archiveAborted()
+{
+    Messages::show(this, Messages::Warning, Texts::Aborted);
+    selectExactDateToday();
+}
+
+void TForm1::runArchiveJob()
+{
+    if (!SevenZipFound(SevenZipExe))
+        LOCATE_7ZExecute();
+    // Nothing is staged for an archiver that cannot start, nor for a protected archive
+    // without its password.
+    if (!SevenZipFound(SevenZipExe)) {
+        Unattended::setOutcome(RunOutcome::NotStarted);
+        throw TarselError(SevenZipMissingText(SevenZipExe));
+    }
+    if (chk_Zip_PW->isChecked() && Unattended::active() && !takeUnattendedPassword())
+        return;
+    // The staging folder of a 7-Zip that still runs is not taken from under it.
+    if (JvCreateProcess1->isRunning())
+        throw TarselError(Texts::ArchiverRunning);
+    const QString rememberedTarget = DirCIBLE->text();
+    const QString name = ArchiveName(UserComputerTag(), DirSOURCE->text(), QDate::currentDate());
+    const QString tempFolder = TempFolder();
+    try {
+        m_staging.create(tempFolder, name);
+    } catch (const std::exception &e) {
+        Unattended::setOutcome(RunOutcome::Failed);
+        Messages::show(this, Messages::Plain, Texts::StagingFailed + errorMessage(e));
+        return;
+    }
+    ZipStagingFolder = m_staging.path();
+    auto dropStaging = qScopeGuard([this] { m_staging.remove(); });
+    const qint64 free = FreeSpace(ZipStagingFolder);
+    if (free >= 0 && free < SelectedSize) {
+        Unattended::setOutcome(RunOutcome::Failed);
+        Messages::show(this, Messages::Warning,
+                       Texts::TempFolderFull.arg(DisplayPath(tempFolder),
+                                                 DecimalText(double(free) / 1000000.0, 1),
+                                                 DecimalText(double(SelectedSize) / 1000000.0, 1)));
+        return;
+    }
+    DirCIBLE->setText(ZipStagingFolder);
+    DO_COPYExecute();
+    DirCIBLE->setText(rememberedTarget);
+    if (ListBox1.isEmpty()) {
+        archiveAborted();
+        return;
+    }
+    Memo1->appendLine(Texts::CompressionNotice);
+    Memo1->appendLine(QString());
+    Memo1->appendLine(Texts::WaitNotice);
+    if (!QFileInfo(ZipStagingFolder).isDir()) {
+        Unattended::setOutcome(RunOutcome::Failed);
+        Memo1->appendLine(Texts::StagingNotConform);
+        Memo1->appendLine(QString());
+        Open_TEMPExecute();
+        return;
+    }
+    // An archive of an incomplete staging folder would pass for a whole backup.
+    const WordCounts staged = CountWords(ListBox2);
+    if (const int missing = staged.failed + staged.other; missing > 0) {
+        Unattended::setOutcome(RunOutcome::Failed);
+        const QString text = Texts::StagingIncomplete.arg(missing);
+        Memo1->appendLine(text);
+        setPanelText(2, text);
+        Unattended::reportFailure(ZipStagingFolder, text);
+        return;
+    }
+    if (!chk_Zip_PW->isChecked()) {
+        ZipPasswordSwitch.clear();
+    } else if (!Unattended::active()) {
+        QString password;
+        if (TextPrompt::ask(this, Texts::PasswordCaption, Texts::PasswordLabel, password))
+            ZipPasswordSwitch = QStringLiteral("-p") + password;
+        else if (ZipPasswordSwitch.isEmpty() &&
+                 TextPrompt::ask(this, Texts::PasswordCaption, Texts::PasswordLabel, password))
+            ZipPasswordSwitch = QStringLiteral("-p") + password;
+    }
+    const QString archivePath = IncludeTrailingDelimiter(DirCIBLE->text()) + name;
+    m_archivePath = archivePath;
+    // 7-Zip writes a temporary archive that takes the final name only when it is complete.
+    m_archive.begin(archivePath);
+    Memo1->appendLine(SevenZipCommandLineText(SevenZipExe, ZipPasswordSwitch,
+                                              m_archive.workingPath(), ZipStagingFolder));
+    // The password reaches 7-Zip on its standard input, never on its command line.
+    JvCreateProcess1->start(
+        SevenZipExe,
+        SevenZipArguments(ZipPasswordSwitch, m_archive.workingPath(), ZipStagingFolder),
+        SevenZipStandardInput(ZipPasswordSwitch));
+    // From here the staging folder lives until 7-Zip has ended.
+    dropStaging.dismiss();
+}
+
+void TForm1::finishArchive(int exitCode)
+{
+    // The archive appears complete or not at all; its staging folder goes in both cases.
+    try {
+        if (exitCode == 0)
+            m_archive.commit();
+    } catch (const std::exception &e) {
+        Unattended::setOutcome(RunOutcome::Failed);
+        Unattended::reportFailure(m_archivePath, errorMessage(e));
+    }
+    m_archive.abandon();
+    m_staging.remove();
+}
+
+void TForm1::JvCreateProcess1Read(const QString &text)
+{
+    if (!m_destroying)
+        Memo1->appendLine(text);
+}
+
+bool TForm1::takeUnattendedPassword()
+{
+    // Nobody types the password of a scheduled run: it comes from the environment, and without
+    // it no archive is made rather than an unprotected one.
+    if (!qEnvironmentVariableIsSet("TARSEL_ZIP_PASSWORD")) {
+        Unattended::setOutcome(RunOutcome::NotStarted);
+        Unattended::report(Texts::NoPassword);
+        return false;
+    }
+    ZipPasswordSwitch = QStringLiteral("-p") + qEnvironmentVariable("TARSEL_ZIP_PASSWORD");
+    return true;
+}
+
+void TForm1::JvCreateProcess1Terminate(int exitCode)
+{
+    finishArchive(exitCode);
+    if (m_destroying)
+        return;
+    if (exitCode != 0) {
+        Unattended::setOutcome(RunOutcome::Failed);
+        Unattended::reportFailure(
+            m_archivePath, Texts::ArchiveFailed.arg(exitCode).arg(SevenZipExitText(exitCode)));
+    } else if (!QFileInfo::exists(m_archivePath)) {
+        Unattended::setOutcome(RunOutcome::Failed);
+        Unattended::reportFailure(m_archivePath, Texts::ArchiveMissing);
+    }
+    setPanelText(2, ArchiveDoneText(DirCIBLE->text(), exitCode));
+    if (Memo1->toPlainText().contains(Texts::SuccessLine))
+        Messages::show(this, Messages::Plain, Texts::CompressionOk);
+}
+
+void TForm1::LOCATE_7ZExecute()
+{
+    OpenFileSetup setup;
+    setup.title = Texts::Locate7zTitle;
+#ifdef Q_OS_WIN
+    setup.filter = QStringLiteral("7Z.Exe (*.exe)");
+    setup.defaultSuffix = QStringLiteral("EXE");
+    setup.initialFolder = QStringLiteral("C:\\Program Files\\7-Zip\\");
+    setup.proposedName = QStringLiteral("7z.exe");
+#else
+    setup.filter = QStringLiteral("7-Zip (7z 7zz 7za)");
+    setup.initialFolder = QStringLiteral("/usr/bin/");
+    setup.proposedName = QStringLiteral("7zz");
+#endif
+    const QString chosen = FileDialogs::openFile(this, setup);
+    if (chosen.isEmpty())
+        return;
+    SevenZipExe = chosen;
+    RunUnguarded(this, [] {
+        IniWriteString(QStringLiteral("OPTIONS"), QStringLiteral("SEVENZIP_EXE"), SevenZipExe,
+                       UserSettingsFile);
+    });
+    setPanelText(2, SevenZipExe);
+}
+
+void TForm1::Open_TEMPExecute()
+{
+    RunUnguarded(this, [] { ShellOpen(TempFolder()); });
+}
+
+void TForm1::Utiliser7z1Click()
+{
+    Messages::show(this, Messages::Information, Texts::Use7z);
+}
+
+void TForm1::lchargerleprogrammedecompressionSevenZIP1Click()
+{
+    ShellOpen(Texts::SevenZipPage);
+}

@@ -1,0 +1,139 @@
+// The run: the run command, the copy into the target and its progress.
+
+#include "gui/mainwindow.h"
+
+#include "core/copyengine.h"
+#include "core/criterion.h"
+#include "core/environment.h"
+#include "core/progress.h"
+#include "gui/copysink.h"
+#include "gui/exclusionswindow.h"
+#include "gui/folderfield.h"
+#include "gui/mainwindow_shared.h"
+#include "gui/mainwindow_texts.h"
+#include "gui/messagebox.h"
+#include "gui/selectiongrid.h"
+#include "gui/unattended.h"
+#include "gui/workerrun.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QGroupBox>
+#include <QProgressBar>
+#include <QScopeGuard>
+#include <QToolButton>
+
+namespace Texts = MainWindowTexts;
+
+void TForm1::act_BtnOKExecute()
+{
+    RunUnguarded(this, [this] { runCommand(); });
+}
+
+void TForm1::runCommand()
+{
+    if (m_walking)
+        return;
+    const bool empty = ValueListEditorModel->rowCount() == 0;
+    if (empty && !m_runFromSelection) {
+        btn_SEL->click();
+        return;
+    }
+    m_lastFailed = 0;
+    if (empty) {
+        // A selection that found nothing ends here instead of starting itself again.
+        if (chk_ZIP->isChecked() && !chk_AutoClose->isChecked())
+            archiveAborted();
+    } else {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        setEnabled(false);
+        auto restore = qScopeGuard([this] {
+            setEnabled(true);
+            QCoreApplication::processEvents();
+            QApplication::restoreOverrideCursor();
+        });
+        if (chk_ZIP->isChecked())
+            runArchiveJob();
+        else
+            DO_COPYExecute();
+        if (chk_OPEN->isChecked())
+            Open_CibleExecute();
+    }
+    const int count = int(ListBox1.size());
+    group_FICHIERS->setTitle(
+        RunCountCaption(count, Calendar1->selectedDate(), QTime::currentTime()));
+    QString summary = RunSummaryText(act_BtnOK->text(), consoleLine(4), count, consoleLine(1),
+                                     (MonotonicMilliseconds() - StartMillisecond) / 1000.0);
+    const int failures = m_lastFailed + m_walkFailures;
+    if (failures > 0) {
+        summary += Texts::FailedSuffix.arg(failures);
+        Unattended::setOutcome(RunOutcome::Failed);
+    }
+    setPanelText(3, summary);
+    if (chk_AutoClose->isChecked())
+        close();
+}
+
+void TForm1::act_BtnOk_captionExecute()
+{
+    setPanelText(0, chk_ZIP->isChecked() ? Texts::ZipMode : Texts::CopyMode);
+    Affiche_LabelExecute();
+}
+
+void TForm1::DO_COPYExecute()
+{
+    if (m_walking)
+        return;
+    const QString source = IncludeTrailingDelimiter(DirSOURCE->text());
+    const QString target = IncludeTrailingDelimiter(DirCIBLE->text());
+    if (DirSOURCE->text() != source)
+        DirSOURCE->setText(source);
+    if (DirCIBLE->text() != target)
+        DirCIBLE->setText(target);
+    try {
+        if (source == target || SameFolder(source, target)) {
+            Unattended::setOutcome(RunOutcome::NotStarted);
+            Messages::show(this, Messages::Warning, Texts::SameFolders);
+            return;
+        }
+        StartMillisecond = MonotonicMilliseconds();
+        if (ListBox1.isEmpty()) {
+            // The copy runs the selection itself and copies afterwards: that selection does
+            // not chain into a run of its own.
+            m_selectionChains = false;
+            auto reset = qScopeGuard([this] { m_selectionChains = true; });
+            act_BtnSELExecute();
+            QCoreApplication::processEvents();
+        }
+        if (ListBox1.isEmpty())
+            return;
+        m_lastFailed = copyInWorker(source, target, chk_FORCE->isChecked()).failed;
+    } catch (const std::exception &e) {
+        ShowTaggedError(this, Texts::TagRun, e);
+    }
+}
+
+CopySummary TForm1::copyInWorker(const QString &source, const QString &target, bool force)
+{
+    WorkerCopySink sink(*this, ValueListEditorModel->rowCount(),
+                        Form_exclu ? Form_exclu->patterns() : QStringList());
+    const QStringList paths = ListBox1;
+    m_copyFiles = int(paths.size());
+    showCopyProgress(0, 0);
+    ProgressBar->show();
+    auto hideBar = qScopeGuard([this] { ProgressBar->hide(); });
+    CopySummary summary;
+    RunInWorker(this, [&] { summary = RunCopy(paths, source, target, force, sink); });
+    return summary;
+}
+
+void TForm1::showCopyProgress(int filesDone, qint64 bytesDone)
+{
+    if (filesDone >= 0)
+        m_copyFilesDone = filesDone;
+    const qint64 totalBytes = qMax(SelectedSize, bytesDone);
+    ProgressBar->setRange(0, 1000);
+    ProgressBar->setValue(CopyBarPerMille(m_copyFilesDone, m_copyFiles, bytesDone, totalBytes));
+    ProgressBar->setFormat(CopyBarText(m_copyFilesDone, m_copyFiles, bytesDone, totalBytes));
+}

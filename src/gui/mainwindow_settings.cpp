@@ -1,0 +1,133 @@
+// Settings of the main window: load, save, and the options written at once.
+
+#include "gui/mainwindow.h"
+
+#include "core/archive.h"
+#include "core/environment.h"
+#include "core/error.h"
+#include "core/inifile.h"
+#include "core/listfile.h"
+#include "gui/folderfield.h"
+#include "gui/historycombo.h"
+#include "gui/mainwindow_shared.h"
+#include "gui/mainwindow_texts.h"
+#include "gui/messagebox.h"
+#include "gui/placement.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QTableView>
+
+namespace Texts = MainWindowTexts;
+
+void TForm1::INI_GETExecute()
+{
+    UserSettingsFile = UserIniFileName();
+    const UserListFiles lists = UserListFileNames();
+    SourcesListFile = lists.sources;
+    TargetsListFile = lists.targets;
+    ExclusionsListFile = lists.exclusions;
+    ZipPasswordSwitch.clear();
+    m_loaded = LoadedSettings();
+    // Each part loads on its own: a value that cannot be read costs only itself, is reported
+    // once, and is not overwritten at the next save.
+    QStringList problems;
+    const auto load = [&problems](bool &loaded, const auto &work) {
+        try {
+            work();
+        } catch (const std::exception &e) {
+            loaded = false;
+            problems << errorMessage(e);
+        }
+    };
+    const IniDocument ini(UserSettingsFile);
+    load(m_loaded.placement, [&] { LoadFormPlacement(this, ini); });
+    m_loaded.damagedOptions = LoadCheckOptions(this, ini);
+    for (const QString &option : std::as_const(m_loaded.damagedOptions))
+        problems << Texts::DamagedValue.arg(QStringLiteral("OPTIONS"), option);
+    setWindowTitle(WindowTitleText(QString(), Texts::TitleDatePattern));
+    DirSOURCE->setText(ini.readString(QStringLiteral("DOSSIER"), QStringLiteral("SOURCE"), {}));
+    DirCIBLE->setText(ini.readString(QStringLiteral("DOSSIER"), QStringLiteral("CIBLE"), {}));
+    load(m_loaded.sources, [this] {
+        if (QFileInfo::exists(SourcesListFile)) {
+            const ListFile sources = ReadListFile(SourcesListFile);
+            m_sourcesEncoding = sources.encoding;
+            SetHistoryEntries(JvComboSources, sources.lines);
+        }
+    });
+    load(m_loaded.targets, [this] {
+        if (QFileInfo::exists(TargetsListFile)) {
+            const ListFile targets = ReadListFile(TargetsListFile);
+            m_targetsEncoding = targets.encoding;
+            SetHistoryEntries(JvComboCibles, targets.lines);
+        }
+    });
+    selectExactDateToday();
+    bool damagedDelay = false;
+    DelaySetting =
+        ini.readInteger(QStringLiteral("OPTIONS"), QStringLiteral("DELAI"), 10, &damagedDelay);
+    if (damagedDelay) {
+        m_loaded.delay = false;
+        problems << Texts::DamagedValue.arg(QStringLiteral("OPTIONS"), QStringLiteral("DELAI"));
+    }
+    SevenZipExe =
+        ini.readString(QStringLiteral("OPTIONS"), QStringLiteral("SEVENZIP_EXE"), QString());
+    if (SevenZipExe.isEmpty())
+        SevenZipExe = DefaultSevenZipExe();
+    if (!problems.isEmpty())
+        Messages::show(this, Messages::Plain,
+                       Texts::TagIniGet + problems.join(QStringLiteral("\r\n")));
+}
+
+void TForm1::INI_SAVEExecute()
+{
+    RunUnguarded(this, [this] { saveSettings(); });
+}
+
+void TForm1::saveSettings()
+{
+    // The settings file is built whole in memory and replaced once; each part that fails is
+    // reported and the others are still written.
+    QStringList errors;
+    const auto save = [&errors](const auto &work) {
+        try {
+            work();
+        } catch (const std::exception &e) {
+            errors << errorMessage(e);
+        }
+    };
+    save([this] {
+        IniDocument ini(UserSettingsFile);
+        if (m_loaded.placement)
+            SaveFormPlacement(this, ini);
+        SaveCheckOptions(this, ini, m_loaded.damagedOptions);
+        ini.writeString(QStringLiteral("DOSSIER"), QStringLiteral("SOURCE"), DirSOURCE->text());
+        ini.writeString(QStringLiteral("DOSSIER"), QStringLiteral("CIBLE"), DirCIBLE->text());
+        ini.writeInteger(QStringLiteral("OPTIONS"), QStringLiteral("COMPARE"),
+                         RadioGroup_DATEButtons->checkedId());
+        if (m_loaded.delay)
+            ini.writeInteger(QStringLiteral("OPTIONS"), QStringLiteral("DELAI"), DelaySetting);
+        ini.writeInteger(QStringLiteral("GRILLE"), QStringLiteral("LARGEUR"),
+                         ValueListEditor1->columnWidth(0));
+        ini.save();
+    });
+    if (m_loaded.sources)
+        save([this] {
+            WriteListFile(SourcesListFile, HistoryEntries(JvComboSources), m_sourcesEncoding);
+        });
+    if (m_loaded.targets)
+        save([this] {
+            WriteListFile(TargetsListFile, HistoryEntries(JvComboCibles), m_targetsEncoding);
+        });
+    if (!errors.isEmpty())
+        throw TarselError(errors.join(QStringLiteral("\r\n")));
+}
+
+void TForm1::chk_OPENClick()
+{
+    RunUnguarded(this, [this] {
+        IniWriteBool(QStringLiteral("OPTIONS"), QStringLiteral("OUVRE_DOSSIER"),
+                     chk_OPEN->isChecked(), QString());
+    });
+}

@@ -1,0 +1,151 @@
+#pragma once
+
+// Every text of the main window TForm1: captions, hints, questions, messages and error tags.
+
+#include <QString>
+#include <QStringList>
+
+namespace MainWindowTexts
+{
+
+inline const QString DesignedCaption = QStringLiteral("Tarsel 3 : ***{:- 2022-01");
+inline const QString FoldersPanel = QStringLiteral("Sélection des dossiers");
+inline const QString SourceLabel = QStringLiteral("Source : ");
+inline const QString TargetLabel = QStringLiteral("Cible : ");
+inline const QString HistoryHint = QStringLiteral("Chemins en mémoire");
+inline const QString DatesGroup = QStringLiteral("Dates");
+inline const QString MaskLabel = QStringLiteral("&Masque");
+inline const QString DateGroup = QStringLiteral("&Date");
+inline const QString DateHint = QStringLiteral(
+    "Choisir s'il faut recopier tout ce qui est avant après ou pendant le jour choisi");
+inline const QString ActionsGroup = QStringLiteral("Actions");
+inline const QString FilesGroup = QStringLiteral("Liste des mofifications");
+inline const QString FoundFolders = QStringLiteral("Dossiers trouvés");
+inline const QString QuitHint = QStringLiteral("Quitter|Quitter l'application");
+inline const QString TrayHint = QStringLiteral("[Clic = Agrandir ][ Clic droit = Menu ]");
+inline const QString SourceMissingTitle = QStringLiteral("Le dossier SOURCE n'existe pas !");
+inline const QString SourceMissingText = QStringLiteral("Veuillez choisir un dossier SOURCE");
+inline const QString TargetMissingTitle = QStringLiteral("Le dossier CIBLE n'existe pas !");
+inline const QString TargetMissingText = QStringLiteral("Veuillez choisir un dossier CIBLE");
+inline const QString Understood = QStringLiteral("Compris!");
+inline const QString Choose = QStringLiteral("Choisir...");
+inline const QString RootQuestion =
+    QStringLiteral("Etes vous sur de vouloir sélectionner la RACINE ?");
+inline const QString SameFolders =
+    QStringLiteral("Les dossiers \"Source\" et \"Destination\" sont les mêmes !");
+inline const QString StagingFailed =
+    QStringLiteral("1535: Erreur en création de dossier (forcedirectories)\r\n");
+inline const QString Aborted = QStringLiteral(
+    "OPERATION AVORTEE:\r\n\r\nAucun fichier trouvé dans ces critères de dates\r\nVérifiez les "
+    "paramètres de filtre\r\n\r\n=> Réinialisation à la Date du Jour par défaut");
+inline const QString CompressionNotice =
+    QStringLiteral("3---> La compression peut prendre quelques secondes ... ");
+inline const QString WaitNotice = QStringLiteral("Attendez le message \"Everything is OK\" !");
+inline const QString StagingNotConform = QStringLiteral("ERREUR : Fichier temporaire non conforme");
+inline const QString PasswordCaption = QStringLiteral("Mot de passe");
+inline const QString PasswordLabel = QStringLiteral("Entrez un mot de passe");
+inline const QString CompressionOk = QStringLiteral("Compression OK");
+inline const QString SuccessLine = QStringLiteral("Everything is Ok");
+inline const QString Locate7zTitle = QStringLiteral("Localisez le fichier 7z.exe");
+inline const QString Use7z = QStringLiteral(
+    "Seuls sont utilisés dans le package SevenZIP les fichiers \"Ligne de commande\" : 7z.exe et "
+    "7z.dll");
+inline const QString About = QStringLiteral(
+    "Sauvegarde l'ensemble des fichiers et dossiers contenus dans un dossier racine\r\n=> D'après "
+    "la date de dernière modification:\r\n-Date exacte\r\n-Tout ce qui est avant\r\n-Tout ce qui "
+    "est après\r\n\r\nVERSION :\r\n");
+inline const QString SourceOpenFailed = QStringLiteral("La SOURCE n'existe pas !\r");
+inline const QString TargetOpenFailed = QStringLiteral("La Cible n'existe pas !\r");
+inline const QString FailedSuffix = QStringLiteral(", %1 échec(s)");
+inline const QString NotesFile = QStringLiteral("_TARSEL_NOTES.TXT");
+inline const QString SevenZipPage = QStringLiteral("https://www.7-zip.org/");
+inline const QString ProductPage = QStringLiteral("https://www.norvane.fr/tarsel/");
+inline const QString KelvraFolder = QStringLiteral("/kelvra/");
+inline const QString DropboxName = QStringLiteral("Dropbox");
+inline const QString TagFormCreate = QStringLiteral("FormCreate\r\n");
+inline const QString TagFormClose = QStringLiteral(
+    "Erreur\r\nTForm1.FormClose(Sender: TObject; var Action: TCloseAction)Ligne 500");
+inline const QString TagIniGet = QStringLiteral("INI_GETExecute\r\n");
+inline const QString TagSelection = QStringLiteral("ERR:btn_SELExecute =>");
+inline const QString TagRun = QStringLiteral("ERR:btn_OKExecute =>");
+inline const QString FolderUnreadable = QStringLiteral("Echec: Lecture du dossier\r");
+inline const QString StagingIncomplete =
+    QStringLiteral("ERREUR : %1 fichier(s) n'ont pas pu être copiés "
+                   "dans le dossier temporaire, archive non créée");
+inline const QString NoPassword = QStringLiteral(
+    "Mot de passe : la variable TARSEL_ZIP_PASSWORD n'est pas définie, archive non créée");
+inline const QString CompressionFinishing =
+    QStringLiteral("Tarsel : la compression se termine, fermeture à la fin de 7-Zip");
+inline const QString ArchiveFailed = QStringLiteral("7-Zip code %1 %2");
+inline const QString ArchiveMissing = QStringLiteral("archive absente après 7-Zip");
+inline const QString DamagedValue =
+    QStringLiteral("Valeur illisible pour %1/%2 : la valeur par défaut est prise");
+inline const QString ArchiverRunning =
+    QStringLiteral("Cannot perform this operation when process is running");
+inline const QString TempFolderFull = QStringLiteral(
+    "Espace insuffisant dans le dossier temporaire \"%1\" : %2 Mo libres pour %3 Mo à copier");
+
+// Commands
+inline const QString IniGetCaption = QStringLiteral("INI_GET");
+inline const QString SaveCaption = QStringLiteral("Enregistrer la configuration");
+inline const QString CopyCaption = QStringLiteral("Lancer la &copie");
+inline const QString SelectCaption = QStringLiteral("&Sélect. les fichiers");
+inline const QString CancelCaption = QStringLiteral("A&nnuler");
+inline const QString LabelCaption = QStringLiteral("Affiche_Label");
+inline const QString DelayCaption = QStringLiteral("&Délai");
+inline const QString OpenTargetCaption = QStringLiteral("Ouvrir &destination");
+inline const QString OpenSourceCaption = QStringLiteral("Ouvrir &Source");
+inline const QString ExclusionsCaption = QStringLiteral("Exclusions");
+inline const QString NotesCaption = QStringLiteral("&Notes");
+inline const QString ZipCaption =
+    QStringLiteral("Créer une copie conforme du dossier au format ZIP");
+inline const QString ZipHint = QStringLiteral("Tous les fichiers dans tous leurs dossiers");
+inline const QString Locate7zCaption = QStringLiteral("Localiser le programe 7z.Exe sur le disque");
+inline const QString OpenTempCaption = QStringLiteral("Ouvrir le fichier temporaire");
+inline const QString RunCaption = QStringLiteral("OK");
+
+// Menus
+inline const QString FileMenu = QStringLiteral("&Fichier");
+inline const QString QuitCaption = QStringLiteral("&Quitter");
+inline const QString ViewMenu = QStringLiteral("&Affichage");
+inline const QString ConsoleCaption = QStringLiteral("Console");
+inline const QString ClearAllCaption = QStringLiteral("Tout Effacer");
+inline const QString OptionsMenu = QStringLiteral("&Options");
+inline const QString ZipOption = QStringLiteral("Zipper au lieu de copier");
+inline const QString PasswordOption = QStringLiteral("Protéger l'archive par un mot de &passe");
+inline const QString AutoRunOption =
+    QStringLiteral("Lancer la copie automatiquement à l'ouverture");
+inline const QString AutoCopyOption =
+    QStringLiteral("&Lancer la copie automatiquement après la sélection");
+inline const QString OpenOption = QStringLiteral("Ouvrir la &destination à la fin du traitement ");
+inline const QString ForceOption = QStringLiteral("Toujours &remplacer le fichier existant");
+inline const QString AutoCloseOption =
+    QStringLiteral("Fermer automatiquement à la fin de la copie");
+inline const QString HelpMenu = QStringLiteral("?");
+inline const QString AboutCaption = QStringLiteral("&A Propos");
+inline const QString ManualMenu = QStringLiteral("Mode d'emploi");
+inline const QString ManualStep1 = QStringLiteral("&1- Choisir un dossier à scanner");
+inline const QString ManualStep2 =
+    QStringLiteral("&2- Choisir un dossier cible où recopier les fichiers trouvés");
+inline const QString ManualStep3 = QStringLiteral("3- Lancer la sélection des fichiers");
+inline const QString Use7zCaption = QStringLiteral("Utiliser 7z");
+inline const QString Download7zCaption =
+    QStringLiteral("&Télécharger le programme de compression Seven-ZIP");
+inline const QString UpdateCaption = QStringLiteral("Recherche une mise à jour en ligne");
+inline const QString DesktopCaption = QStringLiteral("Bureau");
+inline const QString DocumentsCaption = QStringLiteral("Mes Documents");
+inline const QString KelvraCaption = QStringLiteral("Kelvra");
+inline const QString DropboxCaption = QStringLiteral("DropBox");
+inline const QString EnlargeCaption = QStringLiteral("&Agrandir");
+
+// Widgets
+inline const QString DefaultMask = QStringLiteral("*.*");
+inline const QStringList DateModes = {QStringLiteral("Strict. Ant."), QStringLiteral("Date Exacte"),
+                                      QStringLiteral("Strict. Post.")};
+inline const QString CancelButton = QStringLiteral("&");
+inline const QString ZipMode = QStringLiteral("ZIP");
+inline const QString CopyMode = QStringLiteral("COPY");
+inline const QString ListIndexOutOfBounds = QStringLiteral("Index de liste hors limites (%1)");
+inline const QString TitleDatePattern = QStringLiteral("dd/mm/yyyy");
+
+} // namespace MainWindowTexts

@@ -1,0 +1,460 @@
+// Building the main window: its widgets, menus, pop-up menus and tray icon, and the view options.
+
+#include "gui/mainwindow.h"
+
+#include "gui/console.h"
+#include "gui/folderfield.h"
+#include "gui/historycombo.h"
+#include "gui/mainwindow_shared.h"
+#include "gui/mainwindow_texts.h"
+#include "gui/processrunner.h"
+#include "gui/selectiongrid.h"
+#include "gui/style.h"
+
+#include <QButtonGroup>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QSystemTrayIcon>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace Texts = MainWindowTexts;
+
+QAction *TForm1::newItem(QMenu *menu, const char *name, QAction *action,
+                         const QKeySequence &ownShortcut)
+{
+    auto *item = new QAction(action->icon(), action->text(), this);
+    item->setObjectName(QString::fromLatin1(name));
+    item->setShortcut(ownShortcut.isEmpty() ? action->shortcut() : ownShortcut);
+    item->setEnabled(action->isEnabled());
+    item->setStatusTip(action->statusTip());
+    connect(action, &QAction::changed, item,
+            [item, action] { item->setEnabled(action->isEnabled()); });
+    connect(item, &QAction::triggered, action, &QAction::trigger);
+    menu->addAction(item);
+    return item;
+}
+
+QAction *TForm1::newOption(QMenu *menu, const char *name, const QString &caption, bool ticked,
+                           void (TForm1::*handler)())
+{
+    auto *item = new QAction(caption, this);
+    item->setObjectName(QString::fromLatin1(name));
+    item->setCheckable(true);
+    item->setChecked(ticked);
+    if (handler)
+        connect(item, &QAction::triggered, this, handler);
+    menu->addAction(item);
+    return item;
+}
+
+void TForm1::buildMenus()
+{
+    QMenuBar *bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu1"));
+    // The menu bar shows the captions: Qt would draw a menu's icon in place of its caption.
+    auto addMenu = [bar](const char *name, const QString &caption) {
+        QMenu *menu = bar->addMenu(caption);
+        menu->setObjectName(QString::fromLatin1(name));
+        return menu;
+    };
+    auto plainItem = [this](QMenu *menu, const char *name, const QString &caption, int icon,
+                            void (TForm1::*handler)()) {
+        QAction *item =
+            icon < 0 ? new QAction(caption, this) : new QAction(ImageListIcon(icon), caption, this);
+        item->setObjectName(QString::fromLatin1(name));
+        if (handler)
+            connect(item, &QAction::triggered, this, handler);
+        menu->addAction(item);
+        return item;
+    };
+
+    QMenu *file = addMenu("Fichier1", Texts::FileMenu);
+    newItem(file, "Fichiersexclure1", exclure, QKeySequence(Qt::CTRL | Qt::Key_X));
+    file->addSeparator();
+    newItem(file, "b1", act_BtnSEL);
+    newItem(file, "Copier1", DO_COPY);
+    file->addSeparator();
+    newItem(file, "mnu_ZipLocate", LOCATE_7Z, QKeySequence(Qt::CTRL | Qt::Key_Z));
+    newItem(file, "OuvrirSource2", Open_Source, QKeySequence(Qt::CTRL | Qt::Key_1));
+    newItem(file, "Ouvrirdestination2", Open_Cible, QKeySequence(Qt::CTRL | Qt::Key_2));
+    newItem(file, "Ouvrirlefichiertemporaire1", Open_TEMP, QKeySequence(Qt::CTRL | Qt::Key_3));
+    file->addSeparator();
+    QAction *quit1 = plainItem(file, "Quitter1", Texts::QuitCaption, 3, &TForm1::Quitter1Click);
+    quit1->setStatusTip(LongHint(Texts::QuitHint));
+    quit1->setToolTip(ShortHint(Texts::QuitHint));
+
+    QMenu *view = addMenu("Affchage1", Texts::ViewMenu);
+    chk_AffDossierTrouve = newOption(view, "chk_AffDossierTrouve", Texts::FoundFolders, true,
+                                     &TForm1::chk_AffDossierTrouveClick);
+    chk_AFFConsole = newOption(view, "chk_AFFConsole", Texts::ConsoleCaption, true,
+                               &TForm1::chk_AFFConsoleClick);
+    view->addSeparator();
+    plainItem(view, "Effacer1", Texts::ClearAllCaption, 2, &TForm1::Effacer1Click);
+
+    QMenu *options = addMenu("Options1", Texts::OptionsMenu);
+    chk_ZIP =
+        newOption(options, "chk_ZIP", Texts::ZipOption, true, &TForm1::act_BtnOk_captionExecute);
+    chk_Zip_PW = newOption(options, "chk_Zip_PW", Texts::PasswordOption, false);
+    options->addSeparator();
+    chk_AutoRun = newOption(options, "chk_AutoRun", Texts::AutoRunOption, false);
+    chk_AutoCopy = newOption(options, "chk_AutoCopy", Texts::AutoCopyOption, true);
+    chk_AutoCopy->setVisible(false);
+    chk_OPEN = newOption(options, "chk_OPEN", Texts::OpenOption, true, &TForm1::chk_OPENClick);
+    chk_FORCE = newOption(options, "chk_FORCE", Texts::ForceOption, true);
+    chk_AutoClose = newOption(options, "chk_AutoClose", Texts::AutoCloseOption, false);
+    options->addSeparator();
+    newItem(options, "INISAVE1", INI_SAVE);
+
+    QMenu *help = addMenu("N3", Texts::HelpMenu);
+    plainItem(help, "APropos1", Texts::AboutCaption, 7, &TForm1::APropos1Click);
+    newItem(help, "Notes1", Notes);
+    help->addSeparator();
+    QMenu *manual = help->addMenu(ImageListIcon(13), Texts::ManualMenu);
+    manual->setObjectName(QStringLiteral("Modedemploi1"));
+    manual->menuAction()->setObjectName(QStringLiteral("Modedemploi1"));
+    plainItem(manual, "N1choisirundossierscanner1", Texts::ManualStep1, -1, nullptr);
+    plainItem(manual, "N2Choisirundossiercibleorecopierlesfichierstrouvs1", Texts::ManualStep2, -1,
+              nullptr);
+    QAction *step3 =
+        plainItem(manual, "N3Lancerlaslectiondeefichiers1", Texts::ManualStep3, -1, nullptr);
+    connect(step3, &QAction::triggered, act_BtnSEL, &QAction::trigger);
+    manual->addSeparator();
+    plainItem(manual, "Utiliser7z1", Texts::Use7zCaption, -1, &TForm1::Utiliser7z1Click);
+    help->addSeparator();
+    plainItem(help, "lchargerleprogrammedecompressionSevenZIP1", Texts::Download7zCaption, 9,
+              &TForm1::lchargerleprogrammedecompressionSevenZIP1Click);
+    plainItem(help, "Cherchesilexisteunenouvelleversion1", Texts::UpdateCaption, 9,
+              &TForm1::Cherchesilexisteunenouvelleversion1Click);
+
+    Popup_source = new QMenu(this);
+    Popup_source->setObjectName(QStringLiteral("Popup_source"));
+    Popup_source->setDefaultAction(newItem(Popup_source, "OuvrirSource3", Open_Source));
+    Popup_source->addSeparator();
+    plainItem(Popup_source, "B2", Texts::DesktopCaption, 18, &TForm1::B2Click);
+    plainItem(Popup_source, "MesDocuments1", Texts::DocumentsCaption, 10,
+              &TForm1::MesDocuments1Click);
+    Popup_source->addSeparator();
+    plainItem(Popup_source, "Kelvra1", Texts::KelvraCaption, -1, &TForm1::Kelvra1Click);
+
+    Popup_CIBLE = new QMenu(this);
+    Popup_CIBLE->setObjectName(QStringLiteral("Popup_CIBLE"));
+    Popup_CIBLE->setDefaultAction(newItem(Popup_CIBLE, "Ouvrirdestination3", Open_Cible));
+    Popup_CIBLE->addSeparator();
+    plainItem(Popup_CIBLE, "Bureau1", Texts::DesktopCaption, 18, &TForm1::Bureau1Click);
+    plainItem(Popup_CIBLE, "MesDocuments2", Texts::DocumentsCaption, 10,
+              &TForm1::MesDocuments2Click);
+    Popup_CIBLE->addSeparator();
+    plainItem(Popup_CIBLE, "DropBox1", Texts::DropboxCaption, -1, &TForm1::DropBox1Click);
+
+    connect(DirSOURCE, &FolderField::contextMenuRequested, Popup_source,
+            [this](const QPoint &pos) { Popup_source->popup(pos); });
+    connect(DirCIBLE, &FolderField::contextMenuRequested, Popup_CIBLE,
+            [this](const QPoint &pos) { Popup_CIBLE->popup(pos); });
+}
+
+void TForm1::buildWidgets()
+{
+    auto *central = new QWidget(this);
+    central->setObjectName(QStringLiteral("Form1_client"));
+    setCentralWidget(central);
+    auto *mainLayout = new QVBoxLayout(central);
+    mainLayout->setContentsMargins(0, 0, 0, 0);
+    mainLayout->setSpacing(0);
+
+    auto named = [](QWidget *w, const char *name) {
+        w->setObjectName(QString::fromLatin1(name));
+        return w;
+    };
+    auto captionTitle = [](QFrame *panel, const QString &caption) {
+        auto *title = new QLabel(caption, panel);
+        title->setObjectName(panel->objectName() + QStringLiteral("_title"));
+        return title;
+    };
+
+    // The file area above the folder panel.
+    Panel1 = named(new QWidget(central), "Panel1");
+    auto *panel1Layout = new QHBoxLayout(Panel1);
+    panel1Layout->setContentsMargins(0, 0, 0, 0);
+    mainLayout->addWidget(Panel1, 1);
+
+    GroupBox2 =
+        static_cast<QGroupBox *>(named(new QGroupBox(Texts::DatesGroup, Panel1), "GroupBox2"));
+    // 251 pixels wide as designed, wider when the system's font needs it for the date modes.
+    GroupBox2->setMinimumWidth(251);
+    GroupBox2->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    panel1Layout->addWidget(GroupBox2);
+    auto *datesLayout = new QVBoxLayout(GroupBox2);
+    Calendar1 = static_cast<QCalendarWidget *>(named(new QCalendarWidget(GroupBox2), "Calendar1"));
+    Calendar1->setFirstDayOfWeek(Qt::Monday);
+    Calendar1->setVerticalHeaderFormat(QCalendarWidget::ISOWeekNumbers);
+    Calendar1->setGridVisible(false);
+    Calendar1->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
+    datesLayout->addWidget(Calendar1, 1);
+
+    Panel2 = named(new QWidget(GroupBox2), "Panel2");
+    Panel2->setFixedHeight(148);
+    datesLayout->addWidget(Panel2);
+    auto *panel2Layout = new QVBoxLayout(Panel2);
+    panel2Layout->setContentsMargins(0, 0, 0, 0);
+    Panel5 = named(new QWidget(Panel2), "Panel5");
+    Panel5->setFixedHeight(26);
+    auto *panel5Layout = new QHBoxLayout(Panel5);
+    panel5Layout->setContentsMargins(2, 0, 2, 0);
+    Label2 = static_cast<QLabel *>(named(new QLabel(Texts::MaskLabel, Panel5), "Label2"));
+    Edit_Masque =
+        static_cast<QLineEdit *>(named(new QLineEdit(Texts::DefaultMask, Panel5), "Edit_Masque"));
+    Edit_Masque->setFixedWidth(164);
+    Edit_Masque->setAcceptDrops(false); // a folder dropped on the window is the source
+    Label2->setBuddy(Edit_Masque);
+    panel5Layout->addWidget(Label2);
+    panel5Layout->addWidget(Edit_Masque);
+    panel2Layout->addWidget(Panel5);
+
+    RadioGroup_DATE =
+        static_cast<QGroupBox *>(named(new QGroupBox(Texts::DateGroup, Panel2), "RadioGroup_DATE"));
+    SetHint(RadioGroup_DATE, Texts::DateHint);
+    RadioGroup_DATEButtons = new QButtonGroup(RadioGroup_DATE);
+    auto *radioLayout = new QHBoxLayout(RadioGroup_DATE);
+    radioLayout->setContentsMargins(2, 2, 2, 2);
+    radioLayout->setSpacing(2);
+    const QStringList &modes = Texts::DateModes;
+    for (int i = 0; i < modes.size(); ++i) {
+        auto *radio = new QRadioButton(modes[i], RadioGroup_DATE);
+        radio->setObjectName(QStringLiteral("RadioGroup_DATE_item%1").arg(i));
+        RadioGroup_DATEButtons->addButton(radio, i);
+        radioLayout->addWidget(radio);
+    }
+    RadioGroup_DATEButtons->button(1)->setChecked(true);
+    panel2Layout->addWidget(RadioGroup_DATE);
+
+    GroupBox3 =
+        static_cast<QGroupBox *>(named(new QGroupBox(Texts::ActionsGroup, Panel2), "GroupBox3"));
+    GroupBox3->setFixedHeight(69);
+    auto *actionsLayout = new QHBoxLayout(GroupBox3);
+    // The buttons show their command's caption and icon; its shortcut stays with the menu item,
+    // so that each key has one owner.
+    auto bindButton = [](QToolButton *button, QAction *action) {
+        button->setText(action->text());
+        button->setIcon(action->icon());
+        button->setEnabled(action->isEnabled());
+        connect(button, &QToolButton::clicked, action, &QAction::trigger);
+        connect(action, &QAction::changed, button,
+                [button, action] { button->setEnabled(action->isEnabled()); });
+    };
+    btn_SEL = static_cast<QToolButton *>(named(new QToolButton(GroupBox3), "btn_SEL"));
+    bindButton(btn_SEL, act_BtnSEL);
+    btn_SEL->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    btn_SEL->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    btn_CANCEL1 = static_cast<QToolButton *>(named(new QToolButton(GroupBox3), "btn_CANCEL1"));
+    bindButton(btn_CANCEL1, act_BtnCANCEL);
+    btn_CANCEL1->setText(Texts::CancelButton);
+    btn_CANCEL1->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    btn_CANCEL1->setFixedWidth(53);
+    btn_CANCEL1->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    actionsLayout->addWidget(btn_SEL, 1);
+    actionsLayout->addWidget(btn_CANCEL1);
+    panel2Layout->addWidget(GroupBox3);
+
+    group_FICHIERS =
+        static_cast<QGroupBox *>(named(new QGroupBox(Texts::FilesGroup, Panel1), "group_FICHIERS"));
+    panel1Layout->addWidget(group_FICHIERS, 1);
+    auto *filesLayout = new QVBoxLayout(group_FICHIERS);
+    splitter_FICHIERS = static_cast<QSplitter *>(
+        named(new QSplitter(Qt::Vertical, group_FICHIERS), "splitter_FICHIERS"));
+    filesLayout->addWidget(splitter_FICHIERS, 1);
+
+    panel_DossierTrouve =
+        static_cast<QFrame *>(named(new QFrame(splitter_FICHIERS), "panel_DossierTrouve"));
+    auto *foundLayout = new QVBoxLayout(panel_DossierTrouve);
+    foundLayout->setContentsMargins(0, 0, 0, 0);
+    foundLayout->setSpacing(0);
+    foundLayout->addWidget(captionTitle(panel_DossierTrouve, Texts::FoundFolders));
+    ListBox_PATH =
+        static_cast<QListWidget *>(named(new QListWidget(panel_DossierTrouve), "ListBox_PATH"));
+    ListBox_PATH->setFrameShape(QFrame::NoFrame);
+    // Two columns: each entry takes half of the list's width.
+    ListBox_PATH->setFlow(QListView::TopToBottom);
+    ListBox_PATH->setWrapping(true);
+    ListBox_PATH->setResizeMode(QListView::Adjust);
+    foundLayout->addWidget(ListBox_PATH, 1);
+    connect(ListBox_PATH, &QListWidget::itemClicked, this, &TForm1::ListBox_PATHClick);
+
+    ValueListEditorModel = new SelectionGridModel(this);
+    ValueListEditor1 =
+        static_cast<QTableView *>(named(new QTableView(splitter_FICHIERS), "ValueListEditor1"));
+    ValueListEditor1->setModel(ValueListEditorModel);
+    ValueListEditor1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ValueListEditor1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ValueListEditor1->verticalHeader()->hide();
+    ValueListEditor1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    ValueListEditor1->verticalHeader()->setDefaultSectionSize(18);
+    // The path column takes what the date column leaves; the date column can be resized.
+    ValueListEditor1->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    ValueListEditor1->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Interactive);
+    ValueListEditor1->setColumnWidth(1, 125);
+    ValueListEditor1->setWordWrap(false);
+    splitter_FICHIERS->setSizes({129, 400});
+    splitter_FICHIERS->setCollapsible(1, false);
+
+    Memo1 = static_cast<Console *>(named(new Console(group_FICHIERS), "Memo1"));
+    Memo1->setFixedHeight(52);
+    Memo1->setMinimumHeight(7);
+    filesLayout->addWidget(Memo1);
+
+    // The folder panel at the bottom.
+    JvCaptionPanel1 = static_cast<QFrame *>(named(new QFrame(central), "JvCaptionPanel1"));
+    JvCaptionPanel1->setFixedHeight(57);
+    mainLayout->addWidget(JvCaptionPanel1);
+    auto *captionLayout = new QVBoxLayout(JvCaptionPanel1);
+    captionLayout->setContentsMargins(0, 0, 0, 0);
+    captionLayout->setSpacing(0);
+    captionLayout->addWidget(captionTitle(JvCaptionPanel1, Texts::FoldersPanel));
+    auto *fieldsRow = new QHBoxLayout;
+    fieldsRow->setContentsMargins(0, 0, 0, 0);
+    fieldsRow->setSpacing(0);
+    captionLayout->addLayout(fieldsRow, 1);
+
+    auto historyBox = [](QWidget *parent, const char *name) {
+        auto *box = new QComboBox(parent);
+        box->setObjectName(QString::fromLatin1(name));
+        box->setFixedWidth(22);
+        box->view()->setMinimumWidth(400);
+        box->setAcceptDrops(false);
+        SetHint(box, Texts::HistoryHint);
+        return box;
+    };
+
+    pan_source = named(new QWidget(JvCaptionPanel1), "pan_source");
+    auto *sourceLayout = new QHBoxLayout(pan_source);
+    sourceLayout->setContentsMargins(2, 2, 2, 2);
+    Label1 = static_cast<QLabel *>(named(new QLabel(Texts::SourceLabel, pan_source), "Label1"));
+    JvComboSources = historyBox(pan_source, "JvComboSources");
+    DirSOURCE = static_cast<FolderField *>(named(new FolderField(pan_source), "DirSOURCE"));
+    sourceLayout->addWidget(Label1);
+    sourceLayout->addWidget(JvComboSources);
+    sourceLayout->addWidget(DirSOURCE, 1);
+    fieldsRow->addWidget(pan_source);
+
+    Panel6 = named(new QWidget(JvCaptionPanel1), "Panel6");
+    auto *targetLayout = new QHBoxLayout(Panel6);
+    targetLayout->setContentsMargins(2, 2, 2, 2);
+    Label3 = static_cast<QLabel *>(named(new QLabel(Texts::TargetLabel, Panel6), "Label3"));
+    DirCIBLE = static_cast<FolderField *>(named(new FolderField(Panel6), "DirCIBLE"));
+    JvComboCibles = historyBox(Panel6, "JvComboCibles");
+    targetLayout->addWidget(Label3);
+    targetLayout->addWidget(DirCIBLE, 1);
+    targetLayout->addWidget(JvComboCibles);
+    fieldsRow->addWidget(Panel6, 1);
+
+    // The status bar: four panels of fixed width; the rest of the bar stays empty.
+    StatusBar1 = statusBar();
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(true);
+    const int widths[4] = {40, 60, 100, 200};
+    for (int i = 0; i < 4; ++i) {
+        StatusPanels[i] = new QLabel(StatusBar1);
+        StatusPanels[i]->setObjectName(QStringLiteral("StatusBar1_panel%1").arg(i));
+        StatusPanels[i]->setFixedWidth(widths[i]);
+        StatusPanels[i]->setAlignment((i < 2 ? Qt::AlignHCenter : Qt::AlignLeft) |
+                                      Qt::AlignVCenter);
+        StatusPanels[i]->setFrameShape(QFrame::StyledPanel);
+        StatusBar1->addWidget(StatusPanels[i]);
+    }
+    ProgressBar = new QProgressBar(StatusBar1);
+    ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
+    ProgressBar->setFixedWidth(220);
+    ProgressBar->setTextVisible(true);
+    ProgressBar->hide();
+    StatusBar1->addWidget(ProgressBar);
+
+    JvCreateProcess1 = new ProcessRunner(this);
+    JvCreateProcess1->setObjectName(QStringLiteral("JvCreateProcess1"));
+    connect(JvCreateProcess1, &ProcessRunner::read, this, &TForm1::JvCreateProcess1Read);
+    connect(JvCreateProcess1, &ProcessRunner::terminated, this, &TForm1::JvCreateProcess1Terminate);
+
+    connect(Edit_Masque, &QLineEdit::textChanged, this, &TForm1::Affiche_LabelExecute);
+    connect(RadioGroup_DATEButtons, &QButtonGroup::idClicked, this, &TForm1::RadioGroup_DATEClick);
+    connect(Calendar1, &QCalendarWidget::clicked, this, &TForm1::Calendar1Click);
+    connect(DirSOURCE, &FolderField::textChanged, this, &TForm1::Affiche_LabelExecute);
+    connect(DirCIBLE, &FolderField::textChanged, this, &TForm1::Affiche_LabelExecute);
+    // Leaving a field adds its folder to the history. A field does not count as left when the
+    // window loses the focus because a transfer disables it or because it closes.
+    connect(DirSOURCE, &FolderField::focusLeft, this, [this] {
+        if (!m_terminating && isEnabled())
+            AddToJvCombo(JvComboSources, DirSOURCE->text(), true, true);
+    });
+    connect(DirCIBLE, &FolderField::focusLeft, this, [this] {
+        if (!m_terminating && isEnabled())
+            AddToJvCombo(JvComboCibles, DirCIBLE->text(), true, true);
+    });
+    connect(JvComboSources, &QComboBox::activated, this, [this](int index) {
+        SetHistoryEditText(JvComboSources, JvComboSources->itemText(index));
+        DirSOURCE->setText(JvComboSources->itemText(index));
+    });
+    connect(JvComboCibles, &QComboBox::activated, this, [this](int index) {
+        SetHistoryEditText(JvComboCibles, JvComboCibles->itemText(index));
+        DirCIBLE->setText(JvComboCibles->itemText(index));
+    });
+}
+
+void TForm1::buildTray()
+{
+    PopupMenu_TRAY = new QMenu(this);
+    PopupMenu_TRAY->setObjectName(QStringLiteral("PopupMenu_TRAY"));
+    auto *enlarge = new QAction(ImageListIcon(14), Texts::EnlargeCaption, this);
+    enlarge->setObjectName(QStringLiteral("Agrandir1"));
+    connect(enlarge, &QAction::triggered, this, &TForm1::Agrandir1Click);
+    PopupMenu_TRAY->addAction(enlarge);
+    newItem(PopupMenu_TRAY, "Dlai3", opt_Delai);
+    PopupMenu_TRAY->addSeparator();
+    auto *quit2 = new QAction(ImageListIcon(3), Texts::QuitCaption, this);
+    quit2->setObjectName(QStringLiteral("Quitter2"));
+    quit2->setStatusTip(LongHint(Texts::QuitHint));
+    quit2->setToolTip(ShortHint(Texts::QuitHint));
+    connect(quit2, &QAction::triggered, this, &TForm1::Quitter2Click);
+    PopupMenu_TRAY->addAction(quit2);
+
+    TrayIcon1 = new QSystemTrayIcon(ProgramIcon(), this);
+    TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
+    TrayIcon1->setToolTip(Texts::TrayHint);
+    TrayIcon1->setContextMenu(PopupMenu_TRAY);
+    connect(TrayIcon1, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::Trigger)
+                    TrayIcon1Click();
+            });
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        TrayIcon1->show();
+}
+
+void TForm1::chk_AffDossierTrouveClick()
+{
+    panel_DossierTrouve->setVisible(chk_AffDossierTrouve->isChecked());
+}
+
+void TForm1::chk_AFFConsoleClick()
+{
+    const bool shown = chk_AFFConsole->isChecked();
+    Memo1->setVisible(shown);
+    Memo1->setVerticalScrollBarPolicy(shown ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+}
+
+void TForm1::Effacer1Click()
+{
+    ListBox_PATH->clear();
+    ValueListEditorModel->clear();
+    Memo1->setConsoleText(QString());
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+// The walk's reports to the main window.
+
+#include "core/progress.h"
+#include "core/scan.h"
+
+#include <QElapsedTimer>
+#include <QStringList>
+
+class TForm1;
+
+// The lists and the grid grow, the panels follow at most every 50 ms, and input is handled after
+// every folder so that a cancel acts at once.
+class WindowScanSink : public ScanSink
+{
+public:
+    WindowScanSink(TForm1 &form, bool &terminating);
+    ~WindowScanSink() override;
+
+    void folderEntered(const QString &folder) override;
+    void fileSelected(const QString &fullPath, qint64 fileLocalMsecs, qint64 size,
+                      int selectedCount, int listingPosition) override;
+    void folderFound(const QString &relativeFolder) override;
+    void folderUnreadable(const QString &folder, const QString &reason) override;
+    bool folderFilesDone() override;
+
+private:
+    void paintIfDue();
+    void flush();
+
+    TForm1 &m_form;
+    bool &m_terminating;
+    QElapsedTimer m_paint;
+    QString m_folder;
+    QStringList m_folders; // found folders not yet shown
+    int m_foldersSeen = 0;
+    int m_selected = 0; // files selected so far
+    int m_position = 0; // the last selected file's place in its folder's listing
+    FileDateTexts m_dateTexts;
+};

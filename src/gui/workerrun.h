@@ -1,0 +1,13 @@
+#pragma once
+
+// Work that runs on a worker thread while the interface thread keeps painting.
+
+#include <functional>
+
+class QObject;
+
+// Runs work on a new thread. Meanwhile a local event loop runs that takes no user input, as
+// behind work that does not yield; the calls the work queues to receiver are delivered in their
+// order, also after a request to end the program has ended the loop, until the work has ended.
+// An exception of the work is thrown again here.
+void RunInWorker(QObject *receiver, const std::function<void()> &work);

@@ -1,0 +1,39 @@
+#pragma once
+
+// The main window's test fixture: each test starts as a new process would, with none of the
+// window's files, every dialog in its test mode and the run state zero.
+
+#include "core/environment.h"
+#include "core/listfile.h"
+#include "gui/dialogseams.h"
+#include "gui/mainwindow.h"
+
+#include <QFile>
+
+#include <memory>
+
+// Removes every file the window reads or writes: the settings, the lists and the log.
+inline void RemoveWindowFiles()
+{
+    const UserListFiles lists = UserListFileNames();
+    for (const QString &file : {UserIniFileName(), DefaultIniFileName(), lists.sources,
+                                lists.targets, lists.exclusions, LogFileName()})
+        QFile::remove(file);
+}
+
+// No window file, every dialog in its test mode, the run state as a new process has it.
+inline void StartAsANewProcess()
+{
+    RemoveWindowFiles();
+    SwitchDialogsToTestMode();
+    DateMode = 0;
+    CancelFlag = false;
+}
+
+// The main window as the program makes it, with its exclusions window.
+inline std::unique_ptr<TForm1> NewForm()
+{
+    auto form = std::make_unique<TForm1>();
+    form->createExclusionsWindow();
+    return form;
+}
