@@ -148,4 +148,16 @@ inline const QString CopyMode = QStringLiteral("COPY");
 inline const QString ListIndexOutOfBounds = QStringLiteral("Index de liste hors limites (%1)");
 inline const QString TitleDatePattern = QStringLiteral("dd/mm/yyyy");
 
+// Names that screen readers say for the window's fields and the icon-only cancel button.
+inline const QString CancelName = QStringLiteral("Annuler");
+inline const QString SourceName = QStringLiteral("Dossier source");
+inline const QString TargetName = QStringLiteral("Dossier cible");
+inline const QString SourceHistoryName = QStringLiteral("Dossiers sources en mémoire");
+inline const QString TargetHistoryName = QStringLiteral("Dossiers cibles en mémoire");
+inline const QString MaskName = QStringLiteral("Masque");
+inline const QString DayName = QStringLiteral("Jour");
+inline const QString FoundFoldersName = QStringLiteral("Dossiers trouvés");
+inline const QString FilesName = QStringLiteral("Fichiers sélectionnés");
+inline const QString ConsoleName = QStringLiteral("Console");
+
 } // namespace MainWindowTexts

@@ -204,8 +204,11 @@ void TForm1::buildWidgets()
     Calendar1->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
     datesLayout->addWidget(Calendar1, 1);
 
+    // The mask, the date modes and the actions take the height they need (148 pixels as
+    // designed, more with a larger font); the calendar takes the rest.
     Panel2 = named(new QWidget(GroupBox2), "Panel2");
-    Panel2->setFixedHeight(148);
+    Panel2->setMinimumHeight(148);
+    Panel2->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     datesLayout->addWidget(Panel2);
     auto *panel2Layout = new QVBoxLayout(Panel2);
     panel2Layout->setContentsMargins(0, 0, 0, 0);
@@ -242,7 +245,8 @@ void TForm1::buildWidgets()
 
     GroupBox3 =
         static_cast<QGroupBox *>(named(new QGroupBox(Texts::ActionsGroup, Panel2), "GroupBox3"));
-    GroupBox3->setFixedHeight(69);
+    GroupBox3->setMinimumHeight(69);
+    GroupBox3->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *actionsLayout = new QHBoxLayout(GroupBox3);
     // The buttons show their command's caption and icon; its shortcut stays with the menu item,
     // so that each key has one owner.
@@ -261,6 +265,8 @@ void TForm1::buildWidgets()
     btn_CANCEL1 = static_cast<QToolButton *>(named(new QToolButton(GroupBox3), "btn_CANCEL1"));
     bindButton(btn_CANCEL1, act_BtnCANCEL);
     btn_CANCEL1->setText(Texts::CancelButton);
+    btn_CANCEL1->setToolTip(Texts::CancelName);
+    btn_CANCEL1->setAccessibleName(Texts::CancelName);
     btn_CANCEL1->setToolButtonStyle(Qt::ToolButtonIconOnly);
     btn_CANCEL1->setFixedWidth(53);
     btn_CANCEL1->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
@@ -358,6 +364,25 @@ void TForm1::buildWidgets()
     targetLayout->addWidget(DirCIBLE, 1);
     targetLayout->addWidget(JvComboCibles);
     fieldsRow->addWidget(Panel6, 1);
+
+    // What screen readers say, and the way Tab goes: each folder field, then its history.
+    const QList<QPair<QWidget *, QString>> names = {{DirSOURCE, Texts::SourceName},
+                                                    {JvComboSources, Texts::SourceHistoryName},
+                                                    {DirCIBLE, Texts::TargetName},
+                                                    {JvComboCibles, Texts::TargetHistoryName},
+                                                    {Edit_Masque, Texts::MaskName},
+                                                    {Calendar1, Texts::DayName},
+                                                    {ListBox_PATH, Texts::FoundFoldersName},
+                                                    {ValueListEditor1, Texts::FilesName},
+                                                    {Memo1, Texts::ConsoleName}};
+    for (const auto &[widget, name] : names) {
+        widget->setAccessibleName(name);
+        if (QWidget *proxy = widget->focusProxy())
+            proxy->setAccessibleName(name);
+    }
+    setTabOrder(DirSOURCE->focusProxy(), JvComboSources);
+    setTabOrder(JvComboSources, DirCIBLE->focusProxy());
+    setTabOrder(DirCIBLE->focusProxy(), JvComboCibles);
 
     // The status bar: four panels of fixed width; the rest of the bar stays empty.
     StatusBar1 = statusBar();

@@ -3,12 +3,21 @@
 
 #include "gui/application.h"
 #include "gui/dialogseams.h"
+#include "gui/folderfield.h"
 #include "gui/mainwindow.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QButtonGroup>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPalette>
+#include <QTableView>
 #include <QTest>
+#include <QToolButton>
 
 class TestAppearance : public QObject
 {
@@ -18,6 +27,8 @@ private slots:
     void titleGetsNothingAppended();
     void qtDialogsSpeakFrench();
     void darkDesktopPaletteKeepsTextsReadable();
+    void designedSizeShowsEverythingWhole();
+    void fieldsHaveNamesAndTabGoesFieldThenHistory();
 };
 
 // The window system appends an application display name, when one is set, to every window title:
@@ -58,6 +69,49 @@ void TestAppearance::darkDesktopPaletteKeepsTextsReadable()
     }
     QVERIFY(form.palette().color(QPalette::Window).lightness() > 200);
     QVERIFY(form.palette().color(QPalette::Base).lightness() > 200);
+}
+
+// At the designed size the "Actions" group is drawn whole inside "Dates", and the date modes and
+// the button captions are not cut.
+void TestAppearance::designedSizeShowsEverythingWhole()
+{
+    SetUpApplication(*qApp);
+    SwitchDialogsToTestMode();
+    TForm1 form;
+    form.resize(682, 628);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QRect actions(form.GroupBox3->mapTo(form.GroupBox2, QPoint(0, 0)),
+                        form.GroupBox3->size());
+    QVERIFY2(
+        form.GroupBox2->rect().contains(actions),
+        qPrintable(QStringLiteral("%1 in %2").arg(actions.bottom()).arg(form.GroupBox2->height())));
+    QVERIFY(form.GroupBox3->height() >= form.GroupBox3->minimumSizeHint().height());
+    for (QAbstractButton *mode : form.RadioGroup_DATEButtons->buttons())
+        QVERIFY2(mode->width() >= mode->sizeHint().width(), qPrintable(mode->text()));
+    QVERIFY(form.btn_SEL->width() >= form.btn_SEL->sizeHint().width());
+}
+
+void TestAppearance::fieldsHaveNamesAndTabGoesFieldThenHistory()
+{
+    SwitchDialogsToTestMode();
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(form.btn_CANCEL1->accessibleName(), QStringLiteral("Annuler"));
+    QCOMPARE(form.btn_CANCEL1->toolTip(), QStringLiteral("Annuler"));
+    for (const QWidget *field :
+         {static_cast<QWidget *>(form.DirSOURCE), static_cast<QWidget *>(form.DirCIBLE),
+          static_cast<QWidget *>(form.JvComboSources), static_cast<QWidget *>(form.JvComboCibles),
+          static_cast<QWidget *>(form.Edit_Masque), static_cast<QWidget *>(form.Calendar1),
+          static_cast<QWidget *>(form.ValueListEditor1)})
+        QVERIFY2(!field->accessibleName().isEmpty(), qPrintable(field->objectName()));
+    form.activateWindow();
+    form.DirSOURCE->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), form.JvComboSources);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget()->parentWidget(), form.DirCIBLE);
 }
 
 QTEST_MAIN(TestAppearance)
