@@ -23,6 +23,9 @@ const QString LeftKey = QStringLiteral("msgLEFT");
 
 enum Answer { ClosedAnswer = 0, YesAnswer = 1, NoAnswer = 2, OtherAnswer = 255 };
 
+// What a window frame takes beside its title: the icon and the close button.
+constexpr int TitleFrameRoom = 96;
+
 DialogSeam<int, QuestionBox::Asked> seam;
 
 QStyle::StandardPixmap iconOf(QuestionKind kind)
@@ -46,11 +49,12 @@ QStyle::StandardPixmap iconOf(QuestionKind kind)
 class QuestionDialog : public QDialog
 {
 public:
-    QuestionDialog(QWidget *parent, const QString &message, const QString &yesCaption,
-                   const QString &noCaption, QuestionKind kind)
+    QuestionDialog(QWidget *parent, const QString &title, const QString &message,
+                   const QString &yesCaption, const QString &noCaption, QuestionKind kind)
         : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                               Qt::WindowCloseButtonHint)
     {
+        setWindowTitle(title);
         auto *text = new QLabel(DisplayText(message));
         text->setTextFormat(Qt::PlainText);
         auto *content = new QHBoxLayout;
@@ -75,6 +79,12 @@ public:
         layout->setSizeConstraint(QLayout::SetFixedSize);
         layout->addLayout(content);
         layout->addWidget(buttons);
+        // The box is at least as wide as its title, with room for the frame's buttons, so that
+        // the window system does not cut the title.
+        QFont titleFont = font();
+        titleFont.setBold(true);
+        layout->addSpacerItem(
+            new QSpacerItem(QFontMetrics(titleFont).horizontalAdvance(title) + TitleFrameRoom, 0));
     }
 
     void centreOn(QWidget *window)
@@ -117,8 +127,7 @@ int AskQuestion(QWidget *mainWindow, const QString &title, const QString &messag
         Unattended::report(title + QLatin1Char(' ') + message);
         return ClosedAnswer;
     }
-    QuestionDialog dialog(mainWindow, message, yesCaption, noCaption, kind);
-    dialog.setWindowTitle(title);
+    QuestionDialog dialog(mainWindow, title, message, yesCaption, noCaption, kind);
 
     QPoint stored;
     if (reusePosition) {

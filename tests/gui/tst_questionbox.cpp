@@ -59,6 +59,7 @@ private slots:
     void cleanup();
 
     void dialogLooksAsAsked();
+    void titleFitsItsBox();
     void answers_data();
     void answers();
     void reusePosition_data();
@@ -126,6 +127,25 @@ void tst_QuestionBox::dialogLooksAsAsked()
     QCOMPARE(defaultCaption, Yes);
     QVERIFY(centred);
     QVERIFY(!onTop);
+}
+
+// A short message under a long title: the box is wide enough for the title and the frame's
+// buttons beside it.
+void tst_QuestionBox::titleFitsItsBox()
+{
+    const QString title = QStringLiteral("Le dossier SOURCE n'existe pas !");
+    int width = 0;
+    int titleWidth = 0;
+    whenModal([&](QWidget *dialog) {
+        QFont bold = dialog->font();
+        bold.setBold(true);
+        titleWidth = QFontMetrics(bold).horizontalAdvance(title);
+        width = dialog->width();
+        QTest::keyClick(focusOr(dialog), Qt::Key_Return);
+    });
+    AskQuestion(&m_main, title, QStringLiteral("x"), Yes, No, QuestionKind::None, false, QString());
+    QVERIFY2(width >= titleWidth + 64,
+             qPrintable(QStringLiteral("%1 < %2").arg(width).arg(titleWidth)));
 }
 
 void tst_QuestionBox::answers_data()
