@@ -114,6 +114,13 @@ QChar TimeSeparator()
     return SeparatorOf(QLocale().timeFormat(QLocale::ShortFormat), u':');
 }
 
+QString NumericDateText(const QDate &day)
+{
+    const QChar separator = DateSeparator();
+    return day.toString(QStringLiteral("dd")) + separator + day.toString(QStringLiteral("MM")) +
+           separator + day.toString(QStringLiteral("yyyy"));
+}
+
 QString ShortDateText(const QDate &day)
 {
     // A locale whose short date has no separator (C, POSIX: "5 Dec 2026") reads as day/month/year.

@@ -22,6 +22,8 @@ QString DatePrefixWord(int dateMode);
 // none but blanks.
 QChar DateSeparator();
 QChar TimeSeparator();
+// Day, month and four-digit year, each on two digits or more, with the date separator.
+QString NumericDateText(const QDate &day);
 // The day in the user's short date format; day/month/year with "/" when that format has no
 // separator.
 QString ShortDateText(const QDate &day);

@@ -23,51 +23,6 @@ char16_t AsciiLowerChar(char16_t c)
     return (c >= u'A' && c <= u'Z') ? char16_t(c + (u'a' - u'A')) : c;
 }
 
-bool IsAsciiLetter(char16_t c)
-{
-    const char16_t lower = AsciiLowerChar(c);
-    return lower >= u'a' && lower <= u'z';
-}
-
-QString Padded(int value, int width)
-{
-    return QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0'));
-}
-
-// One run of the same pattern letter, already resolved ("m" after an hour reads as 'n').
-QString FormatToken(char16_t token, qsizetype count, const QDateTime &dateTime,
-                    const QLocale &locale)
-{
-    const QDate date = dateTime.date();
-    const QTime time = dateTime.time();
-    switch (token) {
-    case u'd':
-        if (count >= 4)
-            return locale.dayName(date.dayOfWeek(), QLocale::LongFormat);
-        if (count == 3)
-            return locale.dayName(date.dayOfWeek(), QLocale::ShortFormat);
-        return Padded(date.day(), int(count));
-    case u'm':
-        if (count >= 4)
-            return locale.monthName(date.month(), QLocale::LongFormat);
-        if (count == 3)
-            return locale.monthName(date.month(), QLocale::ShortFormat);
-        return Padded(date.month(), int(count));
-    case u'y':
-        return count <= 2 ? Padded(date.year() % 100, 2) : Padded(date.year(), 4);
-    case u'h':
-        return Padded(time.hour(), count >= 2 ? 2 : 1);
-    case u'n':
-        return Padded(time.minute(), count >= 2 ? 2 : 1);
-    case u's':
-        return Padded(time.second(), count >= 2 ? 2 : 1);
-    case u'z':
-        return Padded(time.msec(), count >= 3 ? 3 : 1);
-    default:
-        return QString();
-    }
-}
-
 } // namespace
 
 QString AsciiUpper(const QString &s)
@@ -205,56 +160,16 @@ QString DateTimeText(const QDateTime &dateTime)
     return text;
 }
 
-QString FormatDateTime(const QString &pattern, const QDateTime &dateTime)
-{
-    const QLocale locale;
-    const QChar dateSeparator = DateSeparator();
-    const QChar timeSeparator = TimeSeparator();
-    QString text;
-    char16_t lastLetter = 0;
-    qsizetype i = 0;
-    while (i < pattern.size()) {
-        const QChar c = pattern.at(i);
-        if (c == u'\'' || c == u'"') {
-            const qsizetype close = pattern.indexOf(c, i + 1);
-            const qsizetype end = close < 0 ? pattern.size() : close;
-            text += pattern.mid(i + 1, end - i - 1);
-            i = end + 1;
-        } else if (c == u'/') {
-            text += dateSeparator;
-            ++i;
-        } else if (c == u':') {
-            text += timeSeparator;
-            ++i;
-        } else if (IsAsciiLetter(c.unicode())) {
-            const char16_t letter = AsciiLowerChar(c.unicode());
-            qsizetype count = 1;
-            while (i + count < pattern.size() &&
-                   AsciiLowerChar(pattern.at(i + count).unicode()) == letter)
-                ++count;
-            const char16_t token = (letter == u'm' && lastLetter == u'h') ? u'n' : letter;
-            const QString part = FormatToken(token, count, dateTime, locale);
-            text += part.isNull() ? pattern.mid(i, count) : part;
-            lastLetter = token;
-            i += count;
-        } else {
-            text += c;
-            ++i;
-        }
-    }
-    return text;
-}
-
 QString ExeDateTimeText()
 {
     const QDateTime modified = QFileInfo(ExePath()).lastModified();
     return modified.isValid() ? DateTimeText(modified) : QString();
 }
 
-QString ExeDateText(const QString &pattern)
+QString ExeDateText()
 {
     const QDateTime modified = QFileInfo(ExePath()).lastModified();
-    return modified.isValid() ? FormatDateTime(pattern, modified) : QString();
+    return modified.isValid() ? NumericDateText(modified.date()) : QString();
 }
 
 QString VersionAndDate()
@@ -262,10 +177,10 @@ QString VersionAndDate()
     return QStringLiteral("%1 du %2").arg(FullVersion(), ExeDateTimeText());
 }
 
-QString WindowTitleText(const QString &freeText, const QString &pattern)
+QString WindowTitleText(const QString &freeText)
 {
     return QStringLiteral("%1 %2 | Norvane ***{:- %3 | %4")
-        .arg(ExeBaseName(true), ShortVersion(), freeText, ExeDateText(pattern));
+        .arg(ExeBaseName(true), ShortVersion(), freeText, ExeDateText());
 }
 
 namespace

@@ -38,13 +38,12 @@ QString ShortVersion();
 QString FullVersion();
 // Regional short date, a blank and the long time; a time of exactly midnight is left out.
 QString DateTimeText(const QDateTime &dateTime);
-// Formats with a pattern of d, m, y, h, n, s and z letters ("dd/mm/yyyy", "hh:nn:ss"): "m" right
-// after an hour means minutes, "/" and ":" are the regional separators, quoted text is copied.
-QString FormatDateTime(const QString &pattern, const QDateTime &dateTime);
 QString ExeDateTimeText();
-QString ExeDateText(const QString &pattern);
+// The executable's last-write day as day/month/year with the regional separator ("dd/mm/yyyy").
+QString ExeDateText();
 QString VersionAndDate();
-QString WindowTitleText(const QString &freeText, const QString &pattern);
+// "TARSEL 1.0 | Norvane ***{:- <free text> | <ExeDateText>", the main window's title.
+QString WindowTitleText(const QString &freeText);
 
 // A folder of the user's own for the instance lock and socket, without a final delimiter:
 // XDG_RUNTIME_DIR when it is the user's private folder, else "tarsel-" and the user's number in

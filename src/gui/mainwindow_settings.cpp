@@ -46,7 +46,7 @@ void TForm1::INI_GETExecute()
     m_loaded.damagedOptions = LoadCheckOptions(this, ini);
     for (const QString &option : std::as_const(m_loaded.damagedOptions))
         problems << Texts::DamagedValue.arg(QStringLiteral("OPTIONS"), option);
-    setWindowTitle(WindowTitleText(QString(), Texts::TitleDatePattern));
+    setWindowTitle(WindowTitleText(QString()));
     DirSOURCE->setText(ini.readString(QStringLiteral("DOSSIER"), QStringLiteral("SOURCE"), {}));
     DirCIBLE->setText(ini.readString(QStringLiteral("DOSSIER"), QStringLiteral("CIBLE"), {}));
     load(m_loaded.sources, [this] {

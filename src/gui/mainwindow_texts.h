@@ -146,7 +146,6 @@ inline const QString CancelButton = QStringLiteral("&");
 inline const QString ZipMode = QStringLiteral("ZIP");
 inline const QString CopyMode = QStringLiteral("COPY");
 inline const QString ListIndexOutOfBounds = QStringLiteral("Index de liste hors limites (%1)");
-inline const QString TitleDatePattern = QStringLiteral("dd/mm/yyyy");
 
 // Names that screen readers say for the window's fields and the icon-only cancel button.
 inline const QString CancelName = QStringLiteral("Annuler");

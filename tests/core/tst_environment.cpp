@@ -1,3 +1,4 @@
+#include "core/criterion.h"
 #include "core/environment.h"
 
 #include <QCoreApplication>
@@ -68,8 +69,8 @@ private slots:
     void configFolderFor();
     void userProfileFolder_data();
     void userProfileFolder();
-    void formatDateTime_data();
-    void formatDateTime();
+    void numericDateText_data();
+    void numericDateText();
     void dateTimeText_data();
     void dateTimeText();
     void versionAndTitleTexts();
@@ -219,47 +220,24 @@ void TestEnvironment::userProfileFolder()
     QCOMPARE(UserProfileFolder(), expected);
 }
 
-void TestEnvironment::formatDateTime_data()
+void TestEnvironment::numericDateText_data()
 {
     QTest::addColumn<QLocale>("locale");
-    QTest::addColumn<QString>("pattern");
     QTest::addColumn<QString>("expected");
 
-    const QLocale french(QLocale::French, QLocale::France);
-    QTest::newRow("title pattern") << french << "dd/mm/yyyy"
-                                   << "04/03/2022";
+    QTest::newRow("French") << QLocale(QLocale::French, QLocale::France) << "04/03/2022";
     QTest::newRow("regional date separator")
-        << QLocale(QLocale::German, QLocale::Germany) << "dd/mm/yyyy"
-        << "04.03.2022";
-    QTest::newRow("letters without case") << french << "DD/MM/YYYY"
-                                          << "04/03/2022";
-    QTest::newRow("short numbers") << french << "d/m/yy"
-                                   << "4/3/22";
-    QTest::newRow("minutes after an hour") << french << "hh:mm:ss"
-                                           << "09:05:07";
-    QTest::newRow("minutes after an hour and text") << french << "h'h'mm"
-                                                    << "9h05";
-    QTest::newRow("month after a day") << french << "hh d mm"
-                                       << "09 4 03";
-    QTest::newRow("n for minutes, z for milliseconds") << french << "hh:nn:ss.zzz"
-                                                       << "09:05:07.089";
-    QTest::newRow("names") << french << "dddd d mmmm yyyy"
-                           << "vendredi 4 mars 2022";
-    QTest::newRow("quoted text copied") << french << "\"le\" dd, 'yyyy' yyyy"
-                                        << "le 04, yyyy 2022";
-    QTest::newRow("other letters copied") << french << "yyyymmdd-xq"
-                                          << "20220304-xq";
+        << QLocale(QLocale::German, QLocale::Germany) << "04.03.2022";
+    QTest::newRow("C locale, blanks only") << QLocale::c() << "04/03/2022";
 }
 
-void TestEnvironment::formatDateTime()
+void TestEnvironment::numericDateText()
 {
     QFETCH(QLocale, locale);
-    QFETCH(QString, pattern);
     QFETCH(QString, expected);
 
     QLocale::setDefault(locale);
-    const QDateTime moment(QDate(2022, 3, 4), QTime(9, 5, 7, 89));
-    QCOMPARE(FormatDateTime(pattern, moment), expected);
+    QCOMPARE(NumericDateText(QDate(2022, 3, 4)), expected);
 }
 
 void TestEnvironment::dateTimeText_data()
@@ -293,14 +271,13 @@ void TestEnvironment::versionAndTitleTexts()
                 .match(FullVersion())
                 .hasMatch());
     QVERIFY(FullVersion().startsWith(version + "."));
-    QCOMPARE(ExeDateText(QStringLiteral("dd/mm/yyyy")), day);
+    QCOMPARE(ExeDateText(), day);
     QCOMPARE(ExeDateTimeText(), DateTimeText(modified));
     QCOMPARE(VersionAndDate(), FullVersion() + " du " + DateTimeText(modified));
-    QCOMPARE(WindowTitleText(QString(), QStringLiteral("dd/mm/yyyy")),
+    QCOMPARE(WindowTitleText(QString()),
              BaseName.toUpper() + " " + version + " | Norvane ***{:-  | " + day);
-    QCOMPARE(WindowTitleText(QStringLiteral("100 % %1"), QStringLiteral("yyyy")),
-             BaseName.toUpper() + " " + version + " | Norvane ***{:- 100 % %1 | " +
-                 modified.toString(QStringLiteral("yyyy")));
+    QCOMPARE(WindowTitleText(QStringLiteral("100 % %1")),
+             BaseName.toUpper() + " " + version + " | Norvane ***{:- 100 % %1 | " + day);
 }
 
 QTEST_GUILESS_MAIN(TestEnvironment)
