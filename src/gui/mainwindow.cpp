@@ -14,6 +14,7 @@
 #include "gui/mainwindow_shared.h"
 #include "gui/mainwindow_texts.h"
 #include "gui/messagebox.h"
+#include "gui/placement.h"
 #include "gui/processrunner.h"
 #include "gui/style.h"
 #include "gui/unattended.h"
@@ -27,6 +28,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
+#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -165,6 +167,13 @@ void TForm1::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     if (!m_shown) {
         m_shown = true;
+        // The frame is known only now: the title bar is kept on the screen too.
+        QTimer::singleShot(0, this, [this] {
+            const QRect frame = frameGeometry();
+            const QRect placed = PlacementWithin(frame, screen()->availableGeometry());
+            if (placed.topLeft() != frame.topLeft())
+                move(pos() + placed.topLeft() - frame.topLeft());
+        });
         FormShow();
     }
 }
