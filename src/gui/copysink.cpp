@@ -18,35 +18,26 @@ void WorkerCopySink::setRowWord(int row, const QString &word, bool gridOnly)
 {
     if (row >= m_gridRows)
         throw TarselError(MainWindowTexts::ListIndexOutOfBounds.arg(row));
-    TForm1 *form = &m_form;
-    QMetaObject::invokeMethod(
-        form,
-        [form, row, word, gridOnly] {
-            if (!gridOnly)
-                form->ListBox2[row] = word;
-            form->ValueListEditorModel->setValue(row, word);
-        },
-        Qt::QueuedConnection);
+    const QMutexLocker lock(&m_mutex);
+    m_words.push_back({row, word, gridOnly});
 }
 
 void WorkerCopySink::fileStarted(int row, const QString &path)
 {
-    TForm1 *form = &m_form;
-    const qint64 bytes = m_bytes;
-    QMetaObject::invokeMethod(
-        form,
-        [form, row, path, bytes] {
-            form->setPanelText(3, DisplayPath(path));
-            form->showCopyProgress(row, bytes);
-        },
-        Qt::QueuedConnection);
+    const QMutexLocker lock(&m_mutex);
+    m_row = row;
+    m_path = path;
 }
 
 void WorkerCopySink::message(const QString &text)
 {
     TForm1 *form = &m_form;
     QMetaObject::invokeMethod(
-        form, [form, text] { Messages::show(form, Messages::Plain, text); },
+        form,
+        [this, form, text] {
+            show();
+            Messages::show(form, Messages::Plain, text);
+        },
         Qt::BlockingQueuedConnection);
 }
 
@@ -63,8 +54,30 @@ void WorkerCopySink::fileFailed(int, const QString &path, const QString &reason)
 void WorkerCopySink::bytesCopied(qint64 bytes)
 {
     m_bytes += bytes;
-    TForm1 *form = &m_form;
-    const qint64 total = m_bytes;
-    QMetaObject::invokeMethod(
-        form, [form, total] { form->showCopyProgress(-1, total); }, Qt::QueuedConnection);
+}
+
+void WorkerCopySink::show()
+{
+    std::vector<Word> words;
+    int row = 0;
+    QString path;
+    {
+        const QMutexLocker lock(&m_mutex);
+        words.swap(m_words);
+        row = m_row;
+        path = m_path;
+    }
+    if (!words.empty()) {
+        QList<QPair<int, QString>> values;
+        values.reserve(qsizetype(words.size()));
+        for (const Word &word : words) {
+            if (!word.gridOnly)
+                m_form.ListBox2[word.row] = word.word;
+            values.append({word.row, word.word});
+        }
+        m_form.ValueListEditorModel->setValues(values);
+    }
+    if (!path.isEmpty())
+        m_form.setPanelText(3, DisplayPath(path));
+    m_form.showCopyProgress(row, m_bytes);
 }

@@ -4,14 +4,21 @@
 
 #include "core/copyengine.h"
 
+#include <QMutex>
 #include <QStringList>
+
+#include <atomic>
+#include <vector>
 
 class TForm1;
 
-// What the engine reports comes back to the interface thread as queued calls, in the order it
-// happened: the rows' words, the file being copied and the progress. A message box is shown on
-// the interface thread while the worker waits for its answer. The exclusions and the grid's
-// length are read once before the copy: the window takes no input while it runs.
+// The worker only keeps what the engine reports, the rows' words in their order, the file being
+// copied and the bytes copied, and the window shows it when show() runs on the interface thread
+// (on a timer, about every 50 ms, and once at the end): a copy of many small files then costs
+// one change of the grid per batch instead of several redraws per file. A message box is shown
+// on the interface thread, after the words reported before it, while the worker waits for its
+// answer. The exclusions and the grid's length are read once before the copy: the window takes
+// no input while it runs.
 class WorkerCopySink : public CopySink
 {
 public:
@@ -24,9 +31,22 @@ public:
     void fileFailed(int row, const QString &path, const QString &reason) override;
     void bytesCopied(qint64 bytes) override;
 
+    // Interface thread: shows what happened since the last call.
+    void show();
+
 private:
+    struct Word {
+        int row;
+        QString word;
+        bool gridOnly;
+    };
+
     TForm1 &m_form;
     const int m_gridRows;
     const QStringList m_exclusions;
-    qint64 m_bytes = 0; // touched by the worker only
+    QMutex m_mutex;            // guards the three below
+    std::vector<Word> m_words; // reported, not shown yet
+    int m_row = 0;             // the file being copied
+    QString m_path;
+    std::atomic<qint64> m_bytes{0};
 };

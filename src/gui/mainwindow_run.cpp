@@ -22,6 +22,7 @@
 #include <QGroupBox>
 #include <QProgressBar>
 #include <QScopeGuard>
+#include <QTimer>
 #include <QToolButton>
 
 namespace Texts = MainWindowTexts;
@@ -123,7 +124,16 @@ CopySummary TForm1::copyInWorker(const QString &source, const QString &target, b
     showCopyProgress(0, 0);
     ProgressBar->show();
     auto hideBar = qScopeGuard([this] { ProgressBar->hide(); });
+    // The window shows the copy's progress at most every 50 ms, as the walk does.
+    QTimer paint;
+    paint.setInterval(50);
+    connect(&paint, &QTimer::timeout, this, [&sink] { sink.show(); });
+    paint.start();
     CopySummary summary;
+    auto showLast = qScopeGuard([&] {
+        paint.stop();
+        sink.show();
+    });
     RunInWorker(this, [&] { summary = RunCopy(paths, source, target, force, sink); });
     return summary;
 }

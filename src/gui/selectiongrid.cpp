@@ -71,6 +71,23 @@ void SelectionGridModel::setValue(int row, const QString &value)
     }
 }
 
+void SelectionGridModel::setValues(const QList<QPair<int, QString>> &values)
+{
+    int first = m_shown;
+    int last = -1;
+    for (const auto &[row, value] : values) {
+        if (row < 0 || size_t(row) >= m_rows.size())
+            throw TarselError(QStringLiteral("Index de liste hors limites (%1)").arg(row));
+        m_rows[size_t(row)].value = value;
+        if (row < m_shown) {
+            first = qMin(first, row);
+            last = qMax(last, row);
+        }
+    }
+    if (first <= last)
+        emit dataChanged(index(first, 1), index(last, 1), {Qt::DisplayRole});
+}
+
 QString SelectionGridModel::path(int row) const
 {
     return row >= 0 && size_t(row) < m_rows.size() ? m_rows[size_t(row)].path : QString();

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QList>
+#include <QPair>
 #include <QString>
 
 #include <deque>
@@ -33,6 +35,8 @@ public:
     // The calls below address every added row, flushed or not.
     // Throws TarselError("Index de liste hors limites (row)") for a row that does not exist.
     void setValue(int row, const QString &value);
+    // Several rows' values at once, in the given order, told to the views as one change.
+    void setValues(const QList<QPair<int, QString>> &values);
     QString path(int row) const;
     QString value(int row) const;
     // First row whose shown path contains text (exact, case-sensitive), text being shown too (an

@@ -1,28 +1,34 @@
 #include "core/environment.h"
+#include "gui/copysink.h"
 #include "gui/dialogseams.h"
 #include "gui/filedialogs.h"
 #include "gui/folderfield.h"
 #include "gui/mainwindow.h"
 #include "gui/messagebox.h"
 #include "gui/questionbox.h"
+#include "gui/selectiongrid.h"
 #include "gui/shellopen.h"
 #include "windowfixture.h"
 
 #include <QAction>
 #include <QDir>
 #include <QProgressBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <thread>
 
 class TestCopyProgress : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void largeCopyShowsProgressAndKeepsItsWords();
+    void largeCopyKeepsItsWords();
+    void wordsReachTheGridInOrderOneChangePerBatch();
 };
 
-void TestCopyProgress::largeCopyShowsProgressAndKeepsItsWords()
+void TestCopyProgress::largeCopyKeepsItsWords()
 {
     StartAsANewProcess();
     QTemporaryDir dir;
@@ -54,19 +60,7 @@ void TestCopyProgress::largeCopyShowsProgressAndKeepsItsWords()
     form.act_BtnSEL->trigger();
     QCOMPARE(form.ListBox1.size(), 4);
 
-    // The bar moves while the copy runs, inside the large file too.
-    QList<int> values;
-    bool copying = false;
-    connect(form.ProgressBar, &QProgressBar::valueChanged, this, [&](int value) {
-        if (copying)
-            values << value;
-    });
-    copying = true;
     form.DO_COPY->trigger();
-    copying = false;
-    const bool partway =
-        std::any_of(values.begin(), values.end(), [](int v) { return v > 0 && v < 1000; });
-    QVERIFY2(partway, qPrintable(QStringLiteral("values seen: %1").arg(values.size())));
     QVERIFY(!form.ProgressBar->isVisible());
 
     for (int i = 0; i < form.ListBox1.size(); ++i) {
@@ -78,6 +72,46 @@ void TestCopyProgress::largeCopyShowsProgressAndKeepsItsWords()
     QVERIFY(copiedLarge.open(QIODevice::ReadOnly));
     QVERIFY(copiedLarge.seek(95 << 20));
     QCOMPARE(copiedLarge.read(1), QByteArray(1, char(95)));
+    RemoveWindowFiles();
+}
+
+// The worker's words wait for the window's next paint; each row then shows its last word, the
+// first pass's grid-only mark never reaches the hidden list, and the grid changes once.
+void TestCopyProgress::wordsReachTheGridInOrderOneChangePerBatch()
+{
+    StartAsANewProcess();
+    const std::unique_ptr<TForm1> form = NewForm();
+    for (int row = 0; row < 3; ++row) {
+        form->ListBox1.append(QStringLiteral("/s/f%1").arg(row));
+        form->ListBox2.append(QStringLiteral("date"));
+        form->ValueListEditorModel->appendRow(form->ListBox1.last(), QStringLiteral("date"));
+    }
+    form->ValueListEditorModel->flush();
+    WorkerCopySink sink(*form, 3, {});
+    QSignalSpy changes(form->ValueListEditorModel, &QAbstractItemModel::dataChanged);
+    std::thread worker([&] {
+        sink.setRowWord(1, QStringLiteral("Créé"), true);
+        for (int row = 0; row < 3; ++row) {
+            sink.setRowWord(row, QString(), false);
+            sink.fileStarted(row, form->ListBox1[row]);
+            sink.setRowWord(row, row == 1 ? QStringLiteral("Créé") : QStringLiteral("Remplacé"),
+                            false);
+        }
+        sink.setRowWord(1, QStringLiteral("Echec"), false);
+    });
+    worker.join();
+    QCOMPARE(form->ListBox2, QStringList(3, QStringLiteral("date")));
+    // The bar shows the bytes copied so far, inside a file too.
+    SelectedSize = 1000;
+    sink.bytesCopied(400);
+    sink.show();
+    QCOMPARE(form->ProgressBar->value(), 400);
+    QCOMPARE(changes.size(), 1);
+    QCOMPARE(form->ListBox2, (QStringList{QStringLiteral("Remplacé"), QStringLiteral("Echec"),
+                                          QStringLiteral("Remplacé")}));
+    for (int row = 0; row < 3; ++row)
+        QCOMPARE(form->ValueListEditorModel->value(row), form->ListBox2[row]);
+    QCOMPARE(form->panelText(3), QStringLiteral("/s/f2"));
     RemoveWindowFiles();
 }
 
