@@ -39,3 +39,23 @@ inline bool WriteStampedFile(const QString &path, const QByteArray &content, con
         return false;
     return file.setFileTime(stamp, QFileDevice::FileModificationTime);
 }
+
+// The paths of the files an archive holds, as 7-Zip lists them, sorted.
+inline QStringList ArchivedFiles(const QString &archive)
+{
+    QProcess list;
+    list.start(SevenZipForTests(), {QStringLiteral("l"), QStringLiteral("-slt"), archive});
+    list.waitForFinished(60000);
+    QStringList files;
+    QString path;
+    const QStringList lines = QString::fromUtf8(list.readAllStandardOutput()).split(u'\n');
+    for (const QString &raw : lines) {
+        const QString line = raw.trimmed();
+        if (line.startsWith(QStringLiteral("Path = ")))
+            path = line.mid(7);
+        else if (line.startsWith(QStringLiteral("Folder = -")) && !path.isEmpty())
+            files << path;
+    }
+    files.sort();
+    return files;
+}

@@ -19,20 +19,6 @@
 namespace
 {
 
-// The paths of the files an archive holds, as 7-Zip lists them.
-QStringList ArchivedFiles(const QString &archive)
-{
-    QProcess list;
-    list.start(SevenZipForTests(), {QStringLiteral("l"), QStringLiteral("-slt"), archive});
-    list.waitForFinished(60000);
-    QStringList files;
-    for (const QString &line : QString::fromUtf8(list.readAllStandardOutput()).split(u'\n'))
-        if (line.startsWith(QStringLiteral("Path = ")) && !line.endsWith(archive))
-            files << line.mid(7).trimmed();
-    files.sort();
-    return files;
-}
-
 // The processes the given one started, from the system's own record.
 QList<pid_t> ChildrenOf(qint64 pid)
 {

@@ -10,31 +10,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-namespace
-{
-
-// The paths of the files an archive holds, as 7-Zip lists them.
-QStringList archivedFiles(const QString &archive)
-{
-    QProcess list;
-    list.start(SevenZipForTests(), {QStringLiteral("l"), QStringLiteral("-slt"), archive});
-    list.waitForFinished(60000);
-    QStringList files;
-    QString path;
-    const QStringList lines = QString::fromUtf8(list.readAllStandardOutput()).split(u'\n');
-    for (const QString &raw : lines) {
-        const QString line = raw.trimmed();
-        if (line.startsWith(QStringLiteral("Path = ")))
-            path = line.mid(7);
-        else if (line.startsWith(QStringLiteral("Folder = -")) && !path.isEmpty())
-            files << path;
-    }
-    files.sort();
-    return files;
-}
-
-} // namespace
-
 class TestZipRun : public QObject
 {
     Q_OBJECT
@@ -86,7 +61,7 @@ void TestZipRun::unattendedArchiveOfTodaysFiles()
     const QString archive = target + u'/' + name;
     const QStringList expected = {QStringLiteral("css/style été.css"),
                                   QStringLiteral("index.html")};
-    QCOMPARE(archivedFiles(archive), expected);
+    QCOMPARE(ArchivedFiles(archive), expected);
     QCOMPARE(RunSevenZip({QStringLiteral("t"), archive}), 0);
 
     // The program waited for 7-Zip before it removed its staging folder.
@@ -97,7 +72,7 @@ void TestZipRun::unattendedArchiveOfTodaysFiles()
     QVERIFY(app.run(exitCode, errors));
     QCOMPARE(exitCode, 0);
     QCOMPARE(QDir(target).entryList(QDir::Files), QStringList{name});
-    QCOMPARE(archivedFiles(archive), expected);
+    QCOMPARE(ArchivedFiles(archive), expected);
 }
 
 QTEST_GUILESS_MAIN(TestZipRun)
