@@ -109,7 +109,7 @@ void CopyFileReplacing(const QString &source, const QString &target)
 }
 
 CopySummary RunCopy(const QStringList &paths, const QString &sourceText, const QString &targetText,
-                    bool force, CopySink &sink)
+                    bool force, CopySink &sink, CopyMode mode)
 {
     const int sourceLength = int(sourceText.size());
     const int rows = int(paths.size());
@@ -199,6 +199,10 @@ CopySummary RunCopy(const QStringList &paths, const QString &sourceText, const Q
                 ++summary.failed;
                 sink.setRowWord(row, CopyWords::Failed, false);
                 sink.fileFailed(row, path, SystemErrorText(failedFolders.value(folder)));
+            } else if (mode == CopyMode::Stage && existing.kind == platform::PathKind::Missing &&
+                       platform::ShareFile(nativePath, PathToNative(target)) !=
+                           platform::Shared::No) {
+                sink.bytesCopied(source.size);
             } else if (const CopyOutcome failure =
                            CopyFailure(path, nativePath, target,
                                        existing.kind != platform::PathKind::Missing, progress);

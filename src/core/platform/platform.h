@@ -104,6 +104,21 @@ struct CopyResult {
 CopyResult CopyFileReplacing(const NativeString &source, const NativeString &target,
                              bool targetExists, const std::function<void(std::int64_t)> &progress);
 
+// How ShareFile gave the target the source's content.
+enum class Shared { Linked, Cloned, No };
+
+// Gives target, a name that does not exist yet, the content of source without copying its bytes:
+// a hard link to the source where the system allows one (same file system), otherwise a clone
+// of its content where the file system supports it, with the source's last-write time and
+// permission bits. No when neither is possible, or when the source is not a plain file: target
+// is then left free for a copy.
+Shared ShareFile(const NativeString &source, const NativeString &target);
+// Both paths exist and lie on the same volume.
+bool SameVolume(const NativeString &a, const NativeString &b);
+// Deletes the folder (ending with the delimiter) and everything in it in a single walk; a link
+// in it is removed itself, what it leads to stays. Returns 0 or the first error met.
+int RemoveTree(const NativeString &folder);
+
 // The temporary files of a copy are named with this prefix in the target's folder.
 #ifdef _WIN32
 inline constexpr NativeStringView CopyTemporaryPrefix = L".tarsel-";

@@ -4,11 +4,15 @@
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
+#ifdef __linux__
+#include <linux/fs.h>
+#endif
 #include <fcntl.h>
 #include <pwd.h>
 #include <random>
 #include <string>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -171,9 +175,9 @@ bool SourceUnchanged(int in, const std::string &source, const struct stat &from)
     return ::fstat(in, &now) == 0 && same(now) && ::stat(source.c_str(), &now) == 0 && same(now);
 }
 
-#ifdef O_TMPFILE
-// Gives a file opened with O_TMPFILE a name; fails with EEXIST when the name is taken.
-int NameUnnamed(int fd, const std::string &path)
+// Gives the open file one more name (a file opened with O_TMPFILE its first); fails with EEXIST
+// when the name is taken.
+int LinkOpenFile(int fd, const std::string &path)
 {
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0)
@@ -183,6 +187,8 @@ int NameUnnamed(int fd, const std::string &path)
     // Without /proc, a process with the right capability can still do it.
     return ::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0 ? 0 : errno;
 }
+
+#ifdef O_TMPFILE
 
 // Gives the unnamed file a temporary name in folder that no other file has; path receives it.
 int NameTemporary(int fd, const std::string &folder, std::string &path)
@@ -196,7 +202,7 @@ int NameTemporary(int fd, const std::string &folder, std::string &path)
         path.append(CopyTemporaryPrefix);
         for (std::size_t i = CopyTemporaryPrefix.size(); i < TemporaryNameLength; ++i)
             path.push_back(Characters[pick(random)]);
-        const int error = NameUnnamed(fd, path);
+        const int error = LinkOpenFile(fd, path);
         if (error != EEXIST)
             return error;
     }
@@ -230,7 +236,7 @@ bool CopyUnnamed(int in, const std::string &source, const struct stat &from,
     }
     // A new target takes its name at once; one that appeared meanwhile is replaced.
     if (!targetExists) {
-        const int error = NameUnnamed(out.get(), target);
+        const int error = LinkOpenFile(out.get(), target);
         if (error == 0) {
             if (const int closeError = out.close()) {
                 ::unlink(target.c_str());
@@ -404,6 +410,80 @@ CopyResult CopyFileReplacing(const NativeString &source, const NativeString &tar
         return result;
     ::unlink(temporary.c_str());
     return result;
+}
+
+Shared ShareFile(const NativeString &source, const NativeString &target)
+{
+    FileDescriptor in(::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat from;
+    if (in.get() < 0 || ::fstat(in.get(), &from) != 0 || !S_ISREG(from.st_mode))
+        return Shared::No;
+    // The link names the very file just opened, even if another took the source's name since.
+    if (LinkOpenFile(in.get(), target) == 0)
+        return Shared::Linked;
+#ifdef FICLONE
+    FileDescriptor out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (out.get() < 0)
+        return Shared::No;
+    const timespec times[2] = {from.st_atim, from.st_mtim};
+    if (::ioctl(out.get(), FICLONE, in.get()) == 0 &&
+        ::fchmod(out.get(), from.st_mode & 0777) == 0 && ::futimens(out.get(), times) == 0 &&
+        out.close() == 0 && SourceUnchanged(in.get(), source, from))
+        return Shared::Cloned;
+    ::unlink(target.c_str());
+#endif
+    return Shared::No;
+}
+
+bool SameVolume(const NativeString &a, const NativeString &b)
+{
+    struct stat first;
+    struct stat second;
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev;
+}
+
+int RemoveTree(const NativeString &folder)
+{
+    std::string path = folder;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno != ENOTDIR && errno != ELOOP)
+            return errno;
+        return ::unlink(path.c_str()) == 0 ? 0 : errno;
+    }
+    DIR *dir = ::fdopendir(fd);
+    if (!dir) {
+        const int error = errno;
+        ::close(fd);
+        return error;
+    }
+    // The files go as they are listed; the subfolders once the listing is closed, so that a
+    // deep tree holds one open folder at a time.
+    int firstError = 0;
+    std::vector<std::string> subfolders;
+    while (const dirent *found = ::readdir(dir)) {
+        const std::string_view name = found->d_name;
+        if (name == "." || name == "..")
+            continue;
+        unsigned char type = found->d_type;
+        struct stat st;
+        if (type == DT_UNKNOWN && ::fstatat(fd, found->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+            type = IFTODT(st.st_mode);
+        if (type == DT_DIR)
+            subfolders.emplace_back(name);
+        else if (::unlinkat(fd, found->d_name, 0) != 0 && firstError == 0)
+            firstError = errno;
+    }
+    ::closedir(dir);
+    for (const std::string &name : subfolders)
+        if (const int error = RemoveTree(path + '/' + name); error != 0 && firstError == 0)
+            firstError = error;
+    if (::rmdir(path.c_str()) != 0 && firstError == 0)
+        firstError = errno;
+    return firstError;
 }
 
 bool IsCopyTemporaryName(NativeStringView name)
