@@ -63,5 +63,11 @@ enum class CopyMode { Copy, Stage };
 // the files, each row getting its word. sourceText and targetText end with the delimiter. A
 // failed copy, and a source that is gone or no longer a file when its turn comes, read "Echec"
 // and count in failed; errors from the sink reach the caller.
+//
+// workers threads copy the small files, a few at a time, while the next rows are decided (none:
+// each file is copied in its turn). The sink is called from the calling thread only, and each
+// row's words, failure and messages reach it in row order, after those of the rows before.
+inline constexpr int CopyWorkerThreads = 4;
 CopySummary RunCopy(const QStringList &paths, const QString &sourceText, const QString &targetText,
-                    bool force, CopySink &sink, CopyMode mode = CopyMode::Copy);
+                    bool force, CopySink &sink, CopyMode mode = CopyMode::Copy,
+                    int workers = CopyWorkerThreads);

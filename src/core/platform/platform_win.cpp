@@ -290,8 +290,22 @@ CopyResult CopyFileReplacing(const NativeString &source, const NativeString &tar
     return result;
 }
 
-Shared ShareFile(const NativeString &source, const NativeString &target)
+// Windows copies by path: the source is asked what it is here, and again by the copy.
+SourceFile::SourceFile(const NativeString &path) : m_path(path), m_info(QueryPath(path)) {}
+
+SourceFile::~SourceFile() = default;
+
+CopyResult CopyFileReplacing(const SourceFile &source, const NativeString &target,
+                             const PathInfo &existingTarget,
+                             const std::function<void(std::int64_t)> &progress)
 {
+    return CopyFileReplacing(source.path(), target, existingTarget.kind != PathKind::Missing,
+                             progress);
+}
+
+Shared ShareFile(const SourceFile &opened, const NativeString &target)
+{
+    const NativeString &source = opened.path();
     // A read-only file is not linked: the attribute belongs to the file, not to the name, and
     // the staged name could only be removed by clearing it on the source too. A link is not
     // linked either: the new name would lead where the link leads, or nowhere.
