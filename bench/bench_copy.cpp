@@ -57,7 +57,7 @@ int main(int argc, char *argv[])
     }
     const QString source = IncludeTrailingDelimiter(args[1]);
     const QString target = IncludeTrailingDelimiter(args[2]);
-    const int workers = args.size() > 3 ? args[3].toInt() : CopyWorkerThreads;
+    const int workers = args.size() > 3 ? args[3].toInt() : CopyWorkerThreads();
     if (!QDir().mkpath(target)) {
         std::fprintf(stderr, "cannot create %s\n", qPrintable(target));
         return 1;

@@ -236,6 +236,11 @@ void CopyFileReplacing(const QString &source, const QString &target)
         throw TarselError(failure.message);
 }
 
+int CopyWorkerThreads()
+{
+    return std::clamp(int(std::thread::hardware_concurrency()), 2, 4);
+}
+
 CopySummary RunCopy(const QStringList &paths, const QString &sourceText, const QString &targetText,
                     bool force, CopySink &sink, CopyMode mode, int workers)
 {

@@ -59,6 +59,10 @@ struct CopySummary {
 // system allows it (a hard link, or a clone of the content) and is copied otherwise.
 enum class CopyMode { Copy, Stage };
 
+// As many workers as the machine has cores, from 2 to 4: the copy of a small file mostly waits on
+// the system.
+int CopyWorkerThreads();
+
 // Copies the listed files into the target tree in two passes: first the target folders, then
 // the files, each row getting its word. sourceText and targetText end with the delimiter. A
 // failed copy, and a source that is gone or no longer a file when its turn comes, read "Echec"
@@ -67,7 +71,6 @@ enum class CopyMode { Copy, Stage };
 // workers threads copy the small files, a few at a time, while the next rows are decided (none:
 // each file is copied in its turn). The sink is called from the calling thread only, and each
 // row's words, failure and messages reach it in row order, after those of the rows before.
-inline constexpr int CopyWorkerThreads = 4;
 CopySummary RunCopy(const QStringList &paths, const QString &sourceText, const QString &targetText,
                     bool force, CopySink &sink, CopyMode mode = CopyMode::Copy,
-                    int workers = CopyWorkerThreads);
+                    int workers = CopyWorkerThreads());

@@ -479,7 +479,7 @@ void TestCopyEngine::workersKeepRowOrder_data()
 {
     QTest::addColumn<int>("workers");
     QTest::newRow("one worker") << 1;
-    QTest::newRow("the program's workers") << CopyWorkerThreads;
+    QTest::newRow("the program's workers") << CopyWorkerThreads();
     QTest::newRow("more workers than rows ahead") << 100;
 }
 
