@@ -7,9 +7,12 @@
 #
 # SCENARIOS chooses among copy, archive and walk (default: all three); REPEATS the runs of each
 # (default 5, the best counts).
+#
 # Each timed run is set up twice: as it comes (the dirty pages of the previous run may still be
 # written out meanwhile), and after a disk flush (sync). As root the walk is also measured on a
 # cold cache (sync; echo 3 > /proc/sys/vm/drop_caches before each run of either tool).
+
+# shellcheck disable=SC2317 # the set-ups, tools and runs are called through compare()
 set -euo pipefail
 
 EXE="${1:-build}/bin/tarsel"
