@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -145,6 +146,15 @@ void TestStaging::stagedByLinkOnTheSourceVolume()
     const QString archive = m_dir->path() + "/out.zip";
     QCOMPARE(QProcess::execute(sevenZip, {"a", "-r", "-tZIP", "-bso0", archive, staging.path()}),
              0);
+    // Each entry holds the file's bytes, none is a link.
+    QProcess listing;
+    listing.start(sevenZip, {"l", "-slt", archive});
+    QVERIFY(listing.waitForFinished());
+    const QString technical = QString::fromUtf8(listing.readAllStandardOutput());
+    QVERIFY(technical.contains("Size = 5\n"));
+    QVERIFY(technical.contains("Size = 100000\n"));
+    QVERIFY(!technical.contains(QRegularExpression("Attributes = .* l[rwxsStT-]{9}")));
+    QVERIFY(technical.contains(QRegularExpression("Attributes = .* -rwxr-x--x\n")));
     const QString extracted = m_dir->path() + "/extracted/";
     QCOMPARE(QProcess::execute(sevenZip, {"x", "-bso0", "-o" + extracted, archive}), 0);
     const QString root = extracted + QDir(staging.path()).dirName() + "/";
