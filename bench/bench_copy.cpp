@@ -2,7 +2,8 @@
 // command does, and prints the number of files and the seconds the copy took (the walk and the
 // process start-up excluded).
 //
-//   bench_copy SOURCE TARGET
+//   bench_copy SOURCE TARGET [WORKERS]     WORKERS: the threads that copy small files (default:
+//                                          the program's own number)
 
 #include "core/copyengine.h"
 #include "core/environment.h"
@@ -50,12 +51,13 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 3) {
-        std::fprintf(stderr, "usage: bench_copy SOURCE TARGET\n");
+    if (args.size() != 3 && args.size() != 4) {
+        std::fprintf(stderr, "usage: bench_copy SOURCE TARGET [WORKERS]\n");
         return 2;
     }
     const QString source = IncludeTrailingDelimiter(args[1]);
     const QString target = IncludeTrailingDelimiter(args[2]);
+    const int workers = args.size() > 3 ? args[3].toInt() : CopyWorkerThreads();
     if (!QDir().mkpath(target)) {
         std::fprintf(stderr, "cannot create %s\n", qPrintable(target));
         return 1;
@@ -71,7 +73,8 @@ int main(int argc, char *argv[])
     QuietCopySink sink;
     QElapsedTimer timer;
     timer.start();
-    const CopySummary summary = RunCopy(listing.paths, source, target, true, sink);
+    const CopySummary summary =
+        RunCopy(listing.paths, source, target, true, sink, CopyMode::Copy, workers);
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
     std::printf("%lld %.6f %d\n", static_cast<long long>(listing.paths.size()), seconds,
                 summary.failed);

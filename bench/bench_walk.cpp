@@ -1,7 +1,10 @@
 // Walks a tree as the selection does, with a sink that keeps nothing, and prints the number of
 // selected files and the seconds the walk took (process start-up excluded).
 //
-//   bench_walk FOLDER DAY [MODE]     DAY as yyyy-mm-dd, MODE -1, 0 (default) or 1
+//   bench_walk FOLDER DAY [MODE [READERS]]
+//
+// DAY as yyyy-mm-dd, MODE -1, 0 (default) or 1; READERS the threads that list folders ahead of
+// the walk (default: the program's own number).
 
 #include "core/environment.h"
 #include "core/scan.h"
@@ -36,10 +39,11 @@ int main(int argc, char *argv[])
     const QStringList args = app.arguments();
     const QDate day = args.size() > 2 ? QDate::fromString(args[2], Qt::ISODate) : QDate();
     if (!day.isValid()) {
-        std::fprintf(stderr, "usage: bench_walk FOLDER yyyy-mm-dd [-1|0|1]\n");
+        std::fprintf(stderr, "usage: bench_walk FOLDER yyyy-mm-dd [-1|0|1 [READERS]]\n");
         return 2;
     }
     const int mode = args.size() > 3 ? args[3].toInt() : 0;
+    const int readers = args.size() > 4 ? args[4].toInt() : ScanReadAheadThreads;
     const QString folder = IncludeTrailingDelimiter(args[1]);
     const ScanContext context{QStringLiteral("*.*"), folder, [mode] { return mode; },
                               [day] { return day; }};
@@ -47,7 +51,7 @@ int main(int argc, char *argv[])
     CountingSink sink;
     QElapsedTimer timer;
     timer.start();
-    ScanFolder(folder, context, sink);
+    ScanFolder(folder, context, sink, readers);
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
     std::printf("%d %.6f\n", sink.selected, seconds);
     return 0;

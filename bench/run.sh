@@ -1,6 +1,6 @@
 #!/bin/bash
 # Measures the walk against find and the copy against cp on generated trees, in one run, on a
-# warm cache, and prints the ratios. See bench/README.md.
+# warm cache (and, as root, the walk on a cold one), and prints the ratios. See bench/README.md.
 #
 #   bench/run.sh [BUILD_DIR]      BUILD_DIR holds bin/bench_walk and bin/bench_copy (default: build)
 set -euo pipefail
@@ -59,8 +59,40 @@ for _ in $(seq "$REPEATS"); do
 done
 echo "walk: find ${best_find}s, bench_walk ${best_walk}s with its start-up" \
      "(ScanFolder alone ${best_walk_inside}s), best of $REPEATS"
-echo "WALK RATIO $(ratio "$best_walk" "$best_find") (target <= 1.25)," \
+echo "WALK RATIO $(ratio "$best_walk" "$best_find") (target <= 1.10)," \
      "ScanFolder alone $(ratio "$best_walk_inside" "$best_find")"
+# The same walk with each folder listed in its turn, no reader ahead of it.
+best_alone=""
+for _ in $(seq "$REPEATS"); do
+    best_alone=$(min "$best_alone" "$("$BIN/bench_walk" "$SRC" "$DAY" 0 0 | cut -d' ' -f2)")
+done
+echo "walk without readers ahead: ScanFolder alone ${best_alone}s," \
+     "$(ratio "$best_alone" "$best_find") x find"
+# Cold cache, as root only: the caches are dropped before each run of either.
+if [ "$(id -u)" = 0 ]; then
+    cold() { sync; echo 3 > /proc/sys/vm/drop_caches; }
+    cold_find=""
+    cold_walk=""
+    cold_alone=""
+    for _ in $(seq 3); do
+        cold
+        start=$(now)
+        find_walk > /dev/null
+        cold_find=$(min "$cold_find" "$(seconds_since "$start")")
+        cold
+        start=$(now)
+        "$BIN/bench_walk" "$SRC" "$DAY" > /dev/null
+        cold_walk=$(min "$cold_walk" "$(seconds_since "$start")")
+        cold
+        start=$(now)
+        "$BIN/bench_walk" "$SRC" "$DAY" 0 0 > /dev/null
+        cold_alone=$(min "$cold_alone" "$(seconds_since "$start")")
+    done
+    echo "cold: find ${cold_find}s, bench_walk ${cold_walk}s, without readers ${cold_alone}s," \
+         "best of 3"
+    echo "COLD WALK RATIO $(ratio "$cold_walk" "$cold_find") (target <= 0.9)," \
+         "without readers ahead $(ratio "$cold_alone" "$cold_find")"
+fi
 best_window=""
 for _ in $(seq "$REPEATS"); do
     best_window=$(min "$best_window" "$(window_walk)")
@@ -97,8 +129,17 @@ done
 diff -r "$CSRC" "$WORK/tarsel-target" > /dev/null || { echo "the copy differs" >&2; exit 1; }
 echo "copy: cp ${best_cp}s, RunCopy ${best_copy_inside}s (bench_copy with its walk and start-up" \
      "${best_copy}s), best of $REPEATS"
-echo "COPY RATIO $(ratio "$best_copy_inside" "$best_cp") (target <= 1.3)," \
+echo "COPY RATIO $(ratio "$best_copy_inside" "$best_cp") (target <= 1.0)," \
      "with the walk and start-up $(ratio "$best_copy" "$best_cp")"
+# The same copy with each file copied in its turn, no worker.
+best_in_turn=""
+for _ in $(seq "$REPEATS"); do
+    rm -rf "$WORK/tarsel-target"
+    sync
+    best_in_turn=$(min "$best_in_turn" \
+        "$("$BIN/bench_copy" "$CSRC" "$WORK/tarsel-target" 0 | cut -d' ' -f2)")
+done
+echo "copy without workers: RunCopy ${best_in_turn}s, $(ratio "$best_in_turn" "$best_cp") x cp"
 
 rm -rf "$CSRC" "$WORK/cp-target" "$WORK/tarsel-target"
 

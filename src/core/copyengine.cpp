@@ -10,6 +10,12 @@
 #include <QSet>
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -29,13 +35,14 @@ struct CopyOutcome {
     QString reason;  // why, in the system's words where it has them
 };
 
-// Copies and tells why it could not. targetExists is what a query of the target has just found.
-CopyOutcome CopyFailure(const QString &source, const platform::NativeString &nativeSource,
-                        const QString &target, bool targetExists,
+// Copies and tells why it could not. existing is what a query of the target has just found.
+CopyOutcome CopyFailure(const QString &source, const platform::SourceFile &opened,
+                        const QString &target, const platform::NativeString &nativeTarget,
+                        const platform::PathInfo &existing,
                         const std::function<void(std::int64_t)> &progress)
 {
     const platform::CopyResult result =
-        platform::CopyFileReplacing(nativeSource, PathToNative(target), targetExists, progress);
+        platform::CopyFileReplacing(opened, nativeTarget, existing, progress);
     switch (result.status) {
     case platform::CopyStatus::Done:
         return {};
@@ -60,6 +67,126 @@ CopyOutcome CopyFailure(const QString &source, const platform::NativeString &nat
                 .arg(DisplayPath(source), DisplayPath(target), reason),
             reason};
 }
+
+// Only a name that begins with a dot can be hidden on POSIX: the other paths are not converted
+// to ask.
+bool IsHiddenPath(const QString &path)
+{
+#ifndef Q_OS_WIN
+    const qsizetype nameStart = LastDelimiter(path) + 1;
+    if (nameStart >= path.size() || path[nameStart] != u'.')
+        return false;
+#endif
+    return platform::IsHiddenEntry(PathToNative(path));
+}
+
+// A file up to this size is copied by the workers, a few files at a time; a bigger one by the
+// calling thread in its turn, its progress told as it goes.
+constexpr qint64 SmallFileBytes = 1024 * 1024;
+// Rows decided, and their copies handed to the workers, ahead of the row whose words go out.
+constexpr std::size_t RowsAhead = 64;
+
+// One row of the second pass, from its decision to its words.
+struct PendingRow {
+    enum class Step { NotAFile, Kept, SinkFailed, Excluded, FolderFailed, Copy };
+
+    int row = 0;
+    Step step = Step::Copy;
+    bool replacing = false;
+    QString path;
+    QString target;
+    QString reason;       // why the row failed before any copy
+    QString sinkError;    // what the sink threw while the row was decided
+    QStringList messages; // said after the row's word: its folder could not be made
+    std::unique_ptr<platform::SourceFile> source;
+    platform::NativeString nativeTarget;
+    platform::PathInfo existing;
+    bool onWorker = false;
+    // Written by whoever copies; read by the calling thread once the copy is done.
+    CopyOutcome outcome;
+    qint64 bytes = 0;
+    bool done = false;
+};
+
+void CopyRow(PendingRow &row, CopyMode mode, const std::function<void(std::int64_t)> &progress)
+{
+    if (mode == CopyMode::Stage && row.existing.kind == platform::PathKind::Missing &&
+        platform::ShareFile(*row.source, row.nativeTarget) != platform::Shared::No) {
+        if (row.source->info().size > 0)
+            progress(row.source->info().size);
+        return;
+    }
+    row.outcome =
+        CopyFailure(row.path, *row.source, row.target, row.nativeTarget, row.existing, progress);
+}
+
+// Threads that copy small files while the calling thread decides the next rows and gives the
+// words of the finished ones. They only copy: the sink is never called from them.
+class CopyWorkers
+{
+public:
+    CopyWorkers(int count, CopyMode mode) : m_count(count), m_mode(mode) {}
+
+    ~CopyWorkers()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_work.notify_all();
+        for (std::thread &thread : m_threads)
+            thread.join();
+    }
+
+    CopyWorkers(const CopyWorkers &) = delete;
+    CopyWorkers &operator=(const CopyWorkers &) = delete;
+
+    void submit(PendingRow &row)
+    {
+        row.onWorker = true;
+        {
+            const std::lock_guard lock(m_mutex);
+            m_queue.push_back(&row);
+            if (m_threads.empty())
+                for (int i = 0; i < m_count; ++i)
+                    m_threads.emplace_back([this] { work(); });
+        }
+        m_work.notify_one();
+    }
+
+    void waitFor(const PendingRow &row)
+    {
+        std::unique_lock lock(m_mutex);
+        m_done.wait(lock, [&row] { return row.done; });
+    }
+
+private:
+    void work()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_work.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+            if (m_stopping)
+                return;
+            PendingRow &row = *m_queue.front();
+            m_queue.pop_front();
+            lock.unlock();
+            CopyRow(row, m_mode, [&row](std::int64_t bytes) { row.bytes += bytes; });
+            lock.lock();
+            row.done = true;
+            m_done.notify_all();
+        }
+    }
+
+    const int m_count;
+    const CopyMode m_mode;
+    std::mutex m_mutex;
+    std::condition_variable m_work;
+    std::condition_variable m_done;
+    std::deque<PendingRow *> m_queue;
+    std::vector<std::thread> m_threads;
+    bool m_stopping = false;
+};
 
 } // namespace
 
@@ -101,15 +228,21 @@ bool SameFolder(const QString &a, const QString &b)
 
 void CopyFileReplacing(const QString &source, const QString &target)
 {
-    const bool targetExists =
-        platform::QueryPath(PathToNative(target)).kind != platform::PathKind::Missing;
-    const CopyOutcome failure = CopyFailure(source, PathToNative(source), target, targetExists, {});
+    const platform::NativeString nativeTarget = PathToNative(target);
+    const platform::PathInfo existing = platform::QueryPath(nativeTarget);
+    const platform::SourceFile opened(PathToNative(source));
+    const CopyOutcome failure = CopyFailure(source, opened, target, nativeTarget, existing, {});
     if (!failure.message.isEmpty())
         throw TarselError(failure.message);
 }
 
+int CopyWorkerThreads()
+{
+    return std::clamp(int(std::thread::hardware_concurrency()), 2, 4);
+}
+
 CopySummary RunCopy(const QStringList &paths, const QString &sourceText, const QString &targetText,
-                    bool force, CopySink &sink)
+                    bool force, CopySink &sink, CopyMode mode, int workers)
 {
     const int sourceLength = int(sourceText.size());
     const int rows = int(paths.size());
@@ -122,7 +255,9 @@ CopySummary RunCopy(const QStringList &paths, const QString &sourceText, const Q
     QSet<QString> createdFolders;
     QHash<QString, int> failedFolders; // with the system's reason
     enum class Prepared { Ready, Created, Failed };
-    const auto prepareFolder = [&](const QString &folder) {
+    // messages receives the failure to make the folder, to be said in its row's turn; without
+    // it the sink hears it at once.
+    const auto prepareFolder = [&](const QString &folder, QStringList *messages) {
         if (readyFolders.contains(folder))
             return Prepared::Ready;
         if (failedFolders.contains(folder))
@@ -140,76 +275,170 @@ CopySummary RunCopy(const QStringList &paths, const QString &sourceText, const Q
             return Prepared::Created;
         }
         failedFolders.insert(folder, error);
-        sink.message(QStringLiteral("Echec: Création de dossier\r") + DisplayPath(folder));
+        const QString text = QStringLiteral("Echec: Création de dossier\r") + DisplayPath(folder);
+        if (messages)
+            *messages << text;
+        else
+            sink.message(text);
         return Prepared::Failed;
     };
 
     // First pass: the target folders, except those of hidden files.
     for (int row = 0; row < rows; ++row) {
         const QString &path = paths[row];
-        if (platform::IsHiddenEntry(PathToNative(path)))
+        if (IsHiddenPath(path))
             continue;
-        if (prepareFolder(TargetFolderFor(path, sourceLength, targetText)) == Prepared::Created)
+        if (prepareFolder(TargetFolderFor(path, sourceLength, targetText), nullptr) ==
+            Prepared::Created)
             sink.setRowWord(row, CopyWords::Created, true);
     }
 
-    // Second pass: the files, strictly in row order. A file whose folder the first pass did not
-    // make (a hidden file alone in its folder) gets it made now.
+    // Second pass: the files. Each row is decided in row order: its source opened and asked
+    // once, its target asked once unless it is known to be missing, its folder made when the
+    // first pass did not (a hidden file alone in its folder). Small files are then copied by
+    // the workers while the next rows are decided; every word, failure and message reaches the
+    // sink from this thread, strictly in row order, once the row's copy is done.
     CopySummary summary;
     QSet<QString> tried;
+    QSet<QString> pendingTargets;
+    // The folders of the row decided last, which the next rows share as a rule.
+    QString sourceFolder;
+    QString targetFolder;
+    platform::NativeString nativeSourceFolder;
+    platform::NativeString nativeTargetFolder;
+    std::deque<std::unique_ptr<PendingRow>> pending;
+    // Declared after the rows it copies: its threads end before the rows go.
+    CopyWorkers copyWorkers(workers, mode);
+    const std::size_t ahead = workers > 0 ? RowsAhead : 1;
     const std::function<void(std::int64_t)> progress = [&sink](std::int64_t bytes) {
         sink.bytesCopied(bytes);
     };
-    for (int row = 0; row < rows; ++row) {
-        const QString &path = paths[row];
-        sink.setRowWord(row, QString(), false);
-        sink.fileStarted(row, path);
-        const platform::NativeString nativePath = PathToNative(path);
-        const platform::PathInfo source = platform::QueryPath(nativePath);
-        if (source.kind != platform::PathKind::File) {
+
+    const auto say = [&](PendingRow &row) {
+        const int index = row.row;
+        sink.setRowWord(index, QString(), false);
+        sink.fileStarted(index, row.path);
+        if (row.step == PendingRow::Step::NotAFile) {
             // Gone, or no longer a file, since the walk selected it.
             ++summary.failed;
-            sink.setRowWord(row, CopyWords::Failed, false);
-            sink.fileFailed(row, path,
-                            source.kind == platform::PathKind::Missing
-                                ? SystemErrorText(source.error)
-                                : QStringLiteral("n'est plus un fichier"));
-            continue;
+            sink.setRowWord(index, CopyWords::Failed, false);
+            sink.fileFailed(index, row.path, row.reason);
+            return;
         }
-        const QString folder = TargetFolderFor(path, sourceLength, targetText);
-        const QString target = folder + NamePart(path);
-        const bool knownMissing = (createdFolders.contains(folder) && !tried.contains(target)) ||
-                                  failedFolders.contains(folder);
-        const platform::PathInfo existing =
-            knownMissing ? platform::PathInfo{} : platform::QueryPath(PathToNative(target));
-        const bool replacing = existing.kind == platform::PathKind::File;
-        // Both times are UTC here: the local offset would be added to both alike. A missing
-        // target makes any source later.
-        if (!force && replacing && !IsLater(source.lastWriteUtcMsecs, existing.lastWriteUtcMsecs)) {
-            sink.setRowWord(row, CopyWords::Kept, false);
-            continue;
+        if (row.step == PendingRow::Step::Kept) {
+            sink.setRowWord(index, CopyWords::Kept, false);
+            return;
         }
-        sink.setRowWord(row, replacing ? CopyWords::Replaced : CopyWords::Created, false);
-        if (knownMissing)
-            tried.insert(target);
+        sink.setRowWord(index, row.replacing ? CopyWords::Replaced : CopyWords::Created, false);
+        if (row.step == PendingRow::Step::SinkFailed) {
+            sink.message(QStringLiteral("ERR:Copy_File =>") + row.sinkError);
+            return;
+        }
         try {
-            if (sink.isExcluded(path)) {
-                sink.setRowWord(row, CopyWords::Ignored, false);
-            } else if (prepareFolder(folder) == Prepared::Failed) {
-                ++summary.failed;
-                sink.setRowWord(row, CopyWords::Failed, false);
-                sink.fileFailed(row, path, SystemErrorText(failedFolders.value(folder)));
-            } else if (const CopyOutcome failure =
-                           CopyFailure(path, nativePath, target,
-                                       existing.kind != platform::PathKind::Missing, progress);
-                       !failure.message.isEmpty()) {
-                ++summary.failed;
-                sink.setRowWord(row, CopyWords::Failed, false);
-                sink.fileFailed(row, path, failure.reason);
+            for (const QString &text : std::as_const(row.messages))
+                sink.message(text);
+            if (row.step == PendingRow::Step::Excluded) {
+                sink.setRowWord(index, CopyWords::Ignored, false);
+                return;
             }
+            if (row.step == PendingRow::Step::Copy) {
+                if (!row.onWorker)
+                    CopyRow(row, mode, progress);
+                else if (row.bytes > 0)
+                    sink.bytesCopied(row.bytes);
+                if (row.outcome.message.isEmpty())
+                    return;
+                row.reason = row.outcome.reason;
+            }
+            ++summary.failed;
+            sink.setRowWord(index, CopyWords::Failed, false);
+            sink.fileFailed(index, row.path, row.reason);
         } catch (const std::exception &e) {
             sink.message(QStringLiteral("ERR:Copy_File =>") + errorMessage(e));
         }
+    };
+    const auto sayFirst = [&] {
+        const std::unique_ptr<PendingRow> row = std::move(pending.front());
+        pending.pop_front();
+        if (row->onWorker)
+            copyWorkers.waitFor(*row);
+        pendingTargets.remove(row->target);
+        say(*row);
+    };
+
+    const auto decide = [&](PendingRow &row) {
+        const QString &path = row.path;
+        const qsizetype nameStart = LastDelimiter(path) + 1;
+        if (QStringView(path).left(nameStart) != sourceFolder) {
+            sourceFolder = path.left(nameStart);
+            nativeSourceFolder = PathToNative(sourceFolder);
+            targetFolder = targetText + sourceFolder.mid(sourceLength);
+            nativeTargetFolder = PathToNative(targetFolder);
+        }
+        const QString name = path.mid(nameStart);
+        const platform::NativeString nativeName = PathToNative(name);
+        row.source = std::make_unique<platform::SourceFile>(nativeSourceFolder + nativeName);
+        const platform::PathInfo &source = row.source->info();
+        if (source.kind != platform::PathKind::File) {
+            row.step = PendingRow::Step::NotAFile;
+            row.reason = source.kind == platform::PathKind::Missing
+                             ? SystemErrorText(source.error)
+                             : QStringLiteral("n'est plus un fichier");
+            row.source.reset();
+            return;
+        }
+        row.target = targetFolder + name;
+        // A target that a row still under way writes is asked once that row is done.
+        if (pendingTargets.contains(row.target))
+            while (!pending.empty())
+                sayFirst();
+        const bool knownMissing =
+            (createdFolders.contains(targetFolder) && !tried.contains(row.target)) ||
+            failedFolders.contains(targetFolder);
+        row.nativeTarget = nativeTargetFolder + nativeName;
+        if (!knownMissing)
+            row.existing = platform::QueryPath(row.nativeTarget);
+        row.replacing = row.existing.kind == platform::PathKind::File;
+        // Both times are UTC here: the local offset would be added to both alike. A missing
+        // target makes any source later.
+        if (!force && row.replacing &&
+            !IsLater(source.lastWriteUtcMsecs, row.existing.lastWriteUtcMsecs)) {
+            row.step = PendingRow::Step::Kept;
+            row.source.reset();
+            return;
+        }
+        if (knownMissing)
+            tried.insert(row.target);
+        try {
+            if (sink.isExcluded(path)) {
+                row.step = PendingRow::Step::Excluded;
+            } else if (prepareFolder(targetFolder, &row.messages) == Prepared::Failed) {
+                row.step = PendingRow::Step::FolderFailed;
+                row.reason = SystemErrorText(failedFolders.value(targetFolder));
+            }
+        } catch (const std::exception &e) {
+            row.step = PendingRow::Step::SinkFailed;
+            row.sinkError = errorMessage(e);
+        }
+        if (row.step != PendingRow::Step::Copy) {
+            row.source.reset();
+            return;
+        }
+        pendingTargets.insert(row.target);
+        if (workers > 0 && source.size <= SmallFileBytes)
+            copyWorkers.submit(row);
+    };
+
+    for (int index = 0; index < rows; ++index) {
+        if (pending.size() >= ahead)
+            sayFirst();
+        auto row = std::make_unique<PendingRow>();
+        row->row = index;
+        row->path = paths[index];
+        decide(*row);
+        pending.push_back(std::move(row));
     }
+    while (!pending.empty())
+        sayFirst();
     return summary;
 }

@@ -54,9 +54,23 @@ struct CopySummary {
     int failed = 0;
 };
 
+// Stage: the target is a staging folder, new and private to this run, whose files only live
+// until the archiver has read them. A new file there shares its source's content where the
+// system allows it (a hard link, or a clone of the content) and is copied otherwise.
+enum class CopyMode { Copy, Stage };
+
+// As many workers as the machine has cores, from 2 to 4: the copy of a small file mostly waits on
+// the system.
+int CopyWorkerThreads();
+
 // Copies the listed files into the target tree in two passes: first the target folders, then
 // the files, each row getting its word. sourceText and targetText end with the delimiter. A
 // failed copy, and a source that is gone or no longer a file when its turn comes, read "Echec"
 // and count in failed; errors from the sink reach the caller.
+//
+// workers threads copy the small files, a few at a time, while the next rows are decided (none:
+// each file is copied in its turn). The sink is called from the calling thread only, and each
+// row's words, failure and messages reach it in row order, after those of the rows before.
 CopySummary RunCopy(const QStringList &paths, const QString &sourceText, const QString &targetText,
-                    bool force, CopySink &sink);
+                    bool force, CopySink &sink, CopyMode mode = CopyMode::Copy,
+                    int workers = CopyWorkerThreads());

@@ -7,7 +7,11 @@
 #include "core/nativepath.h"
 #include "core/platform/platform.h"
 
+#include <algorithm>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace
@@ -19,38 +23,155 @@ bool IsDotOrDotDot(platform::NativeStringView name)
            (name.size() == 2 && name[0] == '.' && name[1] == '.');
 }
 
-// Lists each folder once and runs both passes over that listing. Texts are made only for what
-// is reported: the entries that are not selected cost no conversion.
+// Folders listed by the readers and not yet taken by the walk, at most: enough to keep the
+// disk busy, little enough to keep the memory of the listings small.
+constexpr int ReadAheadFolders = 128;
+
+// A folder of the walk. Whoever lists it (a reader or the walk) also makes its subfolders to
+// walk, in listing order; the walk frees a folder once it has walked it whole.
+struct Folder {
+    enum class State { Waiting, Reading, Ready };
+
+    platform::NativeString path; // ends with the delimiter
+    platform::NativeString name; // as listed; empty for the folder the walk starts from
+    platform::DirectoryListing listing;
+    bool listed = false;
+    std::vector<std::unique_ptr<Folder>> subfolders;
+    State state = State::Waiting;
+
+    void read()
+    {
+        listed = listing.read(path);
+        for (std::size_t i = 0; i < listing.size(); ++i) {
+            const platform::DirectoryEntry &entry = listing.entry(i);
+            const platform::NativeStringView entryName = listing.name(i);
+            if (!entry.isFolder || entry.isHidden || IsDotOrDotDot(entryName))
+                continue;
+            auto subfolder = std::make_unique<Folder>();
+            subfolder->name = entryName;
+            subfolder->path.reserve(path.size() + entryName.size() + 1);
+            subfolder->path.append(path).append(entryName).push_back(platform::Delimiter);
+            subfolders.push_back(std::move(subfolder));
+        }
+    }
+};
+
+// Reads folders ahead of the walk on a few threads. The waiting folders form a stack whose top
+// is the next in walk order, so the readers go through the tree in the walk's own order, a
+// little ahead of it. The walk takes each folder in its turn: ready, being read (it waits), or
+// not started yet (it reads it itself).
+class ReadAhead
+{
+public:
+    explicit ReadAhead(int readers) : m_readers(readers) {}
+
+    ~ReadAhead()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_workAvailable.notify_all();
+        for (std::thread &thread : m_threads)
+            thread.join();
+    }
+
+    ReadAhead(const ReadAhead &) = delete;
+    ReadAhead &operator=(const ReadAhead &) = delete;
+
+    // Returns the folder listed, with its subfolders made.
+    void take(Folder &folder)
+    {
+        std::unique_lock lock(m_mutex);
+        if (folder.state == Folder::State::Waiting) {
+            if (const auto found = std::find(m_waiting.rbegin(), m_waiting.rend(), &folder);
+                found != m_waiting.rend())
+                m_waiting.erase(std::next(found).base());
+            folder.state = Folder::State::Reading;
+            lock.unlock();
+            folder.read();
+            lock.lock();
+            publish(folder);
+            return;
+        }
+        m_folderReady.wait(lock, [&folder] { return folder.state == Folder::State::Ready; });
+        --m_ahead;
+        m_workAvailable.notify_one();
+    }
+
+private:
+    // Under the lock: the folder's subfolders wait for a reader, the first on top.
+    void publish(Folder &folder)
+    {
+        folder.state = Folder::State::Ready;
+        if (m_readers == 0 || folder.subfolders.empty())
+            return;
+        for (auto it = folder.subfolders.rbegin(); it != folder.subfolders.rend(); ++it)
+            m_waiting.push_back(it->get());
+        if (m_threads.empty())
+            for (int i = 0; i < m_readers; ++i)
+                m_threads.emplace_back([this] { readFolders(); });
+        m_workAvailable.notify_all();
+    }
+
+    void readFolders()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_workAvailable.wait(lock, [this] {
+                return m_stopping || (m_ahead < ReadAheadFolders && !m_waiting.empty());
+            });
+            if (m_stopping)
+                return;
+            Folder &folder = *m_waiting.back();
+            m_waiting.pop_back();
+            folder.state = Folder::State::Reading;
+            ++m_ahead;
+            lock.unlock();
+            folder.read();
+            lock.lock();
+            publish(folder);
+            m_folderReady.notify_all();
+        }
+    }
+
+    const int m_readers;
+    std::mutex m_mutex;
+    std::condition_variable m_workAvailable;
+    std::condition_variable m_folderReady;
+    std::vector<Folder *> m_waiting;
+    std::vector<std::thread> m_threads;
+    int m_ahead = 0; // listed or being listed by the readers, not yet taken by the walk
+    bool m_stopping = false;
+};
+
+// Runs both passes over each folder's single listing. Texts are made only for what is reported:
+// the entries that are not selected cost no conversion. Every call to the sink is made here, on
+// the thread that called ScanFolder.
 class Walker
 {
 public:
-    Walker(const ScanContext &context, ScanSink &sink)
-        : m_context(context), m_sink(sink), m_mask(context.mask)
+    Walker(const ScanContext &context, ScanSink &sink, ReadAhead &readAhead)
+        : m_context(context), m_sink(sink), m_mask(context.mask), m_readAhead(readAhead)
     {
     }
 
-    bool walk(platform::NativeString &nativeFolder, const QString &folder, std::size_t depth)
+    bool walk(Folder &folder, const QString &folderText)
     {
-        m_sink.folderEntered(folder);
-        platform::DirectoryListing &listing = listingAt(depth);
-        if (!listing.read(nativeFolder)) // a folder that cannot be listed reads as empty
-            m_sink.folderUnreadable(folder, SystemErrorText(listing.error()));
-        selectFiles(listing, folder);
+        m_sink.folderEntered(folderText);
+        m_readAhead.take(folder);
+        if (!folder.listed) // a folder that cannot be listed reads as empty
+            m_sink.folderUnreadable(folderText, SystemErrorText(folder.listing.error()));
+        selectFiles(folder.listing, folderText);
+        folder.listing = platform::DirectoryListing();
         if (!m_sink.folderFilesDone())
             return false;
 
-        const std::size_t length = nativeFolder.size();
-        for (std::size_t i = 0; i < listing.size(); ++i) {
-            const platform::DirectoryEntry &entry = listing.entry(i);
-            const platform::NativeStringView name = listing.name(i);
-            if (!entry.isFolder || entry.isHidden || IsDotOrDotDot(name))
-                continue;
-            nativeFolder.append(name).push_back(platform::Delimiter);
-            const bool goOn =
-                walk(nativeFolder, folder + PathFromNative(name) + PathDelimiter(), depth + 1);
-            nativeFolder.resize(length);
-            if (!goOn)
+        for (std::unique_ptr<Folder> &subfolder : folder.subfolders) {
+            // A walk that stops leaves the rest in place: a reader may still be listing it.
+            if (!walk(*subfolder, folderText + PathFromNative(subfolder->name) + PathDelimiter()))
                 return false;
+            subfolder.reset();
         }
         return true;
     }
@@ -89,27 +210,21 @@ private:
         }
     }
 
-    // One listing per depth, kept from folder to folder: a folder's listing must outlive the
-    // walk of its subfolders, and reusing it spares an allocation per entry.
-    platform::DirectoryListing &listingAt(std::size_t depth)
-    {
-        if (depth == m_listings.size())
-            m_listings.push_back(std::make_unique<platform::DirectoryListing>());
-        return *m_listings[depth];
-    }
-
     const ScanContext &m_context;
     ScanSink &m_sink;
     const FileMask m_mask;
-    std::vector<std::unique_ptr<platform::DirectoryListing>> m_listings;
+    ReadAhead &m_readAhead;
     int m_selected = 0;
 };
 
 } // namespace
 
-bool ScanFolder(const QString &folder, const ScanContext &context, ScanSink &sink)
+bool ScanFolder(const QString &folder, const ScanContext &context, ScanSink &sink, int readers)
 {
-    Walker walker(context, sink);
-    platform::NativeString nativeFolder = PathToNative(folder);
-    return walker.walk(nativeFolder, folder, 0);
+    // The folders outlive the readers, which may still be listing one when the walk stops.
+    Folder root;
+    root.path = PathToNative(folder);
+    ReadAhead readAhead(readers);
+    Walker walker(context, sink, readAhead);
+    return walker.walk(root, folder);
 }

@@ -38,5 +38,8 @@ public:
 // match the mask and the date, in listing order, then its subfolders in listing order. Hidden
 // files are selected; hidden folders are not entered, nor are links to folders; a folder that
 // cannot be listed is reported to the sink and skipped. Returns false when the sink stopped the
-// walk.
-bool ScanFolder(const QString &folder, const ScanContext &context, ScanSink &sink);
+// walk. readers threads list folders ahead of the walk (none: the walk lists each folder in its
+// turn); the sink and the context are called on the calling thread only, in walk order.
+inline constexpr int ScanReadAheadThreads = 3;
+bool ScanFolder(const QString &folder, const ScanContext &context, ScanSink &sink,
+                int readers = ScanReadAheadThreads);

@@ -1,7 +1,6 @@
 #include "core/staging.h"
 
 #include "core/copyengine.h"
-#include "core/deletepath.h"
 #include "core/error.h"
 #include "core/nativepath.h"
 
@@ -47,13 +46,18 @@ void StagingFolder::create(const QString &tempFolder, const QString &archiveName
     m_lock = platform::LockOwnFolder(created);
 }
 
+bool StagingFolder::onVolumeOf(const QString &folder) const
+{
+    return !m_path.isEmpty() && platform::SameVolume(PathToNative(m_path), PathToNative(folder));
+}
+
 void StagingFolder::remove()
 {
     if (m_path.isEmpty())
         return;
     platform::ReleaseFolderLock(m_lock);
     m_lock = platform::NoFolderLock;
-    DeletePathSilently(m_path);
+    platform::RemoveTree(PathToNative(m_path));
     m_path.clear();
 }
 
@@ -78,7 +82,7 @@ void RemoveStaleStagingFolders(const QString &tempFolder, const QString &userCom
         if (lock == platform::NoFolderLock)
             continue;
         platform::ReleaseFolderLock(lock);
-        DeletePathSilently(folder);
+        platform::RemoveTree(PathToNative(folder));
     }
 }
 

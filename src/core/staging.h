@@ -21,6 +21,9 @@ public:
     void create(const QString &tempFolder, const QString &archiveName);
     // Its path, ending with the delimiter; empty when there is none.
     QString path() const { return m_path; }
+    // It lies on the volume of folder: files staged from there are linked where the system
+    // allows it, and need no free space.
+    bool onVolumeOf(const QString &folder) const;
     // Deletes it with everything in it.
     void remove();
 

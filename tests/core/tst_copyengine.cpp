@@ -58,16 +58,31 @@ public:
         if (row >= m_gridRows)
             throw TarselError(QStringLiteral("Index de liste hors limites (%1)").arg(row));
         history[row] << (gridOnly ? "grid:" + word : word);
+        events << QStringLiteral("%1 %2").arg(row).arg(history[row].last());
     }
-    void fileStarted(int, const QString &) override {}
-    void message(const QString &text) override { messages << text; }
-    bool isExcluded(const QString &path) override { return excluded.contains(path); }
+    void fileStarted(int row, const QString &path) override
+    {
+        events << QStringLiteral("%1 started %2").arg(row).arg(path);
+    }
+    void message(const QString &text) override
+    {
+        messages << text;
+        events << "message " + text;
+    }
+    bool isExcluded(const QString &path) override
+    {
+        if (path == excludedThrows)
+            throw TarselError(QStringLiteral("masque illisible"));
+        return excluded.contains(path);
+    }
     void fileFailed(int row, const QString &path, const QString &reason) override
     {
         failures << QStringLiteral("%1 %2: %3").arg(row).arg(path, reason);
+        events << "failed " + failures.last();
     }
-    void bytesCopied(qint64) override
+    void bytesCopied(qint64 bytes) override
     {
+        copied += bytes;
         if (duringCopy)
             std::exchange(duringCopy, nullptr)();
     }
@@ -76,6 +91,10 @@ public:
     QStringList failures;
     QStringList messages;
     QStringList excluded;
+    QString excludedThrows;
+    // Every call but the bytes, in the order the sink heard them.
+    QStringList events;
+    qint64 copied = 0;
     // Runs once, when the first bytes of a copy are written.
     std::function<void()> duringCopy;
 
@@ -105,6 +124,8 @@ private slots:
     void sameFileThroughLinkedFolderRefused();
     void hiddenFileFolderMadeWhenItsTurnComes();
     void sinkErrorReachesCaller();
+    void workersKeepRowOrder_data();
+    void workersKeepRowOrder();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -452,6 +473,79 @@ void TestCopyEngine::sinkErrorReachesCaller()
                              RunCopy({m_source + "sub/f.txt"}, m_source, m_target, true, sink));
     QVERIFY(QFileInfo(m_target + "sub").isDir());
     QVERIFY(!QFileInfo::exists(m_target + "sub/f.txt"));
+}
+
+void TestCopyEngine::workersKeepRowOrder_data()
+{
+    QTest::addColumn<int>("workers");
+    QTest::newRow("one worker") << 1;
+    QTest::newRow("the program's workers") << CopyWorkerThreads();
+    QTest::newRow("more workers than rows ahead") << 100;
+}
+
+// With workers copying the small files, the sink hears the same calls in the same order as
+// when each file is copied in its turn, over rows of every kind: failures of the source and of
+// the folder, an excluded row, a sink error, a big file, a hidden file alone in its folder, a
+// kept target and a path listed twice. Far more rows than are decided ahead.
+void TestCopyEngine::workersKeepRowOrder()
+{
+    QFETCH(int, workers);
+
+    QStringList paths;
+    for (int i = 0; i < 300; ++i) {
+        const QString path = m_source + QStringLiteral("d%1/f%2.txt").arg(i / 40).arg(i);
+        MakeFile(path, QByteArray(100 + i, char('a' + i % 26)), SourceTime + i);
+        paths << path;
+    }
+    const auto put = [&paths](int row, const QString &path) { paths.insert(row, path); };
+    put(3, m_source + "gone.txt");
+    MakeFile(m_source + "big.bin", QByteArray(3 << 20, 'b'));
+    put(20, m_source + "big.bin");
+    QVERIFY(QDir().mkpath(m_source + "folder.txt"));
+    put(41, m_source + "folder.txt");
+    MakeFile(m_source + "blocked/x.txt", "x");
+    put(70, m_source + "blocked/x.txt");
+    put(71, m_source + "d0/f1.txt"); // again, long after its first copy
+    MakeFile(m_source + "alone/.hidden", "h");
+    put(150, m_source + "alone/.hidden");
+    put(160, paths[160]); // twice in a row: the second one finds the first one's copy
+    MakeFile(m_source + "kept.txt", "k");
+    put(200, m_source + "kept.txt");
+    QVERIFY(::mkfifo(QFile::encodeName(m_source + "pipe").constData(), 0644) == 0);
+    put(250, m_source + "pipe");
+    const QString excluded = paths[90];
+    const QString throwing = paths[91];
+
+    const auto run = [&](int runWorkers, RecordingSink &sink) {
+        QVERIFY(QDir(m_target).removeRecursively());
+        MakeFile(m_target + "blocked", "a file where the folder goes");
+        MakeFile(m_target + "kept.txt", "newer", SourceTime + 60000);
+        sink.excluded << excluded;
+        sink.excludedThrows = throwing;
+        RunCopy(paths, m_source, m_target, false, sink, CopyMode::Copy, runWorkers);
+    };
+    RecordingSink inTurn(int(paths.size()));
+    run(0, inTurn);
+    RecordingSink parallel(int(paths.size()));
+    run(workers, parallel);
+
+    QCOMPARE(parallel.events, inTurn.events);
+    QCOMPARE(parallel.copied, inTurn.copied);
+    QCOMPARE(parallel.failures.size(), 4);
+    QCOMPARE(parallel.history[71].last(), CopyWords::Kept);
+    QCOMPARE(parallel.history[160].last(), CopyWords::Created);
+    QCOMPARE(parallel.history[161].last(), CopyWords::Kept);
+    QCOMPARE(parallel.history[200].last(), CopyWords::Kept);
+    QCOMPARE(parallel.history[90], (QStringList{"", CopyWords::Created, CopyWords::Ignored}));
+    QVERIFY(parallel.messages.contains("ERR:Copy_File =>masque illisible"));
+    for (const QString &path : std::as_const(paths)) {
+        const QString target = m_target + path.mid(m_source.size());
+        if (QFileInfo(path).isFile() && path != excluded && path != throwing &&
+            !path.startsWith(m_source + "blocked/") && !path.endsWith("kept.txt")) {
+            QCOMPARE(Content(target), Content(path));
+            QCOMPARE(FileLastWriteTime(target), FileLastWriteTime(path));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCopyEngine)

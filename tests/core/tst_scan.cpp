@@ -9,6 +9,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <fcntl.h>
 #include <filesystem>
@@ -146,8 +147,16 @@ private slots:
     void unlistableFolderIsReported_data();
     void unlistableFolderIsReported();
     void namesOutsideUtf8ReadBackAsBytes();
+    void readAheadKeepsWalkOrder_data();
+    void readAheadKeepsWalkOrder();
+    void readAheadStopsAfterAnyFolder_data();
+    void readAheadStopsAfterAnyFolder();
 
 private:
+    // 8 folders of 8 subfolders each, every folder with a file on the day, one before it and a
+    // hidden folder that is not entered.
+    QString makeWideTree(ExpectedWalk &expected);
+
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_root;
     QMap<QString, Stamp> m_stamps;
@@ -356,6 +365,114 @@ void TestScan::namesOutsideUtf8ReadBackAsBytes()
                                            .arg(PathFromNative(folder + "caf\xE9.txt"))
                                            .arg(noon),
                                        "done"}));
+}
+
+QString TestScan::makeWideTree(ExpectedWalk &expected)
+{
+    const QString root = m_dir->path() + "/wide/";
+    const qint64 noon = LocalMsecs(Day, QTime(12, 0));
+    expected.root = root;
+    expected.sourceText = root;
+    expected.counted = QRegularExpression(".*");
+    const auto folder = [&](const QString &relative) {
+        if (!QDir().mkpath(root + relative + ".hidden"))
+            return false;
+        MakeFile(root + relative + "on.txt", "on", noon);
+        MakeFile(root + relative + "before.txt", "", noon - 86400000LL);
+        MakeFile(root + relative + ".hidden/on.txt", "", noon);
+        expected.selected.insert(relative, {"on.txt"});
+        expected.stamps.insert(relative + "on.txt", Stamp{noon, 2});
+        return true;
+    };
+    if (!folder(""))
+        return {};
+    for (int a = 0; a < 8; ++a) {
+        const QString outer = QStringLiteral("a%1/").arg(a);
+        if (!folder(outer))
+            return {};
+        expected.entered[""] << outer.chopped(1);
+        for (int b = 0; b < 8; ++b) {
+            const QString inner = outer + QStringLiteral("b%1/").arg(b);
+            if (!folder(inner))
+                return {};
+            expected.entered[outer] << inner.mid(outer.size()).chopped(1);
+        }
+    }
+    return root;
+}
+
+void TestScan::readAheadKeepsWalkOrder_data()
+{
+    QTest::addColumn<int>("readers");
+    QTest::newRow("listed in turn") << 0;
+    QTest::newRow("one reader") << 1;
+    QTest::newRow("the program's readers") << ScanReadAheadThreads;
+    QTest::newRow("more readers than folders ahead") << 100;
+}
+
+// Folders read ahead on other threads come out in the walk's order; the date mode and the day
+// are read once per folder on the walking thread.
+void TestScan::readAheadKeepsWalkOrder()
+{
+    QFETCH(int, readers);
+    ExpectedWalk expected;
+    const QString root = makeWideTree(expected);
+    QVERIFY(!root.isEmpty());
+
+    int modeReads = 0;
+    bool elsewhere = false;
+    QThread *const walking = QThread::currentThread();
+    const ScanContext context{"*.*", root,
+                              [&] {
+                                  ++modeReads;
+                                  elsewhere = elsewhere || QThread::currentThread() != walking;
+                                  return 0;
+                              },
+                              [&] {
+                                  elsewhere = elsewhere || QThread::currentThread() != walking;
+                                  return Day;
+                              }};
+    for (int run = 0; run < 3; ++run) {
+        RecordingSink sink;
+        QVERIFY(ScanFolder(root, context, sink, readers));
+        ExpectedWalk fresh = expected;
+        QCOMPARE(sink.events, fresh.events(""));
+    }
+    QCOMPARE(modeReads, 3 * 73);
+    QVERIFY(!elsewhere);
+}
+
+void TestScan::readAheadStopsAfterAnyFolder_data()
+{
+    QTest::addColumn<int>("stopAt");
+    QTest::newRow("first folder") << 1;
+    QTest::newRow("first subfolder") << 2;
+    QTest::newRow("last of the first branch") << 10;
+    QTest::newRow("a later branch") << 40;
+    QTest::newRow("last folder") << 73;
+}
+
+// A walk stopped after any folder reports nothing more, whatever the readers had read ahead.
+void TestScan::readAheadStopsAfterAnyFolder()
+{
+    QFETCH(int, stopAt);
+    ExpectedWalk expected;
+    const QString root = makeWideTree(expected);
+    QVERIFY(!root.isEmpty());
+    QStringList whole = expected.events("");
+    QStringList prefix;
+    for (int done = 0; done < stopAt;) {
+        prefix << whole.takeFirst();
+        if (prefix.last() == "done")
+            ++done;
+    }
+
+    for (int run = 0; run < 5; ++run) {
+        RecordingSink sink;
+        sink.stopAtFolder = stopAt;
+        QVERIFY(!ScanFolder(root, Context("*.*", root), sink, ScanReadAheadThreads));
+        QCOMPARE(sink.events, prefix);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestScan)

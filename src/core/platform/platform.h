@@ -73,6 +73,9 @@ struct PathInfo {
     std::int64_t lastWriteUtcMsecs = 0;
     std::int64_t size = 0;
     int error = 0; // the system's error code when Missing
+    // POSIX: what tells the file apart (device and file number); 0 on Windows.
+    std::uint64_t volume = 0;
+    std::uint64_t fileNumber = 0;
 };
 
 // What the path names, links followed: a link that leads nowhere is Missing.
@@ -103,6 +106,54 @@ struct CopyResult {
 // target as it was. progress receives the bytes written since its last call.
 CopyResult CopyFileReplacing(const NativeString &source, const NativeString &target,
                              bool targetExists, const std::function<void(std::int64_t)> &progress);
+
+// Both paths exist and lie on the same volume.
+bool SameVolume(const NativeString &a, const NativeString &b);
+// Deletes the folder (ending with the delimiter) and everything in it in a single walk; a link
+// in it is removed itself, what it leads to stays. Returns 0 or the first error met.
+int RemoveTree(const NativeString &folder);
+
+// How ShareFile gave the target the source's content.
+enum class Shared { Linked, Cloned, No };
+
+// A source opened for its copy: what it is was asked once, of the open file, and the copy reads
+// that very file. A source that cannot be opened is asked by its path instead, so that it still
+// reads as a file, a folder or missing; its copy then fails with the reason it could not be
+// opened.
+class SourceFile
+{
+public:
+    explicit SourceFile(const NativeString &path);
+    ~SourceFile();
+    SourceFile(const SourceFile &) = delete;
+    SourceFile &operator=(const SourceFile &) = delete;
+    const NativeString &path() const { return m_path; }
+    const PathInfo &info() const { return m_info; }
+
+private:
+    friend CopyResult CopyFileReplacing(const SourceFile &, const NativeString &, const PathInfo &,
+                                        const std::function<void(std::int64_t)> &);
+    friend Shared ShareFile(const SourceFile &, const NativeString &);
+    NativeString m_path;
+    PathInfo m_info;
+    std::intptr_t m_handle = -1; // POSIX: the open file
+    int m_openError = 0;
+    unsigned m_mode = 0;          // POSIX: the file type and permission bits
+    std::int64_t m_times[4] = {}; // POSIX: last access and last write, seconds and nanoseconds
+};
+
+// CopyFileReplacing above for an opened source; existingTarget is what a query of the target
+// just found (Missing when it is known to be missing without asking).
+CopyResult CopyFileReplacing(const SourceFile &source, const NativeString &target,
+                             const PathInfo &existingTarget,
+                             const std::function<void(std::int64_t)> &progress);
+
+// Gives target, a name that does not exist yet, the content of source without copying its bytes:
+// a hard link to the source where the system allows one (same file system), otherwise a clone
+// of its content where the file system supports it, with the source's last-write time and
+// permission bits. No when neither is possible, or when the source is not a plain file: target
+// is then left free for a copy.
+Shared ShareFile(const SourceFile &source, const NativeString &target);
 
 // The temporary files of a copy are named with this prefix in the target's folder.
 #ifdef _WIN32

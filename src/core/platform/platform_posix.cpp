@@ -4,11 +4,15 @@
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
+#ifdef __linux__
+#include <linux/fs.h>
+#endif
 #include <fcntl.h>
 #include <pwd.h>
 #include <random>
 #include <string>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -171,9 +175,9 @@ bool SourceUnchanged(int in, const std::string &source, const struct stat &from)
     return ::fstat(in, &now) == 0 && same(now) && ::stat(source.c_str(), &now) == 0 && same(now);
 }
 
-#ifdef O_TMPFILE
-// Gives a file opened with O_TMPFILE a name; fails with EEXIST when the name is taken.
-int NameUnnamed(int fd, const std::string &path)
+// Gives the open file one more name (a file opened with O_TMPFILE its first); fails with EEXIST
+// when the name is taken.
+int LinkOpenFile(int fd, const std::string &path)
 {
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0)
@@ -183,6 +187,8 @@ int NameUnnamed(int fd, const std::string &path)
     // Without /proc, a process with the right capability can still do it.
     return ::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0 ? 0 : errno;
 }
+
+#ifdef O_TMPFILE
 
 // Gives the unnamed file a temporary name in folder that no other file has; path receives it.
 int NameTemporary(int fd, const std::string &folder, std::string &path)
@@ -196,7 +202,7 @@ int NameTemporary(int fd, const std::string &folder, std::string &path)
         path.append(CopyTemporaryPrefix);
         for (std::size_t i = CopyTemporaryPrefix.size(); i < TemporaryNameLength; ++i)
             path.push_back(Characters[pick(random)]);
-        const int error = NameUnnamed(fd, path);
+        const int error = LinkOpenFile(fd, path);
         if (error != EEXIST)
             return error;
     }
@@ -230,7 +236,7 @@ bool CopyUnnamed(int in, const std::string &source, const struct stat &from,
     }
     // A new target takes its name at once; one that appeared meanwhile is replaced.
     if (!targetExists) {
-        const int error = NameUnnamed(out.get(), target);
+        const int error = LinkOpenFile(out.get(), target);
         if (error == 0) {
             if (const int closeError = out.close()) {
                 ::unlink(target.c_str());
@@ -257,6 +263,31 @@ bool CopyUnnamed(int in, const std::string &source, const struct stat &from,
     return true;
 }
 #endif
+
+PathInfo InfoOf(const struct stat &st)
+{
+    PathInfo info;
+    info.kind = S_ISDIR(st.st_mode) ? PathKind::Folder : PathKind::File;
+    info.lastWriteUtcMsecs = MsecsOf(st.st_mtim);
+    info.size = st.st_size;
+    info.volume = st.st_dev;
+    info.fileNumber = st.st_ino;
+    return info;
+}
+
+// What an opened source told of itself, as the system gave it.
+struct stat StatOf(const PathInfo &info, unsigned mode, const std::int64_t (&times)[4])
+{
+    struct stat st {
+    };
+    st.st_dev = dev_t(info.volume);
+    st.st_ino = ino_t(info.fileNumber);
+    st.st_size = off_t(info.size);
+    st.st_mode = mode_t(mode);
+    st.st_atim = timespec{time_t(times[0]), long(times[1])};
+    st.st_mtim = timespec{time_t(times[2]), long(times[3])};
+    return st;
+}
 
 } // namespace
 
@@ -306,16 +337,13 @@ bool DirectoryListing::read(const NativeString &folder)
 
 PathInfo QueryPath(const NativeString &path)
 {
-    PathInfo info;
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) {
+        PathInfo info;
         info.error = errno;
         return info;
     }
-    info.kind = S_ISDIR(st.st_mode) ? PathKind::Folder : PathKind::File;
-    info.lastWriteUtcMsecs = MsecsOf(st.st_mtim);
-    info.size = st.st_size;
-    return info;
+    return InfoOf(st);
 }
 
 bool IsHiddenEntry(const NativeString &path)
@@ -361,27 +389,60 @@ int CreateFolders(const NativeString &folder)
     return errno;
 }
 
+SourceFile::SourceFile(const NativeString &path) : m_path(path)
+{
+    // Not blocking: a named pipe must not hang the copy waiting for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        m_openError = errno;
+        if (fd >= 0)
+            ::close(fd);
+        m_info = QueryPath(path);
+        return;
+    }
+    m_handle = fd;
+    m_info = InfoOf(st);
+    m_mode = st.st_mode;
+    m_times[0] = st.st_atim.tv_sec;
+    m_times[1] = st.st_atim.tv_nsec;
+    m_times[2] = st.st_mtim.tv_sec;
+    m_times[3] = st.st_mtim.tv_nsec;
+}
+
+SourceFile::~SourceFile()
+{
+    if (m_handle >= 0)
+        ::close(int(m_handle));
+}
+
 CopyResult CopyFileReplacing(const NativeString &source, const NativeString &target,
                              bool targetExists, const std::function<void(std::int64_t)> &progress)
 {
+    const SourceFile opened(source);
+    return CopyFileReplacing(opened, target, targetExists ? QueryPath(target) : PathInfo{},
+                             progress);
+}
+
+CopyResult CopyFileReplacing(const SourceFile &source, const NativeString &target,
+                             const PathInfo &existingTarget,
+                             const std::function<void(std::int64_t)> &progress)
+{
     const auto failed = [](int error) { return CopyResult{CopyStatus::Failed, error}; };
-    // Not blocking: a named pipe must not hang the copy waiting for a writer.
-    FileDescriptor in(::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (in.get() < 0)
-        return failed(errno);
-    struct stat from;
-    if (::fstat(in.get(), &from) != 0)
-        return failed(errno);
+    if (source.m_handle < 0)
+        return failed(source.m_openError);
+    const int in = int(source.m_handle);
+    const struct stat from = StatOf(source.m_info, source.m_mode, source.m_times);
     if (!S_ISREG(from.st_mode))
         return CopyResult{CopyStatus::NotRegularFile, 0};
-    struct stat existing;
-    if (targetExists && ::stat(target.c_str(), &existing) == 0 && existing.st_dev == from.st_dev &&
-        existing.st_ino == from.st_ino)
+    const bool targetExists = existingTarget.kind != PathKind::Missing;
+    if (targetExists && existingTarget.volume == source.m_info.volume &&
+        existingTarget.fileNumber == source.m_info.fileNumber)
         return CopyResult{CopyStatus::SameFile, 0};
 
 #ifdef O_TMPFILE
     if (CopyResult result;
-        CopyUnnamed(in.get(), source, from, target, targetExists, progress, result))
+        CopyUnnamed(in, source.path(), from, target, targetExists, progress, result))
         return result;
 #endif
     std::string temporary = FolderOf(target);
@@ -390,13 +451,13 @@ CopyResult CopyFileReplacing(const NativeString &source, const NativeString &tar
     FileDescriptor out(::mkostemp(temporary.data(), O_CLOEXEC));
     if (out.get() < 0)
         return failed(errno);
-    int error = Fill(in.get(), out.get(), from, 0600, progress);
+    int error = Fill(in, out.get(), from, 0600, progress);
     if (const int closeError = out.close(); !error)
         error = closeError;
     CopyResult result;
     if (error)
         result = failed(error);
-    else if (!SourceUnchanged(in.get(), source, from))
+    else if (!SourceUnchanged(in, source.path(), from))
         result = CopyResult{CopyStatus::SourceChanged, 0};
     else if (::rename(temporary.c_str(), target.c_str()) != 0)
         result = failed(errno);
@@ -404,6 +465,80 @@ CopyResult CopyFileReplacing(const NativeString &source, const NativeString &tar
         return result;
     ::unlink(temporary.c_str());
     return result;
+}
+
+Shared ShareFile(const SourceFile &source, const NativeString &target)
+{
+    if (source.m_handle < 0 || !S_ISREG(source.m_mode))
+        return Shared::No;
+    const int in = int(source.m_handle);
+    // The link names the very file that was opened, even if another took its name since.
+    if (LinkOpenFile(in, target) == 0)
+        return Shared::Linked;
+#ifdef FICLONE
+    FileDescriptor out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (out.get() < 0)
+        return Shared::No;
+    const struct stat from = StatOf(source.m_info, source.m_mode, source.m_times);
+    const timespec times[2] = {from.st_atim, from.st_mtim};
+    if (::ioctl(out.get(), FICLONE, in) == 0 && ::fchmod(out.get(), from.st_mode & 0777) == 0 &&
+        ::futimens(out.get(), times) == 0 && out.close() == 0 &&
+        SourceUnchanged(in, source.path(), from))
+        return Shared::Cloned;
+    ::unlink(target.c_str());
+#endif
+    return Shared::No;
+}
+
+bool SameVolume(const NativeString &a, const NativeString &b)
+{
+    struct stat first;
+    struct stat second;
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev;
+}
+
+int RemoveTree(const NativeString &folder)
+{
+    std::string path = folder;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno != ENOTDIR && errno != ELOOP)
+            return errno;
+        return ::unlink(path.c_str()) == 0 ? 0 : errno;
+    }
+    DIR *dir = ::fdopendir(fd);
+    if (!dir) {
+        const int error = errno;
+        ::close(fd);
+        return error;
+    }
+    // The files go as they are listed; the subfolders once the listing is closed, so that a
+    // deep tree holds one open folder at a time.
+    int firstError = 0;
+    std::vector<std::string> subfolders;
+    while (const dirent *found = ::readdir(dir)) {
+        const std::string_view name = found->d_name;
+        if (name == "." || name == "..")
+            continue;
+        unsigned char type = found->d_type;
+        struct stat st;
+        if (type == DT_UNKNOWN && ::fstatat(fd, found->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+            type = IFTODT(st.st_mode);
+        if (type == DT_DIR)
+            subfolders.emplace_back(name);
+        else if (::unlinkat(fd, found->d_name, 0) != 0 && firstError == 0)
+            firstError = errno;
+    }
+    ::closedir(dir);
+    for (const std::string &name : subfolders)
+        if (const int error = RemoveTree(path + '/' + name); error != 0 && firstError == 0)
+            firstError = error;
+    if (::rmdir(path.c_str()) != 0 && firstError == 0)
+        firstError = errno;
+    return firstError;
 }
 
 bool IsCopyTemporaryName(NativeStringView name)

@@ -290,6 +290,92 @@ CopyResult CopyFileReplacing(const NativeString &source, const NativeString &tar
     return result;
 }
 
+// Windows copies by path: the source is asked what it is here, and again by the copy.
+SourceFile::SourceFile(const NativeString &path) : m_path(path), m_info(QueryPath(path)) {}
+
+SourceFile::~SourceFile() = default;
+
+CopyResult CopyFileReplacing(const SourceFile &source, const NativeString &target,
+                             const PathInfo &existingTarget,
+                             const std::function<void(std::int64_t)> &progress)
+{
+    return CopyFileReplacing(source.path(), target, existingTarget.kind != PathKind::Missing,
+                             progress);
+}
+
+Shared ShareFile(const SourceFile &opened, const NativeString &target)
+{
+    const NativeString &source = opened.path();
+    // A read-only file is not linked: the attribute belongs to the file, not to the name, and
+    // the staged name could only be removed by clearing it on the source too. A link is not
+    // linked either: the new name would lead where the link leads, or nowhere.
+    const DWORD attributes = ::GetFileAttributesW(source.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES ||
+        (attributes &
+         (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_READONLY)) != 0)
+        return Shared::No;
+    return ::CreateHardLinkW(target.c_str(), source.c_str(), nullptr) ? Shared::Linked : Shared::No;
+}
+
+bool SameVolume(const NativeString &a, const NativeString &b)
+{
+    BY_HANDLE_FILE_INFORMATION first;
+    BY_HANDLE_FILE_INFORMATION second;
+    return IdentityOf(a, first) && IdentityOf(b, second) &&
+           first.dwVolumeSerialNumber == second.dwVolumeSerialNumber;
+}
+
+int RemoveTree(const NativeString &folder)
+{
+    std::wstring path = folder;
+    while (path.size() > 1 && (path.back() == L'\\' || path.back() == L'/'))
+        path.pop_back();
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return int(::GetLastError());
+    const auto removeFile = [](const std::wstring &file) {
+        if (::DeleteFileW(file.c_str()))
+            return 0;
+        // A copied file may be read-only; a linked one never is.
+        if (::SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL) &&
+            ::DeleteFileW(file.c_str()))
+            return 0;
+        return int(::GetLastError());
+    };
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+        return removeFile(path);
+    int firstError = 0;
+    const auto keep = [&firstError](int error) {
+        if (error != 0 && firstError == 0)
+            firstError = error;
+    };
+    // A link to a folder is removed itself, never walked.
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+        WIN32_FIND_DATAW found;
+        const std::wstring pattern = path + L"\\*";
+        const HANDLE search =
+            ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
+                               nullptr, FIND_FIRST_EX_LARGE_FETCH);
+        if (search != INVALID_HANDLE_VALUE) {
+            do {
+                const std::wstring_view name = found.cFileName;
+                if (name == L"." || name == L"..")
+                    continue;
+                const std::wstring entry = path + L'\\' + found.cFileName;
+                if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+                    keep(removeFile(entry));
+                else if ((found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+                    keep(::RemoveDirectoryW(entry.c_str()) ? 0 : int(::GetLastError()));
+                else
+                    keep(RemoveTree(entry));
+            } while (::FindNextFileW(search, &found));
+            ::FindClose(search);
+        }
+    }
+    keep(::RemoveDirectoryW(path.c_str()) ? 0 : int(::GetLastError()));
+    return firstError;
+}
+
 bool IsCopyTemporaryName(NativeStringView name)
 {
     if (name.substr(0, CopyTemporaryPrefix.size()) != CopyTemporaryPrefix)

@@ -1,0 +1,162 @@
+#!/bin/bash
+# The whole program, run unattended as a user schedules it, against the tools a user would pick
+# instead, on the same trees and in the same run: cp for a copy, 7-Zip alone for an archive and
+# find for a walk. Prints the ratios. See bench/README.md.
+#
+#   bench/whole.sh [BUILD_DIR]      BUILD_DIR holds bin/tarsel (default: build)
+#
+# SCENARIOS chooses among copy, archive and walk (default: all three); REPEATS the runs of each
+# (default 5, the best counts).
+#
+# Each timed run is set up twice: as it comes (the dirty pages of the previous run may still be
+# written out meanwhile), and after a disk flush (sync). As root the walk is also measured on a
+# cold cache (sync; echo 3 > /proc/sys/vm/drop_caches before each run of either tool).
+
+# shellcheck disable=SC2317 # the set-ups, tools and runs are called through compare()
+set -euo pipefail
+
+EXE="${1:-build}/bin/tarsel"
+[ -x "$EXE" ] || { echo "missing $EXE: build the tarsel target first" >&2; exit 2; }
+SEVEN_ZIP=$(command -v 7zz) || { echo "7zz is not installed" >&2; exit 2; }
+
+REPEATS=${REPEATS:-5}
+SCENARIOS=${SCENARIOS:-copy archive walk}
+TODAY=$(date +%F)
+TOMORROW=$(date -d tomorrow +%F)
+OLD_DAY=2021-06-15
+WORK=$(mktemp -d /tmp/tarsel-whole.XXXXXX)
+trap 'rm -rf "$WORK"' EXIT
+# The staging folder of an archive run lies in TMPDIR: here on the source's file system.
+mkdir "$WORK/app" "$WORK/tmp"
+cp "$EXE" "$WORK/app/tarsel"
+SETTINGS="$WORK/app/tarsel@$(id -un)-${COMPUTERNAME:-$(hostname)}.INI"
+
+now() { date +%s%N; }
+seconds_since() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.6f", (b - a) / 1e9 }'; }
+min() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b + 0 < a + 0) ? b : a }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+# settings SOURCE TARGET ZIP: selects the files written today ("Date Exacte"), then copies or
+# archives them, and closes. The program rewrites the file when it closes: it is made anew.
+settings() {
+    cat > "$SETTINGS" <<INI
+[DOSSIER]
+SOURCE=$1/
+CIBLE=$2/
+[OPTIONS]
+COMPARE=1
+chk_ZIP=$3
+chk_OPEN=0
+chk_FORCE=1
+chk_AutoRun=1
+chk_AutoClose=1
+SEVENZIP_EXE=$SEVEN_ZIP
+INI
+}
+program() {
+    (cd "$WORK/app" && QT_QPA_PLATFORM=offscreen TARSEL_TEST_DIALOGS=1 TMPDIR="$WORK/tmp" \
+        ./tarsel > /dev/null 2>&1)
+}
+
+# prepare MODE: what comes before each timed run. warm: nothing; flushed: sync; cold: sync and
+# the caches dropped.
+prepare() {
+    case $1 in
+    flushed) sync ;;
+    cold) sync; echo 3 > /proc/sys/vm/drop_caches ;;
+    esac
+}
+
+# compare NAME MODE SETUP TOOL PROGRAM: runs SETUP, then times TOOL, then SETUP and PROGRAM, in
+# turns, REPEATS times; prints the best of each and the ratio.
+compare() {
+    local name=$1 mode=$2 setup=$3 tool=$4 run=$5 best_tool="" best_program="" start
+    for _ in $(seq "$REPEATS"); do
+        $setup
+        prepare "$mode"
+        start=$(now)
+        $tool
+        best_tool=$(min "$best_tool" "$(seconds_since "$start")")
+        $setup
+        prepare "$mode"
+        start=$(now)
+        $run
+        best_program=$(min "$best_program" "$(seconds_since "$start")")
+    done
+    printf '%-8s %-8s tool %9ss  tarsel %9ss  RATIO %s\n' "$name" "$mode" "$best_tool" \
+        "$best_program" "$(ratio "$best_program" "$best_tool")"
+}
+
+# --- Copy: 20 000 files of 16 KiB in 200 folders, all written today --------------------------
+copy_bench() {
+    CSRC="$WORK/copy"
+    echo "generating 20 000 files of 16 KiB in $CSRC ..."
+    for d in $(seq 0 199); do
+        folder=$(printf '%s/d%03d' "$CSRC" "$d")
+        mkdir -p "$folder"
+        head -c $((100 * 16384)) /dev/urandom | split -b 16384 -a 2 -d - "$folder/f"
+    done
+    copy_setup() { rm -rf "$WORK/cp-target" "$WORK/tarsel-target"; mkdir "$WORK/tarsel-target"; }
+    copy_tool() { cp -r --preserve=timestamps "$CSRC" "$WORK/cp-target"; }
+    copy_program() { settings "$CSRC" "$WORK/tarsel-target" 0; program; }
+    cat "$CSRC"/*/* > /dev/null
+    for mode in warm flushed; do
+        compare copy "$mode" copy_setup copy_tool copy_program
+    done
+    diff -r "$CSRC" "$WORK/tarsel-target" > /dev/null || { echo "the program's copy differs" >&2; exit 1; }
+    copy_setup
+    rm -rf "$CSRC" "$WORK/tarsel-target"
+}
+
+# --- Archive: 5 000 files of 16 KiB in 50 folders --------------------------------------------
+archive_bench() {
+    ZSRC="$WORK/zip"
+    echo "generating 5 000 files of 16 KiB in $ZSRC ..."
+    for d in $(seq 0 49); do
+        folder=$(printf '%s/d%02d' "$ZSRC" "$d")
+        mkdir -p "$folder"
+        head -c $((100 * 16384)) /dev/urandom | split -b 16384 -a 2 -d - "$folder/f"
+    done
+    zip_setup() { rm -rf "$WORK/zip-out"; mkdir "$WORK/zip-out"; }
+    zip_tool() { "$SEVEN_ZIP" a -r -tZIP "$WORK/zip-out/ref.zip" "$ZSRC/" > /dev/null; }
+    zip_program() { settings "$ZSRC" "$WORK/zip-out" 1; program; }
+    cat "$ZSRC"/*/* > /dev/null
+    for mode in warm flushed; do
+        compare archive "$mode" zip_setup zip_tool zip_program
+    done
+    packed=$("$SEVEN_ZIP" l "$WORK"/zip-out/*.ZIP | tail -1 | grep -o '[0-9]* files' | cut -d' ' -f1)
+    [ "$packed" = 5000 ] || { echo "the program's archive holds $packed files" >&2; exit 1; }
+    rm -rf "$ZSRC" "$WORK/zip-out"
+}
+
+# --- Walk: 200 000 files in 20 000 folders, 1 % written today ---------------------------------
+walk_bench() {
+    WSRC="$WORK/walk"
+    echo "generating 200 000 files in 20 000 folders in $WSRC ..."
+    awk 'BEGIN { for (t = 0; t < 200; t++) { printf "d%03d\n", t;
+                                               for (s = 0; s < 99; s++) printf "d%03d/s%02d\n", t, s } }' \
+        > "$WORK/folders.txt"
+    awk 'BEGIN { for (i = 0; i < 10; i++) printf "f%d.txt\n", i }' > "$WORK/names.txt"
+    mkdir "$WSRC"
+    (cd "$WSRC" && xargs mkdir -p < "$WORK/folders.txt")
+    awk 'NR == FNR { name[n++] = $0; next } { for (i = 0; i < n; i++) print $0 "/" name[i] }' \
+        "$WORK/names.txt" "$WORK/folders.txt" > "$WORK/files.txt"
+    (cd "$WSRC" && xargs touch -d "$OLD_DAY 12:00:00" < "$WORK/files.txt")
+    (cd "$WSRC" && awk 'NR % 100 == 0' "$WORK/files.txt" | xargs touch -d "$TODAY 12:00:00")
+    walk_setup() { rm -rf "$WORK/walk-target"; mkdir "$WORK/walk-target"; }
+    walk_tool() { find "$WSRC" -type f -newermt "$TODAY" ! -newermt "$TOMORROW" > /dev/null; }
+    walk_program() { settings "$WSRC" "$WORK/walk-target" 0; program; }
+    modes="warm flushed"
+    [ "$(id -u)" = 0 ] && modes="$modes cold"
+    for mode in $modes; do
+        compare walk "$mode" walk_setup walk_tool walk_program
+    done
+    found=$(find "$WSRC" -type f -newermt "$TODAY" ! -newermt "$TOMORROW" | wc -l)
+    copied=$(find "$WORK/walk-target" -type f | wc -l)
+    [ "$found" = "$copied" ] || { echo "find selects $found files, the program $copied" >&2; exit 1; }
+    echo "(the walk's program run also copies the $copied selected files, which are empty)"
+}
+
+for scenario in $SCENARIOS; do
+    "${scenario}_bench"
+done

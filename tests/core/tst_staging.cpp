@@ -1,0 +1,255 @@
+#include "core/copyengine.h"
+#include "core/nativepath.h"
+#include "core/staging.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+
+const qint64 SourceTime = 1647340245123; // a UTC time with milliseconds
+
+struct stat StatOf(const QString &path)
+{
+    struct stat st {
+    };
+    if (::lstat(PathToNative(path).c_str(), &st) != 0)
+        st.st_ino = 0;
+    return st;
+}
+
+qint64 MsecsOf(const struct stat &st)
+{
+    return qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+}
+
+bool MakeFile(const QString &path, const QByteArray &content, mode_t mode)
+{
+    QFile file(path);
+    if (!QDir().mkpath(QFileInfo(path).path()) || !file.open(QIODevice::WriteOnly) ||
+        file.write(content) != content.size())
+        return false;
+    file.close();
+    const timespec time{time_t(SourceTime / 1000), long(SourceTime % 1000) * 1000000};
+    const timespec times[2] = {time, time};
+    return ::utimensat(AT_FDCWD, PathToNative(path).c_str(), times, 0) == 0 &&
+           ::chmod(PathToNative(path).c_str(), mode) == 0;
+}
+
+QByteArray Content(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
+}
+
+class RecordingSink : public CopySink
+{
+public:
+    explicit RecordingSink(int rows) : history(rows) {}
+    void setRowWord(int row, const QString &word, bool gridOnly) override
+    {
+        history[row] << (gridOnly ? "grid:" + word : word);
+    }
+    void fileStarted(int, const QString &) override {}
+    void message(const QString &text) override { messages << text; }
+    bool isExcluded(const QString &) override { return false; }
+    void bytesCopied(qint64 bytes) override { copied += bytes; }
+    void fileFailed(int row, const QString &path, const QString &reason) override
+    {
+        failures << QStringLiteral("%1 %2: %3").arg(row).arg(path, reason);
+    }
+
+    QList<QStringList> history;
+    QStringList messages;
+    QStringList failures;
+    qint64 copied = 0;
+};
+
+} // namespace
+
+class TestStaging : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void stagedByLinkOnTheSourceVolume();
+    void stagedByCopyOnAnotherVolume();
+    void wordsAndFailuresAsForACopy_data();
+    void wordsAndFailuresAsForACopy();
+    void removalLeavesTheSources();
+
+private:
+    // A staging folder for the source folder, on the source's volume or on another one.
+    bool createStaging(StagingFolder &staging, bool otherVolume);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QTemporaryDir> m_otherVolume;
+    QString m_source;
+};
+
+void TestStaging::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_source = m_dir->path() + "/src/";
+    QVERIFY(MakeFile(m_source + "a.txt", "alpha", 0640));
+    QVERIFY(MakeFile(m_source + "sub/b.sh", QByteArray(100000, 'b'), 0751));
+}
+
+bool TestStaging::createStaging(StagingFolder &staging, bool otherVolume)
+{
+    QString temp = m_dir->path() + "/temp/";
+    if (otherVolume) {
+        // /dev/shm is a memory file system on Linux; the test's temporary folder is on a disk.
+        m_otherVolume = std::make_unique<QTemporaryDir>("/dev/shm/tarsel-test-XXXXXX");
+        if (!m_otherVolume->isValid())
+            return false;
+        temp = m_otherVolume->path() + "/";
+    }
+    staging.create(QDir().mkpath(temp) ? temp : QString(), "u-PC@src_2022-03-15.ZIP");
+    return staging.onVolumeOf(m_source) != otherVolume;
+}
+
+// A staged file is the source itself under a second name: no byte is copied, and 7-Zip packs
+// it as a plain file with its whole content.
+void TestStaging::stagedByLinkOnTheSourceVolume()
+{
+    StagingFolder staging;
+    QVERIFY2(createStaging(staging, false), "the staging folder is not on the source's volume");
+    const QStringList paths{m_source + "a.txt", m_source + "sub/b.sh"};
+    RecordingSink sink(2);
+    QCOMPARE(RunCopy(paths, m_source, staging.path(), false, sink, CopyMode::Stage).failed, 0);
+    QCOMPARE(sink.history[0], (QStringList{"", CopyWords::Created}));
+    QCOMPARE(sink.history[1], (QStringList{"grid:" + CopyWords::Created, "", CopyWords::Created}));
+    QCOMPARE(sink.copied, 100005);
+    for (const char *name : {"a.txt", "sub/b.sh"}) {
+        QCOMPARE(StatOf(staging.path() + name).st_ino, StatOf(m_source + name).st_ino);
+        QCOMPARE(StatOf(m_source + name).st_nlink, nlink_t(2));
+    }
+
+    const QString sevenZip = QStandardPaths::findExecutable("7zz");
+    QVERIFY2(!sevenZip.isEmpty(), "7zz is not installed");
+    const QString archive = m_dir->path() + "/out.zip";
+    QCOMPARE(QProcess::execute(sevenZip, {"a", "-r", "-tZIP", "-bso0", archive, staging.path()}),
+             0);
+    // Each entry holds the file's bytes, none is a link.
+    QProcess listing;
+    listing.start(sevenZip, {"l", "-slt", archive});
+    QVERIFY(listing.waitForFinished());
+    const QString technical = QString::fromUtf8(listing.readAllStandardOutput());
+    QVERIFY(technical.contains("Size = 5\n"));
+    QVERIFY(technical.contains("Size = 100000\n"));
+    QVERIFY(!technical.contains(QRegularExpression("Attributes = .* l[rwxsStT-]{9}")));
+    QVERIFY(technical.contains(QRegularExpression("Attributes = .* -rwxr-x--x\n")));
+    const QString extracted = m_dir->path() + "/extracted/";
+    QCOMPARE(QProcess::execute(sevenZip, {"x", "-bso0", "-o" + extracted, archive}), 0);
+    const QString root = extracted + QDir(staging.path()).dirName() + "/";
+    QVERIFY(S_ISREG(StatOf(root + "sub/b.sh").st_mode));
+    QCOMPARE(Content(root + "a.txt"), QByteArray("alpha"));
+    QCOMPARE(Content(root + "sub/b.sh"), QByteArray(100000, 'b'));
+}
+
+// Where no link can be made, the file is copied with its time and permission bits.
+void TestStaging::stagedByCopyOnAnotherVolume()
+{
+    StagingFolder staging;
+    QVERIFY2(createStaging(staging, true), "no folder on another volume than the source");
+    RecordingSink sink(1);
+    QCOMPARE(
+        RunCopy({m_source + "sub/b.sh"}, m_source, staging.path(), false, sink, CopyMode::Stage)
+            .failed,
+        0);
+    QCOMPARE(sink.history[0], (QStringList{"grid:" + CopyWords::Created, "", CopyWords::Created}));
+    const struct stat staged = StatOf(staging.path() + "sub/b.sh");
+    QVERIFY(staged.st_ino != 0);
+    QCOMPARE(StatOf(m_source + "sub/b.sh").st_nlink, nlink_t(1));
+    QCOMPARE(staged.st_mode & 07777, mode_t(0751));
+    QCOMPARE(MsecsOf(staged), SourceTime);
+    QCOMPARE(Content(staging.path() + "sub/b.sh"), QByteArray(100000, 'b'));
+}
+
+void TestStaging::wordsAndFailuresAsForACopy_data()
+{
+    QTest::addColumn<QString>("twist");
+    QTest::addColumn<QStringList>("history");
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<bool>("regularFile");
+
+    const QStringList created{"", CopyWords::Created};
+    QTest::newRow("link to a file") << "link" << created << QString() << true;
+    QTest::newRow("source gone") << "gone" << QStringList{"", CopyWords::Failed}
+                                 << QString::fromLocal8Bit(strerror(ENOENT)) << false;
+    QTest::newRow("named pipe") << "pipe" << QStringList{"", CopyWords::Created, CopyWords::Failed}
+                                << "pas un fichier ordinaire" << false;
+}
+
+// A staged row gets the words and failures a copy gives it; a link to a file is staged as the
+// file it leads to, never as a link.
+void TestStaging::wordsAndFailuresAsForACopy()
+{
+    QFETCH(QString, twist);
+    QFETCH(QStringList, history);
+    QFETCH(QString, failure);
+    QFETCH(bool, regularFile);
+
+    const QString path = m_source + "x.txt";
+    if (twist == "link")
+        QVERIFY(QFile::link(m_source + "a.txt", path));
+    if (twist == "pipe")
+        QVERIFY(::mkfifo(PathToNative(path).c_str(), 0644) == 0);
+    StagingFolder staging;
+    QVERIFY2(createStaging(staging, false), "the staging folder is not on the source's volume");
+    RecordingSink sink(1);
+    const CopySummary summary =
+        RunCopy({path}, m_source, staging.path(), false, sink, CopyMode::Stage);
+    QCOMPARE(sink.history[0], history);
+    QCOMPARE(summary.failed, failure.isEmpty() ? 0 : 1);
+    QCOMPARE(sink.failures,
+             failure.isEmpty() ? QStringList() : QStringList{"0 " + path + ": " + failure});
+    const struct stat staged = StatOf(staging.path() + "x.txt");
+    QCOMPARE(S_ISREG(staged.st_mode), regularFile);
+    if (regularFile)
+        QCOMPARE(staged.st_ino, StatOf(m_source + "a.txt").st_ino);
+}
+
+// The staging folder goes with its links, subfolders, names outside UTF-8 and links to folders;
+// the files and folders they lead to stay whole.
+void TestStaging::removalLeavesTheSources()
+{
+    StagingFolder staging;
+    QVERIFY2(createStaging(staging, false), "the staging folder is not on the source's volume");
+    const QStringList paths{m_source + "a.txt", m_source + "sub/b.sh"};
+    RecordingSink sink(2);
+    QCOMPARE(RunCopy(paths, m_source, staging.path(), false, sink, CopyMode::Stage).failed, 0);
+    const std::string folder = PathToNative(staging.path()) + "dir-\xE9t\xE9/";
+    QVERIFY(::mkdir(folder.c_str(), 0700) == 0);
+    const int fd = ::open((folder + "caf\xE9.txt").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    QVERIFY(fd >= 0);
+    ::close(fd);
+    QVERIFY(QFile::link(m_source + "sub", staging.path() + "sub/lien"));
+
+    const QString path = staging.path();
+    staging.remove();
+    QVERIFY(staging.path().isEmpty());
+    QCOMPARE(StatOf(path).st_ino, ino_t(0));
+    QCOMPARE(Content(m_source + "a.txt"), QByteArray("alpha"));
+    QCOMPARE(Content(m_source + "sub/b.sh"), QByteArray(100000, 'b'));
+    QCOMPARE(StatOf(m_source + "a.txt").st_nlink, nlink_t(1));
+}
+
+QTEST_GUILESS_MAIN(TestStaging)
+#include "tst_staging.moc"
