@@ -67,7 +67,7 @@ void TForm1::runArchiveJob()
     ZipStagingFolder = m_staging.path();
     auto dropStaging = qScopeGuard([this] { m_staging.remove(); });
     const qint64 free = FreeSpace(ZipStagingFolder);
-    if (free >= 0 && free < SelectedSize) {
+    if (free >= 0 && free < SelectedSize && !m_staging.onVolumeOf(DirSOURCE->text())) {
         Unattended::setOutcome(RunOutcome::Failed);
         Messages::show(this, Messages::Warning,
                        Texts::TempFolderFull.arg(DisplayPath(tempFolder),

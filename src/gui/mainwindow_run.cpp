@@ -134,7 +134,11 @@ CopySummary TForm1::copyInWorker(const QString &source, const QString &target, b
         paint.stop();
         sink.show();
     });
-    RunInWorker(this, [&] { summary = RunCopy(paths, source, target, force, sink); });
+    // Into the staging folder of an archive run, files are linked where the system allows it.
+    const CopyMode mode = !m_staging.path().isEmpty() && target == m_staging.path()
+                              ? CopyMode::Stage
+                              : CopyMode::Copy;
+    RunInWorker(this, [&] { summary = RunCopy(paths, source, target, force, sink, mode); });
     return summary;
 }
 

@@ -55,6 +55,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<PortableCopy> m_app;
+    std::unique_ptr<QTemporaryDir> m_shm;
     QString m_source;
     QString m_target;
     QString m_temp;
@@ -62,6 +63,7 @@ private:
 
 void TestUnattended::init()
 {
+    m_shm.reset();
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_source = m_dir->path() + QStringLiteral("/source/");
@@ -202,6 +204,13 @@ void TestUnattended::runEndsWithItsOutcome()
     } else if (fault == "small volume") {
         QVERIFY(WriteStampedFile(m_source + QStringLiteral("gros.bin"), QByteArray(1 << 20, 'g'),
                                  Today()));
+        // Staging on the source's own volume links the files instead of writing them: the
+        // temporary folder lies on another volume, the shared-memory one, where they are written.
+        m_shm = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/tarsel-test-XXXXXX"));
+        QVERIFY2(m_shm->isValid(), "no folder on another volume for the temporary files");
+        m_app->environment.insert(QStringLiteral("TMPDIR"),
+                                  m_shm->path() + QStringLiteral("/temp"));
+        QVERIFY(QDir().mkpath(m_shm->path() + QStringLiteral("/temp")));
         m_app->childSetup = [] {
             ::signal(SIGXFSZ, SIG_IGN);
             const rlimit limit{256 * 1024, 256 * 1024};
