@@ -58,7 +58,10 @@ void TForm1::runCommand()
             runArchiveJob();
         else
             DO_COPYExecute();
-        if (chk_OPEN->isChecked())
+        // A run without any display (a scheduler's) has no desktop to open the target on.
+        const bool displayed = !(Unattended::active() &&
+                                 QGuiApplication::platformName() == QLatin1String("offscreen"));
+        if (chk_OPEN->isChecked() && displayed)
             Open_CibleExecute();
     }
     const int count = int(ListBox1.size());

@@ -102,6 +102,9 @@ void TestUnattended::runEndsWithItsOutcome_data()
     const QString staged = QStringLiteral("ERREUR : 1 fichier\\(s\\) n'ont pas pu être copiés "
                                           "dans le dossier temporaire, archive non créée");
     QTest::newRow("clean copy") << "" << false << 0 << QStringList();
+    // No display, no desktop to open the target on: nothing to report either.
+    QTest::newRow("clean copy, destination to open")
+        << "open destination" << false << 0 << QStringList();
     QTest::newRow("clean archive") << "" << true << 0 << QStringList{"^Compression OK$"};
     QTest::newRow("missing source")
         << "missing source" << false << 2
@@ -154,7 +157,9 @@ void TestUnattended::runEndsWithItsOutcome()
     QFETCH(QStringList, lines);
 
     setUp(zip);
-    if (fault == "missing source") {
+    if (fault == "open destination") {
+        m_app->setOption("chk_OPEN", true);
+    } else if (fault == "missing source") {
         m_app->set(QStringLiteral("DOSSIER"), QStringLiteral("SOURCE"),
                    m_dir->path() + QStringLiteral("/absent/"));
     } else if (fault == "missing target") {
