@@ -30,6 +30,13 @@ inline int RunSevenZip(const QStringList &arguments)
     return process.exitCode();
 }
 
+// A file's bytes; "<none>" when it cannot be read.
+inline QByteArray ContentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
+}
+
 // Writes a file with its folders and gives it a last-write time; false when that failed.
 inline bool WriteStampedFile(const QString &path, const QByteArray &content, const QDateTime &stamp)
 {

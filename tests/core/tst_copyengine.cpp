@@ -1,6 +1,8 @@
 #include "core/copyengine.h"
 #include "core/error.h"
 
+#include "../support.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -38,12 +40,6 @@ void MakeFile(const QString &path, const QByteArray &content, qint64 utcMsecs = 
     file.write(content);
     file.close();
     SetUtcTime(path, utcMsecs);
-}
-
-QByteArray Content(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
 }
 
 // Every word a row receives, in order; the first pass's folder mark reads "grid:Créé".
@@ -256,10 +252,10 @@ void TestCopyEngine::words()
                                 ? QStringList{"Echec: Création de dossier\r" + m_target + "sub/"}
                                 : QStringList());
     if (copied) {
-        QCOMPARE(Content(target), QByteArray("new content"));
+        QCOMPARE(ContentOf(target), QByteArray("new content"));
         QCOMPARE(FileLastWriteTime(target), FileLastWriteTime(source));
     } else if (twist != "folder is a file") {
-        QCOMPARE(Content(target), targetTime == NoTarget ? QByteArray("<none>") : "old");
+        QCOMPARE(ContentOf(target), targetTime == NoTarget ? QByteArray("<none>") : "old");
     }
 }
 
@@ -290,7 +286,7 @@ void TestCopyEngine::timeAndPermissionsKept()
     QVERIFY(::stat(QFile::encodeName(target).constData(), &st) == 0);
     QCOMPARE(st.st_mode & 07777, mode_t(mode));
     QCOMPARE(st.st_mtim.tv_sec * 1000 + st.st_mtim.tv_nsec / 1000000, SourceTime);
-    QCOMPARE(Content(target), QByteArray(200000, 'x'));
+    QCOMPARE(ContentOf(target), QByteArray(200000, 'x'));
     QCOMPARE(FileLastWriteTime(m_target + "missing"), 0);
 }
 
@@ -338,7 +334,7 @@ void TestCopyEngine::interruptedCopyKeepsOldTarget()
     ::chmod(QFile::encodeName(m_target).constData(), 0755);
 
     QVERIFY(threw);
-    QCOMPARE(Content(target), oldTarget ? QByteArray("old content") : QByteArray("<none>"));
+    QCOMPARE(ContentOf(target), oldTarget ? QByteArray("old content") : QByteArray("<none>"));
     QCOMPARE(QDir(m_target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              oldTarget ? QStringList{"big.bin"} : QStringList());
 }
@@ -390,7 +386,7 @@ void TestCopyEngine::sourceChangedDuringCopy()
     const QString word = oldTarget ? CopyWords::Replaced : CopyWords::Created;
     QCOMPARE(sink.history.first(), (QStringList{"", word, CopyWords::Failed}));
     QCOMPARE(summary.failed, 1);
-    QCOMPARE(Content(target), oldTarget ? QByteArray("old content") : QByteArray("<none>"));
+    QCOMPARE(ContentOf(target), oldTarget ? QByteArray("old content") : QByteArray("<none>"));
     QCOMPARE(QDir(m_target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              oldTarget ? QStringList{"big.bin"} : QStringList());
 }
@@ -420,7 +416,7 @@ void TestCopyEngine::leftoverTemporariesRemoved()
     QCOMPARE(QDir(folder).entryList(
                  QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System, QDir::Name),
              expected);
-    QCOMPARE(Content(m_target + "elsewhere/.tarsel-AbC123"), QByteArray("not written to"));
+    QCOMPARE(ContentOf(m_target + "elsewhere/.tarsel-AbC123"), QByteArray("not written to"));
 }
 
 void TestCopyEngine::sameFileThroughLinkedFolderRefused()
@@ -438,7 +434,7 @@ void TestCopyEngine::sameFileThroughLinkedFolderRefused()
     const CopySummary summary = RunCopy({source}, m_source, linked, true, sink);
     QCOMPARE(sink.history.first(), (QStringList{"", CopyWords::Replaced, CopyWords::Failed}));
     QCOMPARE(summary.failed, 1);
-    QCOMPARE(Content(source), QByteArray("precious"));
+    QCOMPARE(ContentOf(source), QByteArray("precious"));
     QCOMPARE(QDir(m_source).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{"f.txt"});
 }
@@ -461,8 +457,8 @@ void TestCopyEngine::hiddenFileFolderMadeWhenItsTurnComes()
     QCOMPARE(sink.history[2], (QStringList{"grid:" + created, "", created}));
     QCOMPARE(summary.failed, 0);
     QVERIFY(sink.messages.isEmpty());
-    QCOMPARE(Content(m_target + "alone/deeper/.hidden"), QByteArray("x"));
-    QCOMPARE(Content(m_target + "mixed/.hidden"), QByteArray("x"));
+    QCOMPARE(ContentOf(m_target + "alone/deeper/.hidden"), QByteArray("x"));
+    QCOMPARE(ContentOf(m_target + "mixed/.hidden"), QByteArray("x"));
 }
 
 void TestCopyEngine::sinkErrorReachesCaller()
@@ -542,7 +538,7 @@ void TestCopyEngine::workersKeepRowOrder()
         const QString target = m_target + path.mid(m_source.size());
         if (QFileInfo(path).isFile() && path != excluded && path != throwing &&
             !path.startsWith(m_source + "blocked/") && !path.endsWith("kept.txt")) {
-            QCOMPARE(Content(target), Content(path));
+            QCOMPARE(ContentOf(target), ContentOf(path));
             QCOMPARE(FileLastWriteTime(target), FileLastWriteTime(path));
         }
     }

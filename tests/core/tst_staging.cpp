@@ -2,6 +2,8 @@
 #include "core/nativepath.h"
 #include "core/staging.h"
 
+#include "../support.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -47,12 +49,6 @@ bool MakeFile(const QString &path, const QByteArray &content, mode_t mode)
     const timespec times[2] = {time, time};
     return ::utimensat(AT_FDCWD, PathToNative(path).c_str(), times, 0) == 0 &&
            ::chmod(PathToNative(path).c_str(), mode) == 0;
-}
-
-QByteArray Content(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
 }
 
 class RecordingSink : public CopySink
@@ -159,8 +155,8 @@ void TestStaging::stagedByLinkOnTheSourceVolume()
     QCOMPARE(QProcess::execute(sevenZip, {"x", "-bso0", "-o" + extracted, archive}), 0);
     const QString root = extracted + QDir(staging.path()).dirName() + "/";
     QVERIFY(S_ISREG(StatOf(root + "sub/b.sh").st_mode));
-    QCOMPARE(Content(root + "a.txt"), QByteArray("alpha"));
-    QCOMPARE(Content(root + "sub/b.sh"), QByteArray(100000, 'b'));
+    QCOMPARE(ContentOf(root + "a.txt"), QByteArray("alpha"));
+    QCOMPARE(ContentOf(root + "sub/b.sh"), QByteArray(100000, 'b'));
 }
 
 // Where no link can be made, the file is copied with its time and permission bits.
@@ -179,7 +175,7 @@ void TestStaging::stagedByCopyOnAnotherVolume()
     QCOMPARE(StatOf(m_source + "sub/b.sh").st_nlink, nlink_t(1));
     QCOMPARE(staged.st_mode & 07777, mode_t(0751));
     QCOMPARE(MsecsOf(staged), SourceTime);
-    QCOMPARE(Content(staging.path() + "sub/b.sh"), QByteArray(100000, 'b'));
+    QCOMPARE(ContentOf(staging.path() + "sub/b.sh"), QByteArray(100000, 'b'));
 }
 
 void TestStaging::wordsAndFailuresAsForACopy_data()
@@ -246,8 +242,8 @@ void TestStaging::removalLeavesTheSources()
     staging.remove();
     QVERIFY(staging.path().isEmpty());
     QCOMPARE(StatOf(path).st_ino, ino_t(0));
-    QCOMPARE(Content(m_source + "a.txt"), QByteArray("alpha"));
-    QCOMPARE(Content(m_source + "sub/b.sh"), QByteArray(100000, 'b'));
+    QCOMPARE(ContentOf(m_source + "a.txt"), QByteArray("alpha"));
+    QCOMPARE(ContentOf(m_source + "sub/b.sh"), QByteArray(100000, 'b'));
     QCOMPARE(StatOf(m_source + "a.txt").st_nlink, nlink_t(1));
 }
 

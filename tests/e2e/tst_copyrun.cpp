@@ -79,12 +79,6 @@ ino_t inodeOf(const QString &path)
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
 }
 
-QByteArray contentOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
 } // namespace
 
 class TestCopyRun : public QObject
@@ -137,13 +131,13 @@ void TestCopyRun::unattendedCopyOfTodaysFiles()
         if (!file.expected)
             continue;
         const QString copied = target + u'/' + file.relative;
-        QCOMPARE(contentOf(copied), contentOf(source + u'/' + file.relative));
+        QCOMPARE(ContentOf(copied), ContentOf(source + u'/' + file.relative));
         QCOMPARE(QFileInfo(copied).lastModified(), stampFor(file, today));
     }
 
     // The log lists the selected paths, one per line.
     const QString log =
-        QString::fromUtf8(contentOf(app.folder() + QStringLiteral("/LISTE_FICHIERS.LOG")));
+        QString::fromUtf8(ContentOf(app.folder() + QStringLiteral("/LISTE_FICHIERS.LOG")));
     QStringList logged = log.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     for (QString &path : logged)
         path = QDir(source).relativeFilePath(path);

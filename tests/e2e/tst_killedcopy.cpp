@@ -136,12 +136,6 @@ QByteArray RandomBytes(qsizetype size)
     return bytes;
 }
 
-QByteArray ContentOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
 } // namespace
 
 class TestKilledCopy : public QObject
