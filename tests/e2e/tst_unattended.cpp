@@ -134,6 +134,10 @@ void TestUnattended::runEndsWithItsOutcome_data()
         << "small volume" << true << 1
         << QStringList{"^Echec : .*/gros\\.bin : " + SystemText(EFBIG) + "$",
                        "^Echec : .*/temp/.* : " + staged + "$"};
+    QTest::newRow("temporary folder without room for the selection")
+        << "no room" << true << 1
+        << QStringList{"^Espace insuffisant dans le dossier temporaire \".*/temp/\" : .* Mo "
+                       "libres pour .* Mo à copier$"};
     QTest::newRow("7-Zip missing")
         << "7-Zip missing" << true << 2
         << QStringList{"^Localisez le fichier 7z\\.exe$",
@@ -206,6 +210,17 @@ void TestUnattended::runEndsWithItsOutcome()
                                    {Today().toSecsSinceEpoch(), 0}};
         QVERIFY(::utimensat(folder, QFile::encodeName(name), today, 0) == 0);
         ::close(folder);
+    } else if (fault == "no room") {
+        // A sparse file of a tebibyte, more than the temporary folder has on its own volume.
+        QFile huge(m_source + QStringLiteral("enorme.img"));
+        QVERIFY(huge.open(QIODevice::ReadWrite) && huge.resize(qint64(1) << 40));
+        QVERIFY(huge.setFileTime(Today(), QFileDevice::FileModificationTime));
+        huge.close();
+        m_shm = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/tarsel-test-XXXXXX"));
+        QVERIFY2(m_shm->isValid(), "no folder on another volume for the temporary files");
+        m_app->environment.insert(QStringLiteral("TMPDIR"),
+                                  m_shm->path() + QStringLiteral("/temp"));
+        QVERIFY(QDir().mkpath(m_shm->path() + QStringLiteral("/temp")));
     } else if (fault == "small volume") {
         QVERIFY(WriteStampedFile(m_source + QStringLiteral("gros.bin"), QByteArray(1 << 20, 'g'),
                                  Today()));
