@@ -43,6 +43,19 @@ public:
         IniWriteBool(QStringLiteral("OPTIONS"), QString::fromLatin1(name), ticked, settingsFile());
     }
 
+    // Settings of a scheduled run: these folders, "Lancer la copie automatiquement à
+    // l'ouverture" and "Fermer automatiquement à la fin de la copie" ticked, a copy or an
+    // archive, nothing opened on the desktop at the end.
+    void setUnattendedRun(const QString &source, const QString &target, bool zip) const
+    {
+        set(QStringLiteral("DOSSIER"), QStringLiteral("SOURCE"), source);
+        set(QStringLiteral("DOSSIER"), QStringLiteral("CIBLE"), target);
+        setOption("chk_AutoRun", true);
+        setOption("chk_AutoClose", true);
+        setOption("chk_ZIP", zip);
+        setOption("chk_OPEN", false);
+    }
+
     // Variables set (or, with an empty value, removed) in the program's environment.
     QMap<QString, QString> environment;
     // Runs in the started process just before the program: limits, another account.

@@ -77,12 +77,7 @@ void TestArchiveSafety::init()
     QDir().mkpath(m_temp);
     m_app = std::make_unique<PortableCopy>(m_dir->path() + QStringLiteral("/programme"));
     m_app->environment.insert(QStringLiteral("TMPDIR"), m_temp);
-    m_app->set(QStringLiteral("DOSSIER"), QStringLiteral("SOURCE"), m_source);
-    m_app->set(QStringLiteral("DOSSIER"), QStringLiteral("CIBLE"), m_target);
-    m_app->setOption("chk_AutoRun", true);
-    m_app->setOption("chk_AutoClose", true);
-    m_app->setOption("chk_ZIP", true);
-    m_app->setOption("chk_OPEN", false);
+    m_app->setUnattendedRun(m_source, m_target, true);
     m_app->set(QStringLiteral("OPTIONS"), QStringLiteral("SEVENZIP_EXE"), SevenZipForTests());
     const QDateTime today(QDate::currentDate(), QTime(9, 0));
     QVERIFY(WriteStampedFile(m_source + QStringLiteral("index.html"), "<html/>", today));

@@ -108,12 +108,7 @@ void TestCopyRun::unattendedCopyOfTodaysFiles()
         QDir().mkpath(target);
         today = QDate::currentDate();
         makeTree(source, today);
-        app.set(QStringLiteral("DOSSIER"), QStringLiteral("SOURCE"), source);
-        app.set(QStringLiteral("DOSSIER"), QStringLiteral("CIBLE"), target);
-        app.setOption("chk_AutoRun", true);
-        app.setOption("chk_AutoClose", true);
-        app.setOption("chk_ZIP", false);
-        app.setOption("chk_OPEN", false);
+        app.setUnattendedRun(source, target, false);
         QVERIFY2(app.run(exitCode, errors), "the program did not end by itself");
         if (QDate::currentDate() == today)
             break;

@@ -191,12 +191,7 @@ void TestHostileNames::copiedAndArchivedByteForByte()
             std::filesystem::remove_all(QFile::encodeName(staging).toStdString());
     });
     PortableCopy app(dir.path() + QStringLiteral("/programme"));
-    app.set(QStringLiteral("DOSSIER"), QStringLiteral("SOURCE"), source);
-    app.set(QStringLiteral("DOSSIER"), QStringLiteral("CIBLE"), target);
-    app.setOption("chk_AutoRun", true);
-    app.setOption("chk_AutoClose", true);
-    app.setOption("chk_ZIP", zip);
-    app.setOption("chk_OPEN", false);
+    app.setUnattendedRun(source, target, zip);
     app.set(QStringLiteral("OPTIONS"), QStringLiteral("SEVENZIP_EXE"), SevenZipConsole());
 
     const Tree expected = ExpectedTree(paths);

@@ -166,12 +166,7 @@ void TestKilledCopy::killedReplacementKeepsTargetWhole()
     const QString target = dir.path() + QStringLiteral("/cible");
     const QString targetFile = target + QStringLiteral("/gros.bin");
     PortableCopy app(dir.path() + QStringLiteral("/programme"));
-    app.set(QStringLiteral("DOSSIER"), QStringLiteral("SOURCE"), source);
-    app.set(QStringLiteral("DOSSIER"), QStringLiteral("CIBLE"), target);
-    app.setOption("chk_AutoRun", true);
-    app.setOption("chk_AutoClose", true);
-    app.setOption("chk_ZIP", false);
-    app.setOption("chk_OPEN", false);
+    app.setUnattendedRun(source, target, false);
     app.setOption("chk_FORCE", true);
     const QByteArray newContent = RandomBytes(8 << 20);
     const QByteArray oldContent = RandomBytes(3 << 20);

@@ -79,12 +79,7 @@ void TestUnattended::init()
 
 void TestUnattended::setUp(bool zip)
 {
-    m_app->set(QStringLiteral("DOSSIER"), QStringLiteral("SOURCE"), m_source);
-    m_app->set(QStringLiteral("DOSSIER"), QStringLiteral("CIBLE"), m_target);
-    m_app->setOption("chk_AutoRun", true);
-    m_app->setOption("chk_AutoClose", true);
-    m_app->setOption("chk_ZIP", zip);
-    m_app->setOption("chk_OPEN", false);
+    m_app->setUnattendedRun(m_source, m_target, zip);
     m_app->set(QStringLiteral("OPTIONS"), QStringLiteral("SEVENZIP_EXE"), SevenZipForTests());
     QVERIFY(WriteStampedFile(m_source + QStringLiteral("a.txt"), "a", Today()));
     QVERIFY(WriteStampedFile(m_source + QStringLiteral("sous/b.txt"), "b", Today()));

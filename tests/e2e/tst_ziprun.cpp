@@ -27,12 +27,7 @@ void TestZipRun::unattendedArchiveOfTodaysFiles()
     const QString target = dir.path() + QStringLiteral("/archives");
     QDir().mkpath(target);
     PortableCopy app(dir.path() + QStringLiteral("/programme"));
-    app.set(QStringLiteral("DOSSIER"), QStringLiteral("SOURCE"), source);
-    app.set(QStringLiteral("DOSSIER"), QStringLiteral("CIBLE"), target);
-    app.setOption("chk_AutoRun", true);
-    app.setOption("chk_AutoClose", true);
-    app.setOption("chk_ZIP", true);
-    app.setOption("chk_OPEN", false);
+    app.setUnattendedRun(source, target, true);
     QFile exclusions(app.folder() + QStringLiteral("/exclusions@") + UserComputerTag() +
                      QStringLiteral(".txt"));
     QVERIFY(exclusions.open(QIODevice::WriteOnly));
