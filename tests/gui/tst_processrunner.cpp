@@ -88,6 +88,16 @@ QString archivePath(const QTemporaryDir &root)
                        root.filePath(QStringLiteral("Mon Site")), QDate(2022, 3, 14));
 }
 
+// A 7-Zip to run, a staging tree and the archive to make of it, in a folder of their own.
+struct ArchiveCase {
+    QTemporaryDir root;
+    QString sevenZip = SevenZipForTests();
+    QString staging = makeStagingTree(root);
+    QString archive = archivePath(root);
+
+    bool ready() const { return root.isValid() && !sevenZip.isEmpty() && !staging.isEmpty(); }
+};
+
 QString startError(ProcessRunner &runner, const QString &program, const QStringList &arguments)
 {
     try {
@@ -174,13 +184,9 @@ void TestProcessRunner::packsStagingTree_data()
 void TestProcessRunner::packsStagingTree()
 {
     QFETCH(bool, waited);
-    const QString sevenZip = SevenZipForTests();
-    QVERIFY2(!sevenZip.isEmpty(), "7-Zip (7zz, 7z or 7za) is not installed");
-    QTemporaryDir root;
-    QVERIFY(root.isValid());
-    const QString staging = makeStagingTree(root);
-    QVERIFY(!staging.isEmpty());
-    const QString archive = archivePath(root);
+    const ArchiveCase archiveCase;
+    QVERIFY2(archiveCase.ready(), "7-Zip (7zz, 7z or 7za) is not installed, or no staging tree");
+    const auto &[root, sevenZip, staging, archive] = archiveCase;
 
     ProcessRunner runner;
     Recorder recorder(runner);
@@ -209,13 +215,9 @@ void TestProcessRunner::packsStagingTree()
 
 void TestProcessRunner::passwordProtectsArchive()
 {
-    const QString sevenZip = SevenZipForTests();
-    QVERIFY2(!sevenZip.isEmpty(), "7-Zip (7zz, 7z or 7za) is not installed");
-    QTemporaryDir root;
-    QVERIFY(root.isValid());
-    const QString staging = makeStagingTree(root);
-    QVERIFY(!staging.isEmpty());
-    const QString archive = archivePath(root);
+    const ArchiveCase archiveCase;
+    QVERIFY2(archiveCase.ready(), "7-Zip (7zz, 7z or 7za) is not installed, or no staging tree");
+    const auto &[root, sevenZip, staging, archive] = archiveCase;
 
     ProcessRunner runner;
     Recorder recorder(runner);
@@ -246,14 +248,9 @@ void TestProcessRunner::passwordProtectsArchive()
 // and its environment does not hold the password either.
 void TestProcessRunner::passwordNeitherInCommandLineNorEnvironment()
 {
-    const QString sevenZip = SevenZipForTests();
-    if (sevenZip.isEmpty())
-        QSKIP("7-Zip is not installed");
-    QTemporaryDir root;
-    QVERIFY(root.isValid());
-    const QString staging = makeStagingTree(root);
-    QVERIFY(!staging.isEmpty());
-    const QString archive = archivePath(root);
+    const ArchiveCase archiveCase;
+    QVERIFY2(archiveCase.ready(), "7-Zip (7zz, 7z or 7za) is not installed, or no staging tree");
+    const auto &[root, sevenZip, staging, archive] = archiveCase;
     // 7-Zip waits on this named pipe among the files until the test lets it go.
     const QByteArray pipe = QFile::encodeName(staging + QStringLiteral("pipe"));
     QVERIFY(::mkfifo(pipe.constData(), 0600) == 0);
@@ -287,13 +284,9 @@ void TestProcessRunner::passwordNeitherInCommandLineNorEnvironment()
 
 void TestProcessRunner::destructionWaitsForChild()
 {
-    const QString sevenZip = SevenZipForTests();
-    QVERIFY2(!sevenZip.isEmpty(), "7-Zip (7zz, 7z or 7za) is not installed");
-    QTemporaryDir root;
-    QVERIFY(root.isValid());
-    const QString staging = makeStagingTree(root);
-    QVERIFY(!staging.isEmpty());
-    const QString archive = archivePath(root);
+    const ArchiveCase archiveCase;
+    QVERIFY2(archiveCase.ready(), "7-Zip (7zz, 7z or 7za) is not installed, or no staging tree");
+    const auto &[root, sevenZip, staging, archive] = archiveCase;
 
     {
         ProcessRunner runner;
