@@ -236,7 +236,6 @@ private:
     bool m_runFromSelection = false; // a run started by a selection never starts another one
     int m_lastFailed = 0;
     int m_walkFailures = 0;  // folders the last selection could not list
-    QString m_archivePath;   // the archive the running or last 7-Zip writes
     StagingFolder m_staging; // the staging folder of the running or last archive run
     ArchiveWork m_archive;   // the temporary archive 7-Zip writes
     int m_copyFiles = 0;

@@ -112,10 +112,8 @@ void TForm1::runArchiveJob()
                  TextPrompt::ask(this, Texts::PasswordCaption, Texts::PasswordLabel, password))
             ZipPasswordSwitch = QStringLiteral("-p") + password;
     }
-    const QString archivePath = IncludeTrailingDelimiter(DirCIBLE->text()) + name;
-    m_archivePath = archivePath;
     // 7-Zip writes a temporary archive that takes the final name only when it is complete.
-    m_archive.begin(archivePath);
+    m_archive.begin(IncludeTrailingDelimiter(DirCIBLE->text()) + name);
     Memo1->appendLine(SevenZipCommandLineText(SevenZipExe, ZipPasswordSwitch,
                                               m_archive.workingPath(), ZipStagingFolder));
     // The password reaches 7-Zip on its standard input, never on its command line.
@@ -135,7 +133,7 @@ void TForm1::finishArchive(int exitCode)
             m_archive.commit();
     } catch (const std::exception &e) {
         Unattended::setOutcome(RunOutcome::Failed);
-        Unattended::reportFailure(m_archivePath, errorMessage(e));
+        Unattended::reportFailure(m_archive.finalPath(), errorMessage(e));
     }
     m_archive.abandon();
     m_staging.remove();
@@ -167,11 +165,11 @@ void TForm1::JvCreateProcess1Terminate(int exitCode)
         return;
     if (exitCode != 0) {
         Unattended::setOutcome(RunOutcome::Failed);
-        Unattended::reportFailure(
-            m_archivePath, Texts::ArchiveFailed.arg(exitCode).arg(SevenZipExitText(exitCode)));
-    } else if (!QFileInfo::exists(m_archivePath)) {
+        Unattended::reportFailure(m_archive.finalPath(), Texts::ArchiveFailed.arg(exitCode).arg(
+                                                             SevenZipExitText(exitCode)));
+    } else if (!QFileInfo::exists(m_archive.finalPath())) {
         Unattended::setOutcome(RunOutcome::Failed);
-        Unattended::reportFailure(m_archivePath, Texts::ArchiveMissing);
+        Unattended::reportFailure(m_archive.finalPath(), Texts::ArchiveMissing);
     }
     setPanelText(2, ArchiveDoneText(DirCIBLE->text(), exitCode));
     if (Memo1->toPlainText().contains(Texts::SuccessLine))
