@@ -205,11 +205,6 @@ QString TargetFolderFor(const QString &path, int sourceLength, const QString &ta
     return targetText + FolderPart(path).mid(sourceLength);
 }
 
-bool ForceDirectories(const QString &folder)
-{
-    return platform::CreateFolders(PathToNative(folder)) == 0;
-}
-
 qint64 FileLastWriteTime(const QString &path)
 {
     const platform::PathInfo info = platform::QueryPath(PathToNative(path));

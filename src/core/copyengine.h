@@ -20,8 +20,6 @@ QString NamePart(const QString &path);
 // The target folder of a listed file: targetText followed by the file's folder part without
 // its first sourceLength characters (the cut is by length only).
 QString TargetFolderFor(const QString &path, int sourceLength, const QString &targetText);
-// Creates the folder with its missing parents; true when it exists afterwards.
-bool ForceDirectories(const QString &folder);
 // Last-write time in local milliseconds, links followed; 0 when the path names nothing.
 qint64 FileLastWriteTime(const QString &path);
 // Strictly later, to the millisecond.

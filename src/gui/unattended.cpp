@@ -72,11 +72,4 @@ void reportSummary(const QStringList &words, int failures)
         SummaryLine(CountWords(words), failures, double(runClock.elapsed()) / 1000.0, runOutcome));
 }
 
-void end()
-{
-    unattended = false;
-    reportConsole = nullptr;
-    runOutcome = RunOutcome::Done;
-}
-
 } // namespace Unattended

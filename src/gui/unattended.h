@@ -30,7 +30,4 @@ RunOutcome outcome();
 // The summary line of the rows' words and the counted failures, with the time since begin().
 void reportSummary(const QStringList &words, int failures);
 
-// Back to interactive use (for tests that run several starts in one process).
-void end();
-
 } // namespace Unattended
