@@ -8,6 +8,17 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
+#include <QTime>
+
+// Waits out the last two minutes of a day, so that files a test writes "today" and the program
+// it starts see the same day, whatever the time the test runs at.
+inline void AwayFromMidnight()
+{
+    const QTime now = QTime::currentTime();
+    if (now.secsTo(QTime(23, 59, 59)) < 120)
+        QThread::msleep(quint64(now.msecsTo(QTime(23, 59, 59, 999))) + 1000);
+}
 
 // The 7-Zip console program of this machine, or "" when none is installed.
 inline QString SevenZipForTests()

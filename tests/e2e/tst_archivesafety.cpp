@@ -68,6 +68,7 @@ private:
 
 void TestArchiveSafety::init()
 {
+    AwayFromMidnight();
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_source = m_dir->path() + QStringLiteral("/Site/");

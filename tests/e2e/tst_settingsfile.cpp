@@ -4,6 +4,8 @@
 
 #include "portable.h"
 
+#include "../support.h"
+
 #include <QMap>
 #include <QTemporaryDir>
 
@@ -21,6 +23,7 @@ private slots:
 
 void TestSettingsFile::fullVolumeKeepsSettings()
 {
+    AwayFromMidnight();
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString source = dir.filePath(QStringLiteral("source"));

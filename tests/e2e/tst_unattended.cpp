@@ -63,6 +63,7 @@ private:
 
 void TestUnattended::init()
 {
+    AwayFromMidnight();
     m_shm.reset();
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());

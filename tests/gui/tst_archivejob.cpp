@@ -229,6 +229,7 @@ void TestArchiveJob::missingArchiverIsReported()
 // tray says so, and a refused second start does not bring the closed window back.
 void TestArchiveJob::closeWaitsForTheArchiver()
 {
+    AwayFromMidnight();
     const QString source = m_dir.path() + QStringLiteral("/lent/");
     const QString target = m_dir.path() + QStringLiteral("/lent-archives/");
     QDir().mkpath(target);
