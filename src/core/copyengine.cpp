@@ -154,10 +154,16 @@ public:
         m_work.notify_one();
     }
 
+    // Wakes only when this row is done: the caller waits for a row some way ahead of the first
+    // and then says all the rows before it, one wake-up for many rows.
     void waitFor(const PendingRow &row)
     {
         std::unique_lock lock(m_mutex);
+        if (row.done)
+            return;
+        m_awaited = &row;
         m_done.wait(lock, [&row] { return row.done; });
+        m_awaited = nullptr;
     }
 
 private:
@@ -174,7 +180,8 @@ private:
             CopyRow(row, m_mode, [&row](std::int64_t bytes) { row.bytes += bytes; });
             lock.lock();
             row.done = true;
-            m_done.notify_all();
+            if (m_awaited == &row)
+                m_done.notify_one();
         }
     }
 
@@ -185,6 +192,7 @@ private:
     std::condition_variable m_done;
     std::deque<PendingRow *> m_queue;
     std::vector<std::thread> m_threads;
+    const PendingRow *m_awaited = nullptr;
     bool m_stopping = false;
 };
 
@@ -294,7 +302,9 @@ CopySummary RunCopy(const QStringList &paths, const QString &sourceText, const Q
     // the workers while the next rows are decided; every word, failure and message reaches the
     // sink from this thread, strictly in row order, once the row's copy is done.
     CopySummary summary;
-    QSet<QString> tried;
+    // The hashes of the targets already decided in folders this run made: a target whose hash
+    // is there (the same target twice, or another with the same hash) is asked again.
+    QSet<std::size_t> tried;
     QSet<QString> pendingTargets;
     // The folders of the row decided last, which the next rows share as a rule.
     QString sourceFolder;
@@ -387,8 +397,9 @@ CopySummary RunCopy(const QStringList &paths, const QString &sourceText, const Q
         if (pendingTargets.contains(row.target))
             while (!pending.empty())
                 sayFirst();
+        const std::size_t targetHash = qHash(row.target);
         const bool knownMissing =
-            (createdFolders.contains(targetFolder) && !tried.contains(row.target)) ||
+            (createdFolders.contains(targetFolder) && !tried.contains(targetHash)) ||
             failedFolders.contains(targetFolder);
         row.nativeTarget = nativeTargetFolder + nativeName;
         if (!knownMissing)
@@ -403,7 +414,7 @@ CopySummary RunCopy(const QStringList &paths, const QString &sourceText, const Q
             return;
         }
         if (knownMissing)
-            tried.insert(row.target);
+            tried.insert(targetHash);
         try {
             if (sink.isExcluded(path)) {
                 row.step = PendingRow::Step::Excluded;
@@ -425,8 +436,14 @@ CopySummary RunCopy(const QStringList &paths, const QString &sourceText, const Q
     };
 
     for (int index = 0; index < rows; ++index) {
-        if (pending.size() >= ahead)
-            sayFirst();
+        if (pending.size() >= ahead) {
+            // Half of the rows ahead go out at once, after one wait for the last of them.
+            const std::size_t batch = std::max<std::size_t>(ahead / 2, 1);
+            if (pending[batch - 1]->onWorker)
+                copyWorkers.waitFor(*pending[batch - 1]);
+            for (std::size_t said = 0; said < batch; ++said)
+                sayFirst();
+        }
         auto row = std::make_unique<PendingRow>();
         row->row = index;
         row->path = paths[index];

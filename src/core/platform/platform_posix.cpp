@@ -1,6 +1,7 @@
 #include "platform.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
@@ -163,29 +164,36 @@ bool SameTimespec(const timespec &a, const timespec &b)
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-// The source still is the file that was opened, with the size and last-write time it had then:
-// asked both of the open file and of its path, so that a file put in its place is seen too.
-bool SourceUnchanged(int in, const std::string &source, const struct stat &from)
+// The source still is the file that was opened, with the size and last-write time it had then.
+// Its path is asked: a path that still names the opened file gives that file's own size and
+// times, and a file put in its place has another number.
+bool SourceUnchanged(const std::string &source, const struct stat &from)
 {
-    const auto same = [&from](const struct stat &now) {
-        return now.st_dev == from.st_dev && now.st_ino == from.st_ino &&
-               now.st_size == from.st_size && SameTimespec(now.st_mtim, from.st_mtim);
-    };
     struct stat now;
-    return ::fstat(in, &now) == 0 && same(now) && ::stat(source.c_str(), &now) == 0 && same(now);
+    return ::stat(source.c_str(), &now) == 0 && now.st_dev == from.st_dev &&
+           now.st_ino == from.st_ino && now.st_size == from.st_size &&
+           SameTimespec(now.st_mtim, from.st_mtim);
 }
 
+// Whether linking by the open file itself was refused once: the process lacks the capability
+// it needs, and the links go through /proc from then on.
+std::atomic<bool> EmptyPathLinkRefused{false};
+
 // Gives the open file one more name (a file opened with O_TMPFILE its first); fails with EEXIST
-// when the name is taken.
+// when the name is taken. A process with the right capability links the open file directly,
+// which spares the system a look-up in /proc; others name it through /proc.
 int LinkOpenFile(int fd, const std::string &path)
 {
+    if (!EmptyPathLinkRefused.load(std::memory_order_relaxed)) {
+        if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0)
+            return 0;
+        if (errno != ENOENT && errno != EPERM)
+            return errno;
+        EmptyPathLinkRefused.store(true, std::memory_order_relaxed);
+    }
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0)
-        return 0;
-    if (errno == EEXIST)
-        return errno;
-    // Without /proc, a process with the right capability can still do it.
-    return ::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0 ? 0 : errno;
+    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0
+                                                                                            : errno;
 }
 
 #ifdef O_TMPFILE
@@ -230,7 +238,7 @@ bool CopyUnnamed(int in, const std::string &source, const struct stat &from,
         return errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL ? false : failed(errno);
     if (const int error = Fill(in, out.get(), from, mode & ~CreationMask, progress))
         return failed(error);
-    if (!SourceUnchanged(in, source, from)) {
+    if (!SourceUnchanged(source, from)) {
         result = CopyResult{CopyStatus::SourceChanged, 0};
         return true;
     }
@@ -457,7 +465,7 @@ CopyResult CopyFileReplacing(const SourceFile &source, const NativeString &targe
     CopyResult result;
     if (error)
         result = failed(error);
-    else if (!SourceUnchanged(in, source.path(), from))
+    else if (!SourceUnchanged(source.path(), from))
         result = CopyResult{CopyStatus::SourceChanged, 0};
     else if (::rename(temporary.c_str(), target.c_str()) != 0)
         result = failed(errno);
@@ -483,7 +491,7 @@ Shared ShareFile(const SourceFile &source, const NativeString &target)
     const timespec times[2] = {from.st_atim, from.st_mtim};
     if (::ioctl(out.get(), FICLONE, in) == 0 && ::fchmod(out.get(), from.st_mode & 0777) == 0 &&
         ::futimens(out.get(), times) == 0 && out.close() == 0 &&
-        SourceUnchanged(in, source.path(), from))
+        SourceUnchanged(source.path(), from))
         return Shared::Cloned;
     ::unlink(target.c_str());
 #endif
