@@ -21,7 +21,10 @@ class ListingSink : public ScanSink
 {
 public:
     void folderEntered(const QString &) override {}
-    void fileSelected(const QString &path, qint64, qint64, int, int) override { paths << path; }
+    void fileSelected(const QString &path, qint64, qint64, int, int) override
+    {
+        rows.append(path, QString());
+    }
     void folderFound(const QString &) override {}
     bool folderFilesDone() override { return true; }
     void folderUnreadable(const QString &folder, const QString &reason) override
@@ -29,7 +32,7 @@ public:
         std::fprintf(stderr, "%s: %s\n", qPrintable(folder), qPrintable(reason));
     }
 
-    QStringList paths;
+    SelectionRows rows;
 };
 
 class QuietCopySink : public CopySink
@@ -74,9 +77,9 @@ int main(int argc, char *argv[])
     QElapsedTimer timer;
     timer.start();
     const CopySummary summary =
-        RunCopy(listing.paths, source, target, true, sink, CopyMode::Copy, workers);
+        RunCopy(listing.rows, source, target, true, sink, CopyMode::Copy, workers);
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
-    std::printf("%lld %.6f %d\n", static_cast<long long>(listing.paths.size()), seconds,
+    std::printf("%lld %.6f %d\n", static_cast<long long>(listing.rows.size()), seconds,
                 summary.failed);
     return summary.failed == 0 ? 0 : 1;
 }

@@ -77,7 +77,7 @@ int main(int argc, char *argv[])
     timer.start();
     select->trigger();
     const double walkSeconds = timer.elapsed() / 1000.0;
-    const qint64 rows = form.ListBox1.size();
+    const qint64 rows = form.selection().size();
     const double perRow = rows ? double(peakMemory() - before) / double(rows) : 0.0;
 
     // Scroll the grid from top to end, one page at a time, painting every page.

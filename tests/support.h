@@ -2,6 +2,8 @@
 
 // Small helpers shared by the GUI and end-to-end tests.
 
+#include "core/selectionrows.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -76,4 +78,30 @@ inline QStringList ArchivedFiles(const QString &archive)
     }
     files.sort();
     return files;
+}
+
+// Rows holding these paths, each with an empty text.
+inline SelectionRows RowsOf(const QStringList &paths)
+{
+    SelectionRows rows;
+    for (const QString &path : paths)
+        rows.append(path, QString());
+    return rows;
+}
+
+// The rows' paths (ListBox1) and texts (ListBox2), as lists.
+inline QStringList PathsOf(const SelectionRows &rows)
+{
+    QStringList paths;
+    for (int row = 0; row < rows.size(); ++row)
+        paths << rows.path(row);
+    return paths;
+}
+
+inline QStringList TextsOf(const SelectionRows &rows)
+{
+    QStringList texts;
+    for (int row = 0; row < rows.size(); ++row)
+        texts << rows.text(row);
+    return texts;
 }

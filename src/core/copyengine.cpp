@@ -68,16 +68,25 @@ CopyOutcome CopyFailure(const QString &source, const platform::SourceFile &opene
             reason};
 }
 
-// Only a name that begins with a dot can be hidden on POSIX: the other paths are not converted
-// to ask.
-bool IsHiddenPath(const QString &path)
+// Where the name begins in a path as the system spells it.
+std::size_t NativeNameStart(platform::NativeStringView path)
+{
+#ifdef Q_OS_WIN
+    const std::size_t cut = path.find_last_of(L"\\:");
+#else
+    const std::size_t cut = path.rfind(platform::Delimiter);
+#endif
+    return cut == platform::NativeStringView::npos ? 0 : cut + 1;
+}
+
+// Only a name that begins with a dot can be hidden on POSIX: the other paths are not asked.
+bool IsHiddenPath(platform::NativeStringView path, std::size_t nameStart)
 {
 #ifndef Q_OS_WIN
-    const qsizetype nameStart = LastDelimiter(path) + 1;
-    if (nameStart >= path.size() || path[nameStart] != u'.')
+    if (nameStart >= path.size() || path[nameStart] != '.')
         return false;
 #endif
-    return platform::IsHiddenEntry(PathToNative(path));
+    return platform::IsHiddenEntry(platform::NativeString(path));
 }
 
 // A file up to this size is copied by the workers, a few files at a time; a bigger one by the
@@ -244,11 +253,11 @@ int CopyWorkerThreads()
     return std::clamp(int(std::thread::hardware_concurrency()), 2, 4);
 }
 
-CopySummary RunCopy(const QStringList &paths, const QString &sourceText, const QString &targetText,
+CopySummary RunCopy(const SelectionRows &rows, const QString &sourceText, const QString &targetText,
                     bool force, CopySink &sink, CopyMode mode, int workers)
 {
     const int sourceLength = int(sourceText.size());
-    const int rows = int(paths.size());
+    const int rowCount = rows.size();
 
     // Target folders known to be there, those of them this run made (empty at first: a target
     // inside one that this run has not tried yet is known to be missing without asking), and
@@ -286,13 +295,22 @@ CopySummary RunCopy(const QStringList &paths, const QString &sourceText, const Q
         return Prepared::Failed;
     };
 
-    // First pass: the target folders, except those of hidden files.
-    for (int row = 0; row < rows; ++row) {
-        const QString &path = paths[row];
-        if (IsHiddenPath(path))
+    // First pass: the target folders, except those of hidden files. A row in the folder of the
+    // row before it has nothing to prepare; a path is converted once per folder.
+    platform::NativeStringView lastFolder;
+    bool anyFolder = false;
+    for (int row = 0; row < rowCount; ++row) {
+        const platform::NativeStringView native = rows.nativePath(row);
+        const std::size_t nameStart = NativeNameStart(native);
+        if (IsHiddenPath(native, nameStart))
             continue;
-        if (prepareFolder(TargetFolderFor(path, sourceLength, targetText), nullptr) ==
-            Prepared::Created)
+        const platform::NativeStringView folder = native.substr(0, nameStart);
+        if (anyFolder && folder == lastFolder)
+            continue;
+        anyFolder = true;
+        lastFolder = folder;
+        if (prepareFolder(TargetFolderFor(PathFromNative(folder), sourceLength, targetText),
+                          nullptr) == Prepared::Created)
             sink.setRowWord(row, CopyWords::Created, true);
     }
 
@@ -372,17 +390,20 @@ CopySummary RunCopy(const QStringList &paths, const QString &sourceText, const Q
     };
 
     const auto decide = [&](PendingRow &row) {
+        const platform::NativeStringView native = rows.nativePath(row.row);
+        const std::size_t nativeNameStart = NativeNameStart(native);
+        row.path = rows.path(row.row);
         const QString &path = row.path;
         const qsizetype nameStart = LastDelimiter(path) + 1;
-        if (QStringView(path).left(nameStart) != sourceFolder) {
+        if (native.substr(0, nativeNameStart) != nativeSourceFolder) {
             sourceFolder = path.left(nameStart);
-            nativeSourceFolder = PathToNative(sourceFolder);
+            nativeSourceFolder = native.substr(0, nativeNameStart);
             targetFolder = targetText + sourceFolder.mid(sourceLength);
             nativeTargetFolder = PathToNative(targetFolder);
         }
         const QString name = path.mid(nameStart);
-        const platform::NativeString nativeName = PathToNative(name);
-        row.source = std::make_unique<platform::SourceFile>(nativeSourceFolder + nativeName);
+        const platform::NativeStringView nativeName = native.substr(nativeNameStart);
+        row.source = std::make_unique<platform::SourceFile>(platform::NativeString(native));
         const platform::PathInfo &source = row.source->info();
         if (source.kind != platform::PathKind::File) {
             row.step = PendingRow::Step::NotAFile;
@@ -401,7 +422,8 @@ CopySummary RunCopy(const QStringList &paths, const QString &sourceText, const Q
         const bool knownMissing =
             (createdFolders.contains(targetFolder) && !tried.contains(targetHash)) ||
             failedFolders.contains(targetFolder);
-        row.nativeTarget = nativeTargetFolder + nativeName;
+        row.nativeTarget = nativeTargetFolder;
+        row.nativeTarget.append(nativeName);
         if (!knownMissing)
             row.existing = platform::QueryPath(row.nativeTarget);
         row.replacing = row.existing.kind == platform::PathKind::File;
@@ -435,7 +457,7 @@ CopySummary RunCopy(const QStringList &paths, const QString &sourceText, const Q
             copyWorkers.submit(row);
     };
 
-    for (int index = 0; index < rows; ++index) {
+    for (int index = 0; index < rowCount; ++index) {
         if (pending.size() >= ahead) {
             // Half of the rows ahead go out at once, after one wait for the last of them.
             const std::size_t batch = std::max<std::size_t>(ahead / 2, 1);
@@ -446,7 +468,6 @@ CopySummary RunCopy(const QStringList &paths, const QString &sourceText, const Q
         }
         auto row = std::make_unique<PendingRow>();
         row->row = index;
-        row->path = paths[index];
         decide(*row);
         pending.push_back(std::move(row));
     }

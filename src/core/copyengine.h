@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/selectionrows.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -61,7 +63,7 @@ enum class CopyMode { Copy, Stage };
 // the system.
 int CopyWorkerThreads();
 
-// Copies the listed files into the target tree in two passes: first the target folders, then
+// Copies the rows' files into the target tree in two passes: first the target folders, then
 // the files, each row getting its word. sourceText and targetText end with the delimiter. A
 // failed copy, and a source that is gone or no longer a file when its turn comes, read "Echec"
 // and count in failed; errors from the sink reach the caller.
@@ -69,6 +71,6 @@ int CopyWorkerThreads();
 // workers threads copy the small files, a few at a time, while the next rows are decided (none:
 // each file is copied in its turn). The sink is called from the calling thread only, and each
 // row's words, failure and messages reach it in row order, after those of the rows before.
-CopySummary RunCopy(const QStringList &paths, const QString &sourceText, const QString &targetText,
+CopySummary RunCopy(const SelectionRows &rows, const QString &sourceText, const QString &targetText,
                     bool force, CopySink &sink, CopyMode mode = CopyMode::Copy,
                     int workers = CopyWorkerThreads());

@@ -90,19 +90,17 @@ void WriteListFile(const QString &path, const QStringList &lines, ListEncoding e
         throw TarselError(refusals.join(QLatin1Char('\n')));
 }
 
-void WriteLogFile(const QString &path, const QStringList &lines)
+void WriteLogFile(const QString &path, const SelectionRows &rows)
 {
     FileReplacement file(path);
     bool ok = file.open();
     QByteArray buffer;
-    for (const QString &line : lines) {
-        if (!ok)
-            break;
+    for (int row = 0; row < rows.size() && ok; ++row) {
 #ifdef Q_OS_WIN
-        buffer += line.toUtf8();
+        buffer += rows.path(row).toUtf8();
 #else
         // The selected paths as the system spells them, bytes outside UTF-8 included.
-        const platform::NativeString native = PathToNative(line);
+        const platform::NativeStringView native = rows.nativePath(row);
         buffer.append(native.data(), qsizetype(native.size()));
 #endif
         buffer += "\r\n";

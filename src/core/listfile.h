@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/selectionrows.h"
 #include "core/textfile.h"
 
 #include <QString>
@@ -39,4 +40,4 @@ void WriteListFile(const QString &path, const QStringList &lines, ListEncoding e
 // pieces through a temporary file, so that a million paths need no second copy in memory.
 // Throws TarselError("Impossible de créer le fichier \"%1\". %2") when it cannot be written
 // whole; the old log is then kept.
-void WriteLogFile(const QString &path, const QStringList &lines);
+void WriteLogFile(const QString &path, const SelectionRows &rows);

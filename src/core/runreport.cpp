@@ -9,10 +9,11 @@ RunOutcome WorseOutcome(RunOutcome a, RunOutcome b)
     return int(a) >= int(b) ? a : b;
 }
 
-WordCounts CountWords(const QStringList &words)
+WordCounts CountWords(const SelectionRows &rows)
 {
     WordCounts counts;
-    for (const QString &word : words) {
+    for (int row = 0; row < rows.size(); ++row) {
+        const QString word = rows.text(row);
         if (word == CopyWords::Created)
             ++counts.created;
         else if (word == CopyWords::Replaced)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/selectionrows.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -20,7 +22,7 @@ struct WordCounts {
     int failed = 0;
     int other = 0;
 };
-WordCounts CountWords(const QStringList &words);
+WordCounts CountWords(const SelectionRows &rows);
 
 // A message on one line: each run of line breaks becomes one blank, outer blanks go.
 QString OneLine(const QString &text);

@@ -72,7 +72,7 @@ void WorkerCopySink::show()
         values.reserve(qsizetype(words.size()));
         for (const Word &word : words) {
             if (!word.gridOnly)
-                m_form.ListBox2[word.row] = word.word;
+                m_form.ValueListEditorModel->setListText(word.row, word.word);
             values.append({word.row, word.word});
         }
         m_form.ValueListEditorModel->setValues(values);

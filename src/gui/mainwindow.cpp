@@ -16,6 +16,7 @@
 #include "gui/messagebox.h"
 #include "gui/placement.h"
 #include "gui/processrunner.h"
+#include "gui/selectiongrid.h"
 #include "gui/style.h"
 #include "gui/unattended.h"
 
@@ -225,15 +226,20 @@ void TForm1::closeEvent(QCloseEvent *event)
     }
 }
 
+const SelectionRows &TForm1::selection() const
+{
+    return ValueListEditorModel->rows();
+}
+
 void TForm1::endProgram()
 {
     int exitCode = 0;
     if (Unattended::active()) {
-        const WordCounts counts = CountWords(ListBox2);
+        const WordCounts counts = CountWords(selection());
         // A selected row that holds no result word was never transferred.
-        if (counts.other > 0 && !ListBox1.isEmpty())
+        if (counts.other > 0)
             Unattended::setOutcome(RunOutcome::Failed);
-        Unattended::reportSummary(ListBox2, m_lastFailed + m_walkFailures);
+        Unattended::reportSummary(selection(), m_lastFailed + m_walkFailures);
         exitCode = int(Unattended::outcome());
     }
     emit programEnded(exitCode);

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 class QAction;
+class SelectionRows;
 class QButtonGroup;
 class QCalendarWidget;
 class QComboBox;
@@ -113,8 +114,9 @@ public:
     QTableView *ValueListEditor1;
     SelectionGridModel *ValueListEditorModel;
     Console *Memo1;
-    QStringList ListBox1; // hidden list: full paths of the selection
-    QStringList ListBox2; // hidden list: date texts, then result words
+    // The hidden lists ListBox1 (the selected files' paths) and ListBox2 (their date texts, then
+    // their result words), kept with the grid's rows.
+    const SelectionRows &selection() const;
     QSystemTrayIcon *TrayIcon1;
     QMenu *PopupMenu_TRAY;
     QMenu *Popup_source;

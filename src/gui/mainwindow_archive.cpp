@@ -78,7 +78,7 @@ void TForm1::runArchiveJob()
     DirCIBLE->setText(ZipStagingFolder);
     DO_COPYExecute();
     DirCIBLE->setText(rememberedTarget);
-    if (ListBox1.isEmpty()) {
+    if (selection().isEmpty()) {
         archiveAborted();
         return;
     }
@@ -93,7 +93,7 @@ void TForm1::runArchiveJob()
         return;
     }
     // An archive of an incomplete staging folder would pass for a whole backup.
-    const WordCounts staged = CountWords(ListBox2);
+    const WordCounts staged = CountWords(selection());
     if (const int missing = staged.failed + staged.other; missing > 0) {
         Unattended::setOutcome(RunOutcome::Failed);
         const QString text = Texts::StagingIncomplete.arg(missing);

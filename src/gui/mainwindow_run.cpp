@@ -64,7 +64,7 @@ void TForm1::runCommand()
         if (chk_OPEN->isChecked() && displayed)
             Open_CibleExecute();
     }
-    const int count = int(ListBox1.size());
+    const int count = selection().size();
     group_FICHIERS->setTitle(
         RunCountCaption(count, Calendar1->selectedDate(), QTime::currentTime()));
     QString summary = RunSummaryText(act_BtnOK->text(), consoleLine(4), count, consoleLine(1),
@@ -102,7 +102,7 @@ void TForm1::DO_COPYExecute()
             return;
         }
         StartMillisecond = MonotonicMilliseconds();
-        if (ListBox1.isEmpty()) {
+        if (selection().isEmpty()) {
             // The copy runs the selection itself and copies afterwards: that selection does
             // not chain into a run of its own.
             m_selectionChains = false;
@@ -110,7 +110,7 @@ void TForm1::DO_COPYExecute()
             act_BtnSELExecute();
             QCoreApplication::processEvents();
         }
-        if (ListBox1.isEmpty())
+        if (selection().isEmpty())
             return;
         m_lastFailed = copyInWorker(source, target, chk_FORCE->isChecked()).failed;
     } catch (const std::exception &e) {
@@ -122,8 +122,7 @@ CopySummary TForm1::copyInWorker(const QString &source, const QString &target, b
 {
     WorkerCopySink sink(*this, ValueListEditorModel->rowCount(),
                         Form_exclu ? Form_exclu->patterns() : QStringList());
-    const QStringList paths = ListBox1;
-    m_copyFiles = int(paths.size());
+    m_copyFiles = selection().size();
     showCopyProgress(0, 0);
     ProgressBar->show();
     auto hideBar = qScopeGuard([this] { ProgressBar->hide(); });
@@ -141,7 +140,7 @@ CopySummary TForm1::copyInWorker(const QString &source, const QString &target, b
     const CopyMode mode = !m_staging.path().isEmpty() && target == m_staging.path()
                               ? CopyMode::Stage
                               : CopyMode::Copy;
-    RunInWorker(this, [&] { summary = RunCopy(paths, source, target, force, sink, mode); });
+    RunInWorker(this, [&] { summary = RunCopy(selection(), source, target, force, sink, mode); });
     return summary;
 }
 

@@ -84,20 +84,19 @@ void TForm1::act_BtnSELExecute()
         }
         if (!DirSOURCE->text().endsWith(PathDelimiter()))
             DirSOURCE->setText(DirSOURCE->text() + PathDelimiter());
-        ListBox1.clear();
-        ListBox2.clear();
+        ValueListEditorModel->clearAll();
         m_walkFailures = 0;
         StartMillisecond = MonotonicMilliseconds();
         Scan_Source(DirSOURCE->text(), Edit_Masque->text());
         // A log that cannot be written is reported, but the backup still runs.
         try {
-            WriteLogFile(LogFileName(), ListBox1);
+            WriteLogFile(LogFileName(), selection());
         } catch (const std::exception &e) {
             ShowTaggedError(this, Texts::TagSelection, e);
         }
         const QDate day = Calendar1->selectedDate();
-        group_FICHIERS->setTitle(SelectionCountCaption(int(ListBox1.size()), day));
-        setPanelText(3, WalkSummaryText(int(ListBox1.size()),
+        group_FICHIERS->setTitle(SelectionCountCaption(selection().size(), day));
+        setPanelText(3, WalkSummaryText(selection().size(),
                                         (MonotonicMilliseconds() - StartMillisecond) / 1000.0));
         setPanelText(2, SizeText(SelectedSize));
         // A walk stopped because the program ends is reported, but no transfer starts after it.

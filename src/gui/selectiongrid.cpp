@@ -19,8 +19,8 @@ QVariant SelectionGridModel::data(const QModelIndex &index, int role) const
 {
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_shown || index.column() > 1)
         return {};
-    const Row &row = m_rows[size_t(index.row())];
-    return index.column() == 0 ? DisplayPath(row.path) : row.value;
+    const int row = m_first + index.row();
+    return index.column() == 0 ? DisplayPath(m_rows.path(row)) : m_rows.gridText(row);
 }
 
 QVariant SelectionGridModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -40,19 +40,28 @@ Qt::ItemFlags SelectionGridModel::flags(const QModelIndex &index) const
 void SelectionGridModel::clear()
 {
     beginResetModel();
-    std::deque<Row>().swap(m_rows);
+    m_first = m_rows.size();
+    m_shown = 0;
+    endResetModel();
+}
+
+void SelectionGridModel::clearAll()
+{
+    beginResetModel();
+    m_rows.clear();
+    m_first = 0;
     m_shown = 0;
     endResetModel();
 }
 
 void SelectionGridModel::appendRow(const QString &path, const QString &value)
 {
-    m_rows.push_back({path, value});
+    m_rows.append(path, value);
 }
 
 void SelectionGridModel::flush()
 {
-    const int total = int(m_rows.size());
+    const int total = gridRows();
     if (total == m_shown)
         return;
     beginInsertRows({}, m_shown, total - 1);
@@ -60,11 +69,16 @@ void SelectionGridModel::flush()
     endInsertRows();
 }
 
+void SelectionGridModel::checkRow(int row) const
+{
+    if (row < 0 || row >= gridRows())
+        throw TarselError(QStringLiteral("Index de liste hors limites (%1)").arg(row));
+}
+
 void SelectionGridModel::setValue(int row, const QString &value)
 {
-    if (row < 0 || size_t(row) >= m_rows.size())
-        throw TarselError(QStringLiteral("Index de liste hors limites (%1)").arg(row));
-    m_rows[size_t(row)].value = value;
+    checkRow(row);
+    m_rows.setGridText(m_first + row, value);
     if (row < m_shown) {
         const QModelIndex cell = index(row, 1);
         emit dataChanged(cell, cell, {Qt::DisplayRole});
@@ -76,9 +90,8 @@ void SelectionGridModel::setValues(const QList<QPair<int, QString>> &values)
     int first = m_shown;
     int last = -1;
     for (const auto &[row, value] : values) {
-        if (row < 0 || size_t(row) >= m_rows.size())
-            throw TarselError(QStringLiteral("Index de liste hors limites (%1)").arg(row));
-        m_rows[size_t(row)].value = value;
+        checkRow(row);
+        m_rows.setGridText(m_first + row, value);
         if (row < m_shown) {
             first = qMin(first, row);
             last = qMax(last, row);
@@ -90,20 +103,27 @@ void SelectionGridModel::setValues(const QList<QPair<int, QString>> &values)
 
 QString SelectionGridModel::path(int row) const
 {
-    return row >= 0 && size_t(row) < m_rows.size() ? m_rows[size_t(row)].path : QString();
+    return row >= 0 && row < gridRows() ? m_rows.path(m_first + row) : QString();
 }
 
 QString SelectionGridModel::value(int row) const
 {
-    return row >= 0 && size_t(row) < m_rows.size() ? m_rows[size_t(row)].value : QString();
+    return row >= 0 && row < gridRows() ? m_rows.gridText(m_first + row) : QString();
 }
 
 int SelectionGridModel::findFirstContaining(const QString &text) const
 {
     if (text.isEmpty())
         return -1;
-    for (size_t row = 0; row < m_rows.size(); ++row)
-        if (DisplayPath(m_rows[row].path).contains(text, Qt::CaseSensitive))
-            return int(row);
+    for (int row = 0; row < gridRows(); ++row)
+        if (DisplayPath(m_rows.path(m_first + row)).contains(text, Qt::CaseSensitive))
+            return row;
     return -1;
+}
+
+void SelectionGridModel::setListText(int row, const QString &text)
+{
+    if (row < 0 || row >= m_rows.size())
+        throw TarselError(QStringLiteral("Index de liste hors limites (%1)").arg(row));
+    m_rows.setText(row, text);
 }

@@ -66,10 +66,10 @@ RunOutcome outcome()
     return runOutcome;
 }
 
-void reportSummary(const QStringList &words, int failures)
+void reportSummary(const SelectionRows &rows, int failures)
 {
     writeLine(
-        SummaryLine(CountWords(words), failures, double(runClock.elapsed()) / 1000.0, runOutcome));
+        SummaryLine(CountWords(rows), failures, double(runClock.elapsed()) / 1000.0, runOutcome));
 }
 
 } // namespace Unattended

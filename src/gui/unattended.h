@@ -28,6 +28,6 @@ void reportFailure(const QString &path, const QString &reason);
 void setOutcome(RunOutcome outcome);
 RunOutcome outcome();
 // The summary line of the rows' words and the counted failures, with the time since begin().
-void reportSummary(const QStringList &words, int failures);
+void reportSummary(const SelectionRows &rows, int failures);
 
 } // namespace Unattended

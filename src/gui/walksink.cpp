@@ -31,8 +31,6 @@ void WindowScanSink::fileSelected(const QString &fullPath, qint64 fileLocalMsecs
                                   int selectedCount, int listingPosition)
 {
     const QString dateText = m_dateTexts.textOf(fileLocalMsecs);
-    m_form.ListBox1.append(fullPath);
-    m_form.ListBox2.append(dateText);
     m_form.ValueListEditorModel->appendRow(fullPath, dateText);
     SelectedSize += size;
     m_selected = selectedCount;

@@ -235,7 +235,7 @@ void TestCopyEngine::words()
     RecordingSink sink(1);
     if (twist == "excluded")
         sink.excluded << source;
-    const CopySummary summary = RunCopy({source}, m_source, m_target, force, sink);
+    const CopySummary summary = RunCopy(RowsOf({source}), m_source, m_target, force, sink);
 
     QCOMPARE(sink.history.first(), history);
     QCOMPARE(summary.failed, history.last() == CopyWords::Failed ? 1 : 0);
@@ -380,7 +380,7 @@ void TestCopyEngine::sourceChangedDuringCopy()
                              QFile::encodeName(source).constData()) == 0);
         }
     };
-    const CopySummary summary = RunCopy({source}, m_source, m_target, true, sink);
+    const CopySummary summary = RunCopy(RowsOf({source}), m_source, m_target, true, sink);
 
     QVERIFY(!sink.duringCopy);
     const QString word = oldTarget ? CopyWords::Replaced : CopyWords::Created;
@@ -408,7 +408,7 @@ void TestCopyEngine::leftoverTemporariesRemoved()
     MakeFile(m_source + "sub/f.txt", "x");
 
     RecordingSink sink(1);
-    QCOMPARE(RunCopy({m_source + "sub/f.txt"}, m_source, m_target, true, sink).failed, 0);
+    QCOMPARE(RunCopy(RowsOf({m_source + "sub/f.txt"}), m_source, m_target, true, sink).failed, 0);
 
     QStringList expected = kept;
     expected << "f.txt";
@@ -431,7 +431,7 @@ void TestCopyEngine::sameFileThroughLinkedFolderRefused()
     QVERIFY_THROWS_EXCEPTION(TarselError, CopyFileReplacing(source, linked + "f.txt"));
 
     RecordingSink sink(1);
-    const CopySummary summary = RunCopy({source}, m_source, linked, true, sink);
+    const CopySummary summary = RunCopy(RowsOf({source}), m_source, linked, true, sink);
     QCOMPARE(sink.history.first(), (QStringList{"", CopyWords::Replaced, CopyWords::Failed}));
     QCOMPARE(summary.failed, 1);
     QCOMPARE(ContentOf(source), QByteArray("precious"));
@@ -449,7 +449,7 @@ void TestCopyEngine::hiddenFileFolderMadeWhenItsTurnComes()
         MakeFile(path, "x");
 
     RecordingSink sink(3);
-    const CopySummary summary = RunCopy(paths, m_source, m_target, true, sink);
+    const CopySummary summary = RunCopy(RowsOf(paths), m_source, m_target, true, sink);
 
     const QString created = CopyWords::Created;
     QCOMPARE(sink.history[0], (QStringList{"", created}));
@@ -465,8 +465,8 @@ void TestCopyEngine::sinkErrorReachesCaller()
 {
     MakeFile(m_source + "sub/f.txt", "x");
     RecordingSink sink(1, 0);
-    QVERIFY_THROWS_EXCEPTION(TarselError,
-                             RunCopy({m_source + "sub/f.txt"}, m_source, m_target, true, sink));
+    QVERIFY_THROWS_EXCEPTION(
+        TarselError, RunCopy(RowsOf({m_source + "sub/f.txt"}), m_source, m_target, true, sink));
     QVERIFY(QFileInfo(m_target + "sub").isDir());
     QVERIFY(!QFileInfo::exists(m_target + "sub/f.txt"));
 }
@@ -518,7 +518,7 @@ void TestCopyEngine::workersKeepRowOrder()
         MakeFile(m_target + "kept.txt", "newer", SourceTime + 60000);
         sink.excluded << excluded;
         sink.excludedThrows = throwing;
-        RunCopy(paths, m_source, m_target, false, sink, CopyMode::Copy, runWorkers);
+        RunCopy(RowsOf(paths), m_source, m_target, false, sink, CopyMode::Copy, runWorkers);
     };
     RecordingSink inTurn(int(paths.size()));
     run(0, inTurn);

@@ -1,3 +1,4 @@
+#include "../support.h"
 #include "core/error.h"
 #include "core/listfile.h"
 #include "filesizelimit.h"
@@ -247,18 +248,18 @@ void TestListFile::logFile()
         expected += lines.last().toUtf8() + "\r\n";
     }
     const QString path = m_dir.filePath(QStringLiteral("LISTE_FICHIERS.LOG"));
-    WriteLogFile(path, lines);
+    WriteLogFile(path, RowsOf(lines));
     QFile log(path);
     QVERIFY(log.open(QIODevice::ReadOnly));
     QCOMPARE(log.readAll(), expected);
     log.close();
 
-    WriteLogFile(path, {});
+    WriteLogFile(path, SelectionRows());
     QCOMPARE(QFileInfo(path).size(), 0);
 
     const QString refused = m_dir.filePath(QStringLiteral("absent/LISTE_FICHIERS.LOG"));
     try {
-        WriteLogFile(refused, lines);
+        WriteLogFile(refused, RowsOf(lines));
         QFAIL("the log was reported as written");
     } catch (const TarselError &e) {
         QVERIFY(e.message().startsWith(
@@ -297,7 +298,7 @@ void TestListFile::fullVolumeKeepsOldFile()
         FileSizeLimit limit(1024);
         QVERIFY(limit.isSet());
         QVERIFY(refused(list, [&] { WriteListFile(list, lines, ListEncoding::System); }));
-        QVERIFY(refused(log, [&] { WriteLogFile(log, lines); }));
+        QVERIFY(refused(log, [&] { WriteLogFile(log, RowsOf(lines)); }));
     }
     QCOMPARE(contentOf(list), before);
     QCOMPARE(contentOf(log), before);

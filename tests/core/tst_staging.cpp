@@ -128,7 +128,8 @@ void TestStaging::stagedByLinkOnTheSourceVolume()
     QVERIFY2(createStaging(staging, false), "the staging folder is not on the source's volume");
     const QStringList paths{m_source + "a.txt", m_source + "sub/b.sh"};
     RecordingSink sink(2);
-    QCOMPARE(RunCopy(paths, m_source, staging.path(), false, sink, CopyMode::Stage).failed, 0);
+    QCOMPARE(RunCopy(RowsOf(paths), m_source, staging.path(), false, sink, CopyMode::Stage).failed,
+             0);
     QCOMPARE(sink.history[0], (QStringList{"", CopyWords::Created}));
     QCOMPARE(sink.history[1], (QStringList{"grid:" + CopyWords::Created, "", CopyWords::Created}));
     QCOMPARE(sink.copied, 100005);
@@ -165,10 +166,10 @@ void TestStaging::stagedByCopyOnAnotherVolume()
     StagingFolder staging;
     QVERIFY2(createStaging(staging, true), "no folder on another volume than the source");
     RecordingSink sink(1);
-    QCOMPARE(
-        RunCopy({m_source + "sub/b.sh"}, m_source, staging.path(), false, sink, CopyMode::Stage)
-            .failed,
-        0);
+    QCOMPARE(RunCopy(RowsOf({m_source + "sub/b.sh"}), m_source, staging.path(), false, sink,
+                     CopyMode::Stage)
+                 .failed,
+             0);
     QCOMPARE(sink.history[0], (QStringList{"grid:" + CopyWords::Created, "", CopyWords::Created}));
     const struct stat staged = StatOf(staging.path() + "sub/b.sh");
     QVERIFY(staged.st_ino != 0);
@@ -211,7 +212,7 @@ void TestStaging::wordsAndFailuresAsForACopy()
     QVERIFY2(createStaging(staging, false), "the staging folder is not on the source's volume");
     RecordingSink sink(1);
     const CopySummary summary =
-        RunCopy({path}, m_source, staging.path(), false, sink, CopyMode::Stage);
+        RunCopy(RowsOf({path}), m_source, staging.path(), false, sink, CopyMode::Stage);
     QCOMPARE(sink.history[0], history);
     QCOMPARE(summary.failed, failure.isEmpty() ? 0 : 1);
     QCOMPARE(sink.failures,
@@ -230,7 +231,8 @@ void TestStaging::removalLeavesTheSources()
     QVERIFY2(createStaging(staging, false), "the staging folder is not on the source's volume");
     const QStringList paths{m_source + "a.txt", m_source + "sub/b.sh"};
     RecordingSink sink(2);
-    QCOMPARE(RunCopy(paths, m_source, staging.path(), false, sink, CopyMode::Stage).failed, 0);
+    QCOMPARE(RunCopy(RowsOf(paths), m_source, staging.path(), false, sink, CopyMode::Stage).failed,
+             0);
     const std::string folder = PathToNative(staging.path()) + "dir-\xE9t\xE9/";
     QVERIFY(::mkdir(folder.c_str(), 0700) == 0);
     const int fd = ::open((folder + "caf\xE9.txt").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);

@@ -125,7 +125,7 @@ void TestArchiveJob::emptySelectionIsAborted()
 {
     m_form->Calendar1->setSelectedDate(QDate(2020, 2, 2));
     m_form->RadioGroup_DATEButtons->button(0)->click();
-    m_form->ListBox1.clear();
+    m_form->ValueListEditorModel->clearAll();
     m_form->DirSOURCE->setText(m_dir.path() + QStringLiteral("/vide/"));
     m_form->DirCIBLE->setText(m_dir.path() + QStringLiteral("/sortie/"));
     QDir().mkpath(m_dir.path() + QStringLiteral("/vide"));
@@ -175,7 +175,7 @@ void TestArchiveJob::passwordPromptCancelRules()
     m_form->DirSOURCE->setText(source);
     m_form->DirCIBLE->setText(target);
     m_form->act_BtnSEL->trigger();
-    QCOMPARE(m_form->ListBox1.size(), 1);
+    QCOMPARE(m_form->selection().size(), 1);
     QSignalSpy ended(m_form->JvCreateProcess1, &ProcessRunner::terminated);
     const auto archiveOnce = [&] {
         m_form->DO_ZIP->trigger();

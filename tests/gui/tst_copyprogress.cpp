@@ -1,3 +1,4 @@
+#include "../support.h"
 #include "core/environment.h"
 #include "gui/copysink.h"
 #include "gui/dialogseams.h"
@@ -58,15 +59,15 @@ void TestCopyProgress::largeCopyKeepsItsWords()
     form.DirCIBLE->setText(target);
     form.show();
     form.act_BtnSEL->trigger();
-    QCOMPARE(form.ListBox1.size(), 4);
+    QCOMPARE(form.selection().size(), 4);
 
     form.DO_COPY->trigger();
     QVERIFY(!form.ProgressBar->isVisible());
 
-    for (int i = 0; i < form.ListBox1.size(); ++i) {
-        QCOMPARE(form.ListBox2[i], QStringLiteral("Créé"));
-        const QString copied = target + form.ListBox1[i].mid(source.size());
-        QCOMPARE(QFileInfo(copied).size(), QFileInfo(form.ListBox1[i]).size());
+    for (int i = 0; i < form.selection().size(); ++i) {
+        QCOMPARE(form.selection().text(i), QStringLiteral("Créé"));
+        const QString copied = target + form.selection().path(i).mid(source.size());
+        QCOMPARE(QFileInfo(copied).size(), QFileInfo(form.selection().path(i)).size());
     }
     QFile copiedLarge(target + QStringLiteral("gros/image.iso"));
     QVERIFY(copiedLarge.open(QIODevice::ReadOnly));
@@ -81,11 +82,9 @@ void TestCopyProgress::wordsReachTheGridInOrderOneChangePerBatch()
 {
     StartAsANewProcess();
     const std::unique_ptr<TForm1> form = NewForm();
-    for (int row = 0; row < 3; ++row) {
-        form->ListBox1.append(QStringLiteral("/s/f%1").arg(row));
-        form->ListBox2.append(QStringLiteral("date"));
-        form->ValueListEditorModel->appendRow(form->ListBox1.last(), QStringLiteral("date"));
-    }
+    for (int row = 0; row < 3; ++row)
+        form->ValueListEditorModel->appendRow(QStringLiteral("/s/f%1").arg(row),
+                                              QStringLiteral("date"));
     form->ValueListEditorModel->flush();
     WorkerCopySink sink(*form, 3, {});
     QSignalSpy changes(form->ValueListEditorModel, &QAbstractItemModel::dataChanged);
@@ -93,24 +92,25 @@ void TestCopyProgress::wordsReachTheGridInOrderOneChangePerBatch()
         sink.setRowWord(1, QStringLiteral("Créé"), true);
         for (int row = 0; row < 3; ++row) {
             sink.setRowWord(row, QString(), false);
-            sink.fileStarted(row, form->ListBox1[row]);
+            sink.fileStarted(row, form->selection().path(row));
             sink.setRowWord(row, row == 1 ? QStringLiteral("Créé") : QStringLiteral("Remplacé"),
                             false);
         }
         sink.setRowWord(1, QStringLiteral("Echec"), false);
     });
     worker.join();
-    QCOMPARE(form->ListBox2, QStringList(3, QStringLiteral("date")));
+    QCOMPARE(TextsOf(form->selection()), QStringList(3, QStringLiteral("date")));
     // The bar shows the bytes copied so far, inside a file too.
     SelectedSize = 1000;
     sink.bytesCopied(400);
     sink.show();
     QCOMPARE(form->ProgressBar->value(), 400);
     QCOMPARE(changes.size(), 1);
-    QCOMPARE(form->ListBox2, (QStringList{QStringLiteral("Remplacé"), QStringLiteral("Echec"),
-                                          QStringLiteral("Remplacé")}));
+    QCOMPARE(TextsOf(form->selection()),
+             (QStringList{QStringLiteral("Remplacé"), QStringLiteral("Echec"),
+                          QStringLiteral("Remplacé")}));
     for (int row = 0; row < 3; ++row)
-        QCOMPARE(form->ValueListEditorModel->value(row), form->ListBox2[row]);
+        QCOMPARE(form->ValueListEditorModel->value(row), form->selection().text(row));
     QCOMPARE(form->panelText(3), QStringLiteral("/s/f2"));
     RemoveWindowFiles();
 }

@@ -538,11 +538,11 @@ void TestMainWindow::selectionListsPanelsAndLog()
     m_form->act_BtnSEL->trigger();
 
     QCOMPARE(m_form->DirSOURCE->text(), src);
-    QCOMPARE(m_form->ListBox1, QStringList({src + "a.txt", src + "sub/b=c.txt"}));
-    QCOMPARE(m_form->ListBox2.size(), 2);
+    QCOMPARE(PathsOf(m_form->selection()), QStringList({src + "a.txt", src + "sub/b=c.txt"}));
+    QCOMPARE(TextsOf(m_form->selection()).size(), 2);
     QCOMPARE(m_form->ValueListEditorModel->rowCount(), 2);
     QCOMPARE(m_form->ValueListEditorModel->path(1), src + QStringLiteral("sub/b=c.txt"));
-    QCOMPARE(m_form->ValueListEditorModel->value(1), m_form->ListBox2[1]);
+    QCOMPARE(m_form->ValueListEditorModel->value(1), m_form->selection().text(1));
     QCOMPARE(m_form->ListBox_PATH->count(), 2);
     QCOMPARE(m_form->ListBox_PATH->item(0)->text(), QString());
     QCOMPARE(m_form->ListBox_PATH->item(1)->text(), QStringLiteral("sub/"));
@@ -587,7 +587,7 @@ void TestMainWindow::cancelStopsAfterTheFirstFolder()
     QCoreApplication::postEvent(m_form->Edit_Masque,
                                 new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
     m_form->act_BtnSEL->trigger();
-    QCOMPARE(m_form->ListBox1, QStringList({src + QStringLiteral("top.txt")}));
+    QCOMPARE(PathsOf(m_form->selection()), QStringList({src + QStringLiteral("top.txt")}));
     QVERIFY(m_form->panelText(3).startsWith(QStringLiteral("1 fichiers trouvés")));
     CancelFlag = false;
 }
@@ -609,8 +609,8 @@ void TestMainWindow::selectionChainsIntoACopyAndReports()
     QCOMPARE(QFileInfo(dst + QStringLiteral("d/two.txt")).lastModified(), at(8, 30));
     const auto wordsByPath = [this] {
         QMap<QString, QString> words;
-        for (int i = 0; i < m_form->ListBox1.size(); ++i)
-            words[m_form->ListBox1[i]] = m_form->ListBox2[i];
+        for (int i = 0; i < m_form->selection().size(); ++i)
+            words[m_form->selection().path(i)] = m_form->selection().text(i);
         return words;
     };
     QCOMPARE(wordsByPath(),
@@ -652,7 +652,7 @@ void TestMainWindow::emptySelectionEndsWithoutLooping()
     m_form->DirSOURCE->setText(src);
     m_form->DirCIBLE->setText(m_dir.path() + QStringLiteral("/emptyout"));
     m_form->act_BtnSEL->trigger();
-    QCOMPARE(m_form->ListBox1.size(), 0);
+    QCOMPARE(m_form->selection().size(), 0);
     QVERIFY(m_form->group_FICHIERS->title().startsWith(QStringLiteral("0 FICHIERS ")));
     QVERIFY(m_form->panelText(3).startsWith(QStringLiteral("OK ")));
     QVERIFY(QuestionBox::asked().isEmpty());
@@ -660,8 +660,7 @@ void TestMainWindow::emptySelectionEndsWithoutLooping()
 
 void TestMainWindow::clearAllKeepsHiddenLists()
 {
-    m_form->ListBox1 = {QStringLiteral("/a/b")};
-    m_form->ListBox2 = {QStringLiteral("date")};
+    m_form->ValueListEditorModel->clearAll();
     m_form->ValueListEditorModel->appendRow(QStringLiteral("/a/b"), QStringLiteral("date"));
     m_form->ValueListEditorModel->flush();
     m_form->ListBox_PATH->addItem(QStringLiteral("b/"));
@@ -671,8 +670,8 @@ void TestMainWindow::clearAllKeepsHiddenLists()
     QCOMPARE(m_form->ListBox_PATH->count(), 0);
     QCOMPARE(m_form->ValueListEditorModel->rowCount(), 0);
     QCOMPARE(m_form->Memo1->toPlainText(), QString());
-    QCOMPARE(m_form->ListBox1.size(), 1);
-    QCOMPARE(m_form->ListBox2.size(), 1);
+    QCOMPARE(PathsOf(m_form->selection()), QStringList{QStringLiteral("/a/b")});
+    QCOMPARE(TextsOf(m_form->selection()), QStringList{QStringLiteral("date")});
     QCOMPARE(m_form->group_FICHIERS->title(), QStringLiteral("1 FICHIERS"));
     QCOMPARE(m_form->panelText(3), QStringLiteral("résumé"));
 }
@@ -811,10 +810,11 @@ void TestMainWindow::failedCopyIsCountedInTheSummary()
     // A folder stands where the copy must go: the copy fails, whoever runs it.
     QDir().mkpath(dst + QStringLiteral("bloque.txt"));
     selectAndCopy(src, dst);
-    const int blocked = int(m_form->ListBox1.indexOf(src + QStringLiteral("bloque.txt")));
+    const int blocked =
+        int(PathsOf(m_form->selection()).indexOf(src + QStringLiteral("bloque.txt")));
     QVERIFY(blocked >= 0);
-    QCOMPARE(m_form->ListBox2[blocked], QStringLiteral("Echec"));
-    QCOMPARE(m_form->ListBox2[1 - blocked], QStringLiteral("Créé"));
+    QCOMPARE(m_form->selection().text(blocked), QStringLiteral("Echec"));
+    QCOMPARE(m_form->selection().text(1 - blocked), QStringLiteral("Créé"));
     QVERIFY2(m_form->panelText(3).endsWith(QStringLiteral(" secondes, 1 échec(s)")),
              qPrintable(m_form->panelText(3)));
     QVERIFY(Messages::shown().isEmpty());

@@ -21,7 +21,7 @@ private slots:
     void clearDropsRowsAndPendingRows();
     void findFirstContaining_data();
     void findFirstContaining();
-    void rowsShareTheirTexts();
+    void gridClearKeepsTheLists();
 };
 
 // Every test model runs under the model tester, which fails on any inconsistent signal.
@@ -221,18 +221,37 @@ void tst_SelectionGrid::findFirstContaining()
     QCOMPARE(m.model.findFirstContaining(text), row);
 }
 
-void tst_SelectionGrid::rowsShareTheirTexts()
+// "Tout Effacer" empties the grid while the hidden lists keep their rows and texts; a new
+// selection clears both, and the grid's rows are the lists' rows again.
+void tst_SelectionGrid::gridClearKeepsTheLists()
 {
-    SelectionGridModel model;
-    const QString path = RowPath(7);
-    const QString value = QStringLiteral("01/02/23 10:15:7");
-    model.appendRow(path, value);
-    model.flush();
+    CheckedModel m;
+    m.model.appendRow(RowPath(0), QStringLiteral("date 0"));
+    m.model.appendRow(RowPath(1), QStringLiteral("date 1"));
+    m.model.flush();
+    m.model.setValue(1, QStringLiteral("Créé"));
+    m.model.setListText(0, QStringLiteral("Remplacé"));
+    QCOMPARE(m.model.value(0), QStringLiteral("date 0"));
+    QCOMPARE(m.model.rows().text(0), QStringLiteral("Remplacé"));
+    QCOMPARE(m.model.rows().text(1), QStringLiteral("date 1"));
 
-    QCOMPARE(model.path(0).constData(), path.constData());
-    QCOMPARE(model.value(0).constData(), value.constData());
-    QCOMPARE(model.data(model.index(0, 0), Qt::DisplayRole).toString().constData(),
-             path.constData());
+    m.model.clear();
+    QCOMPARE(m.model.rowCount(), 0);
+    QCOMPARE(m.model.rows().size(), 2);
+    QCOMPARE(m.model.rows().path(1), RowPath(1));
+    QCOMPARE(m.model.rows().text(0), QStringLiteral("Remplacé"));
+    QVERIFY_THROWS_EXCEPTION(TarselError, m.model.setValue(0, QStringLiteral("Créé")));
+    m.model.setListText(1, QStringLiteral("Echec"));
+    QCOMPARE(m.model.rows().text(1), QStringLiteral("Echec"));
+    QVERIFY_THROWS_EXCEPTION(TarselError, m.model.setListText(2, QStringLiteral("Echec")));
+
+    m.model.clearAll();
+    QCOMPARE(m.model.rows().size(), 0);
+    m.model.appendRow(RowPath(5), QStringLiteral("date 5"));
+    m.model.flush();
+    QCOMPARE(m.model.rowCount(), 1);
+    QCOMPARE(m.model.path(0), m.model.rows().path(0));
+    QCOMPARE(m.model.value(0), m.model.rows().text(0));
 }
 
 QTEST_GUILESS_MAIN(tst_SelectionGrid)

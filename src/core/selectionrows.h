@@ -1,0 +1,64 @@
+#pragma once
+
+#include "core/platform/platform.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+// The selected files, one row each in walk order: the hidden lists ListBox1 (the file's path)
+// and ListBox2 (its date text, then its result word), and the grid's value of the row, which the
+// copy's first pass may mark apart from the list.
+//
+// A row keeps its path once, as the system spells it, in blocks shared by many rows, and its two
+// texts as numbers in a table of the distinct texts: a row costs its path's bytes and about
+// twenty bytes more. Rows never move once added, so a million rows never need twice their
+// memory.
+//
+// Paths may be read from another thread while the interface thread changes the rows' texts; rows
+// are neither added nor cleared meanwhile.
+class SelectionRows
+{
+public:
+    SelectionRows();
+    ~SelectionRows();
+    SelectionRows(SelectionRows &&) = default;
+    SelectionRows &operator=(SelectionRows &&) = default;
+
+    int size() const { return int(m_rows.size()); }
+    bool isEmpty() const { return m_rows.empty(); }
+    void clear();
+    // The list text and the grid text both start as text.
+    void append(const QString &path, const QString &text);
+
+    QString path(int row) const;
+    platform::NativeStringView nativePath(int row) const;
+    // ListBox2's line.
+    QString text(int row) const;
+    void setText(int row, const QString &text);
+    QString gridText(int row) const;
+    void setGridText(int row, const QString &text);
+
+private:
+    struct Row {
+        const platform::NativeChar *path;
+        quint32 length;
+        quint32 text;
+        quint32 gridText;
+    };
+
+    quint32 textNumber(const QString &text);
+    const platform::NativeChar *store(const platform::NativeString &path);
+
+    std::deque<Row> m_rows;
+    std::vector<std::unique_ptr<platform::NativeChar[]>> m_blocks;
+    std::size_t m_blockUsed = 0;
+    std::size_t m_blockSize = 0;
+    QStringList m_texts;
+    QHash<QString, quint32> m_numbers;
+    quint32 m_lastText = 0; // rows that follow each other mostly share their date text
+};
