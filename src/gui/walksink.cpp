@@ -13,6 +13,7 @@ WindowScanSink::WindowScanSink(TForm1 &form, bool &terminating)
     : m_form(form), m_terminating(terminating)
 {
     m_paint.start();
+    m_input.start();
 }
 
 WindowScanSink::~WindowScanSink()
@@ -50,7 +51,12 @@ void WindowScanSink::folderUnreadable(const QString &folder, const QString &reas
 bool WindowScanSink::folderFilesDone()
 {
     paintIfDue();
-    QCoreApplication::processEvents();
+    // Asking the event loop after each of thousands of small folders costs more than listing
+    // them: input waits for the end of a folder at most a few milliseconds apart.
+    if (m_input.elapsed() >= 5) {
+        QCoreApplication::processEvents();
+        m_input.restart();
+    }
     return !CancelFlag && !m_terminating;
 }
 

@@ -11,7 +11,7 @@
 class TForm1;
 
 // The lists and the grid grow, the panels follow at most every 50 ms, and input is handled after
-// every folder so that a cancel acts at once.
+// a folder's files, at most every 5 ms, so that a cancel acts at once.
 class WindowScanSink : public ScanSink
 {
 public:
@@ -32,6 +32,7 @@ private:
     TForm1 &m_form;
     bool &m_terminating;
     QElapsedTimer m_paint;
+    QElapsedTimer m_input; // since input was last handled
     QString m_folder;
     QStringList m_folders; // found folders not yet shown
     int m_foldersSeen = 0;
