@@ -26,6 +26,7 @@ void SelectionRows::clear()
     m_texts = {QString()};
     m_numbers = {{QString(), 0}};
     m_lastText = 0;
+    m_textBefore = 0;
 }
 
 void SelectionRows::append(const QString &path, const QString &text)
@@ -52,6 +53,9 @@ const platform::NativeChar *SelectionRows::store(const platform::NativeString &p
 
 quint32 SelectionRows::textNumber(const QString &text)
 {
+    if (m_texts[m_lastText] == text)
+        return m_lastText;
+    std::swap(m_lastText, m_textBefore);
     if (m_texts[m_lastText] == text)
         return m_lastText;
     auto found = m_numbers.constFind(text);

@@ -60,5 +60,8 @@ private:
     std::size_t m_blockSize = 0;
     QStringList m_texts;
     QHash<QString, quint32> m_numbers;
-    quint32 m_lastText = 0; // rows that follow each other mostly share their date text
+    // The last two texts asked for: rows that follow each other mostly share their date text,
+    // and the copy gives each row an empty word and then its result.
+    quint32 m_lastText = 0;
+    quint32 m_textBefore = 0;
 };
