@@ -138,11 +138,20 @@ QString PathFromNative(platform::NativeStringView path)
 // own: it is written as U+FFFD.
 platform::NativeString PathToNative(const QString &path)
 {
-    platform::NativeString bytes;
-    bytes.reserve(std::size_t(path.size()));
+    const auto *units = reinterpret_cast<const char16_t *>(path.constData());
     const qsizetype size = path.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        const char16_t unit = path[i].unicode();
+    // Most paths are ASCII through and through: their units are their bytes.
+    qsizetype ascii = 0;
+    while (ascii < size && units[ascii] < 0x80)
+        ++ascii;
+    platform::NativeString bytes(std::size_t(ascii), '\0');
+    for (qsizetype i = 0; i < ascii; ++i)
+        bytes[std::size_t(i)] = char(units[i]);
+    if (ascii == size)
+        return bytes;
+    bytes.reserve(std::size_t(size) + 8);
+    for (qsizetype i = ascii; i < size; ++i) {
+        const char16_t unit = units[i];
         if (unit < 0x80) {
             bytes.push_back(char(unit));
         } else if (IsEscape(unit)) {
