@@ -115,6 +115,9 @@ int main(int argc, char *argv[])
     QObject::connect(&instance, &SingleInstance::activationRequested, &form,
                      &TForm1::Agrandir1Click);
     form.createExclusionsWindow();
+    // Nobody sees the window of a run without any display: it is not painted.
+    if (Unattended::unseen())
+        form.setUpdatesEnabled(false);
     form.show();
     const int result = app.exec();
     if (dialogsAutomated())

@@ -59,9 +59,7 @@ void TForm1::runCommand()
         else
             DO_COPYExecute();
         // A run without any display (a scheduler's) has no desktop to open the target on.
-        const bool displayed = !(Unattended::active() &&
-                                 QGuiApplication::platformName() == QLatin1String("offscreen"));
-        if (chk_OPEN->isChecked() && displayed)
+        if (chk_OPEN->isChecked() && !Unattended::unseen())
             Open_CibleExecute();
     }
     const int count = selection().size();

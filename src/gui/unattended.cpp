@@ -4,6 +4,7 @@
 #include "gui/console.h"
 
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QMutex>
 #include <QPointer>
 
@@ -41,6 +42,11 @@ void begin(Console *console)
 bool active()
 {
     return unattended;
+}
+
+bool unseen()
+{
+    return unattended && QGuiApplication::platformName() == QLatin1String("offscreen");
 }
 
 void report(const QString &text)

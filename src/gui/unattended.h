@@ -19,6 +19,8 @@ namespace Unattended
 // Starts the unattended mode; console receives the dialogs' texts from then on.
 void begin(Console *console);
 bool active();
+// An unattended run without any display, a scheduler's: nobody sees the window.
+bool unseen();
 
 // A dialog's text: console and error output.
 void report(const QString &text);

@@ -13,7 +13,6 @@ WindowScanSink::WindowScanSink(TForm1 &form, bool &terminating)
     : m_form(form), m_terminating(terminating)
 {
     m_paint.start();
-    m_input.start();
 }
 
 WindowScanSink::~WindowScanSink()
@@ -52,8 +51,9 @@ bool WindowScanSink::folderFilesDone()
 {
     paintIfDue();
     // Asking the event loop after each of thousands of small folders costs more than listing
-    // them: input waits for the end of a folder at most a few milliseconds apart.
-    if (m_input.elapsed() >= 5) {
+    // them: input is handled after the first folder, then after a folder at least 5 ms after
+    // the last time.
+    if (!m_input.isValid() || m_input.elapsed() >= 5) {
         QCoreApplication::processEvents();
         m_input.restart();
     }

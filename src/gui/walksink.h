@@ -10,8 +10,9 @@
 
 class TForm1;
 
-// The lists and the grid grow, the panels follow at most every 50 ms, and input is handled after
-// a folder's files, at most every 5 ms, so that a cancel acts at once.
+// The lists and the grid grow, the panels follow at most every 50 ms, and input is handled
+// after the first folder's files, then after a folder's files at most every 5 ms, so that a
+// cancel acts at once.
 class WindowScanSink : public ScanSink
 {
 public:
