@@ -1,14 +1,20 @@
 #include "gui/singleinstance.h"
 
 #include "core/environment.h"
+#include "core/nativepath.h"
+#include "core/platform/platform.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QLockFile>
 #include <QThread>
+#ifdef Q_OS_WIN
+#include <QLocalServer>
+#include <QLocalSocket>
+#else
+#include <QSocketNotifier>
+#endif
 
 namespace
 {
@@ -57,8 +63,15 @@ SingleInstance::~SingleInstance()
 {
     // Close the socket before giving up the lock: closing removes the socket file, which must
     // not happen after a new first instance has created its own.
+#ifdef Q_OS_WIN
     if (m_server)
         m_server->close();
+#else
+    for (const auto &connection : m_connections)
+        platform::CloseLocalSocket(connection.first);
+    if (m_listener >= 0)
+        platform::CloseLocalSocket(m_listener, PathToNative(InstanceSocketName(m_folder, m_key)));
+#endif
     m_lock.reset();
 }
 
@@ -84,11 +97,13 @@ void SingleInstance::bringFirstForward()
 {
     if (m_folder.isEmpty())
         return;
-    QLocalSocket socket;
+    const QString name = InstanceSocketName(m_folder, m_key);
     const QDeadlineTimer patience(ConnectPatienceMs);
+#ifdef Q_OS_WIN
+    QLocalSocket socket;
     for (;;) {
         socket.abort();
-        socket.connectToServer(InstanceSocketName(m_folder, m_key));
+        socket.connectToServer(name);
         if (socket.waitForConnected(TransferTimeoutMs))
             break;
         if (patience.hasExpired())
@@ -100,6 +115,15 @@ void SingleInstance::bringFirstForward()
     socket.disconnectFromServer();
     if (socket.state() != QLocalSocket::UnconnectedState)
         socket.waitForDisconnected(TransferTimeoutMs);
+#else
+    const QByteArray request = ActivationRequest + '\n';
+    while (!platform::SendToLocalSocket(PathToNative(name), request.toStdString(),
+                                        TransferTimeoutMs)) {
+        if (patience.hasExpired())
+            return;
+        QThread::msleep(ConnectRetryMs);
+    }
+#endif
 }
 
 void SingleInstance::listen()
@@ -107,6 +131,7 @@ void SingleInstance::listen()
     // Holding the lock makes the name ours: listening replaces a socket left by an instance
     // that died. Should listening fail all the same, the program runs on; only the way to bring
     // it forward is lost.
+#ifdef Q_OS_WIN
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     m_server->listen(InstanceSocketName(m_folder, m_key));
@@ -118,11 +143,46 @@ void SingleInstance::listen()
             readRequests(socket);
         }
     });
+#else
+    m_listener = platform::ListenLocalSocket(PathToNative(InstanceSocketName(m_folder, m_key)));
+    if (m_listener < 0)
+        return;
+    auto *incoming = new QSocketNotifier(m_listener, QSocketNotifier::Read, this);
+    connect(incoming, &QSocketNotifier::activated, this, &SingleInstance::acceptConnections);
+#endif
 }
 
+#ifdef Q_OS_WIN
 void SingleInstance::readRequests(QLocalSocket *socket)
 {
     while (socket->canReadLine())
         if (socket->readLine().trimmed() == ActivationRequest)
             emit activationRequested();
 }
+#else
+void SingleInstance::acceptConnections()
+{
+    for (int fd; (fd = platform::AcceptLocalConnection(m_listener)) >= 0;) {
+        m_connections.emplace(fd, QByteArray());
+        auto *notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+        connect(notifier, &QSocketNotifier::activated, this, [this, fd, notifier] {
+            char buffer[256];
+            long got;
+            QByteArray &received = m_connections[fd];
+            while ((got = platform::ReadLocalConnection(fd, buffer, sizeof(buffer))) > 0)
+                received.append(buffer, got);
+            for (qsizetype end; (end = received.indexOf('\n')) >= 0;) {
+                if (received.first(end).trimmed() == ActivationRequest)
+                    emit activationRequested();
+                received.remove(0, end + 1);
+            }
+            if (got == 0) {
+                notifier->setEnabled(false);
+                notifier->deleteLater();
+                m_connections.erase(fd);
+                platform::CloseLocalSocket(fd);
+            }
+        });
+    }
+}
+#endif

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
+#include <map>
 #include <memory>
 
 class QLocalServer;
@@ -31,12 +33,21 @@ signals:
 
 private:
     void listen();
-    void readRequests(QLocalSocket *socket);
 
     QString m_key;
     QString m_folder;
     std::unique_ptr<QLockFile> m_lock;
+#ifdef Q_OS_WIN
+    void readRequests(QLocalSocket *socket);
+
     QLocalServer *m_server = nullptr;
+#else
+    void acceptConnections();
+
+    int m_listener = -1;
+    // The open connections, each with what it sent that is not a whole line yet.
+    std::map<int, QByteArray> m_connections;
+#endif
 };
 
 // The lock file and the local socket name of an instance identity (a full path on POSIX, a pipe
