@@ -7,11 +7,11 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QLockFile>
 #include <QThread>
 #ifdef Q_OS_WIN
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 #else
 #include <QSocketNotifier>
 #endif
@@ -71,8 +71,9 @@ SingleInstance::~SingleInstance()
         platform::CloseLocalSocket(connection.first);
     if (m_listener >= 0)
         platform::CloseLocalSocket(m_listener, PathToNative(InstanceSocketName(m_folder, m_key)));
+    if (m_lock >= 0)
+        platform::ReleaseLockFile(m_lock, PathToNative(InstanceLockFile(m_folder, m_key)));
 #endif
-    m_lock.reset();
 }
 
 bool SingleInstance::isFirst()
@@ -81,6 +82,9 @@ bool SingleInstance::isFirst()
     // start goes on, as when the lock cannot be written.
     if (m_folder.isEmpty())
         return true;
+        // A lock that cannot be written at all (no temporary folder, no permission) must not keep
+        // the program from starting: only a lock held by another instance refuses the start.
+#ifdef Q_OS_WIN
     if (!m_lock) {
         m_lock = std::make_unique<QLockFile>(InstanceLockFile(m_folder, m_key));
         // Only a dead owner makes the lock stale, however long the first instance runs.
@@ -88,9 +92,18 @@ bool SingleInstance::isFirst()
         if (m_lock->tryLock(0))
             listen();
     }
-    // A lock that cannot be written at all (no temporary folder, no permission) must not keep
-    // the program from starting: only a lock held by another instance refuses the start.
     return m_lock->isLocked() || m_lock->error() != QLockFile::LockFailedError;
+#else
+    if (!m_asked) {
+        m_asked = true;
+        const platform::LockFileState state =
+            platform::TakeLockFile(PathToNative(InstanceLockFile(m_folder, m_key)), m_lock);
+        if (state == platform::LockFileState::Taken)
+            listen();
+        m_first = state != platform::LockFileState::HeldElsewhere;
+    }
+    return m_first;
+#endif
 }
 
 void SingleInstance::bringFirstForward()

@@ -36,14 +36,17 @@ private:
 
     QString m_key;
     QString m_folder;
-    std::unique_ptr<QLockFile> m_lock;
 #ifdef Q_OS_WIN
     void readRequests(QLocalSocket *socket);
 
+    std::unique_ptr<QLockFile> m_lock;
     QLocalServer *m_server = nullptr;
 #else
     void acceptConnections();
 
+    bool m_asked = false; // isFirst has tried to take the lock
+    bool m_first = false;
+    int m_lock = -1;
     int m_listener = -1;
     // The open connections, each with what it sent that is not a whole line yet.
     std::map<int, QByteArray> m_connections;

@@ -201,6 +201,15 @@ bool IsPrivateFolder(const NativeString &folder);
 int CreatePrivateFolder(const NativeString &folder);
 
 #ifndef _WIN32
+// A lock file held while this process runs: the system gives the lock up when the process ends,
+// however it ends, so a file that a dead process left behind is free to take.
+enum class LockFileState { Taken, HeldElsewhere, Unavailable };
+// Takes the lock of the file at path, made if missing, without waiting; lock receives its
+// descriptor when Taken. Unavailable: the file cannot be made or opened.
+LockFileState TakeLockFile(const NativeString &path, int &lock);
+// Removes the file and gives up its lock.
+void ReleaseLockFile(int lock, const NativeString &path);
+
 // Local stream sockets (AF_UNIX) named by a path, through which a start of the program speaks to
 // the instance already running. Every descriptor is closed on exec and never blocks.
 

@@ -648,6 +648,42 @@ int CreatePrivateFolder(const NativeString &folder)
     return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST ? 0 : errno;
 }
 
+LockFileState TakeLockFile(const NativeString &path, int &lock)
+{
+    for (;;) {
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return LockFileState::Unavailable;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const bool held = errno == EWOULDBLOCK;
+            ::close(fd);
+            return held ? LockFileState::HeldElsewhere : LockFileState::Unavailable;
+        }
+        // The holder before may have removed the file between its opening here and the lock:
+        // the lock is then on a file that no longer has the name, which is tried again.
+        struct stat opened;
+        struct stat named;
+        if (::fstat(fd, &opened) != 0) {
+            ::close(fd);
+            return LockFileState::Unavailable;
+        }
+        if (::lstat(path.c_str(), &named) == 0 && named.st_dev == opened.st_dev &&
+            named.st_ino == opened.st_ino) {
+            lock = fd;
+            return LockFileState::Taken;
+        }
+        ::close(fd);
+    }
+}
+
+void ReleaseLockFile(int lock, const NativeString &path)
+{
+    // The name goes while the lock is held: a start that opened the file meanwhile finds its
+    // lock on a file without the name and makes a new one.
+    ::unlink(path.c_str());
+    ::close(lock);
+}
+
 namespace
 {
 
