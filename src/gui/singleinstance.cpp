@@ -184,9 +184,10 @@ void SingleInstance::acceptConnections()
             QByteArray &received = m_connections[fd];
             while ((got = platform::ReadLocalConnection(fd, buffer, sizeof(buffer))) > 0)
                 received.append(buffer, got);
+            int requests = 0;
             for (qsizetype end; (end = received.indexOf('\n')) >= 0;) {
                 if (received.first(end).trimmed() == ActivationRequest)
-                    emit activationRequested();
+                    ++requests;
                 received.remove(0, end + 1);
             }
             if (got == 0) {
@@ -195,6 +196,9 @@ void SingleInstance::acceptConnections()
                 m_connections.erase(fd);
                 platform::CloseLocalSocket(fd);
             }
+            // Told once the connection is settled: what the window does then cannot disturb it.
+            for (; requests > 0; --requests)
+                emit activationRequested();
         });
     }
 }
