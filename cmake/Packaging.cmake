@@ -32,8 +32,8 @@ before, on or after a chosen day.")
 # icons) come with libqt6svg6, the window-system plugins with qt6-qpa-plugins, and the
 # archives are made by the 7-Zip console program.
 set(TARSEL_DEB_RUNTIME_DEPENDS "libqt6svg6 (>= 6.4), qt6-qpa-plugins (>= 6.4), 7zip | p7zip-full")
-# dpkg-shlibdeps adds the linked libraries (C and C++ run-times, Qt Core, Gui, Widgets and
-# Network) with the versions their symbols need; without it they are named here.
+# dpkg-shlibdeps adds the linked libraries (C and C++ run-times, Qt Core, Gui and Widgets) with
+# the versions their symbols need; without it they are named here.
 find_program(TARSEL_DPKG_SHLIBDEPS dpkg-shlibdeps)
 mark_as_advanced(TARSEL_DPKG_SHLIBDEPS)
 if(TARSEL_DPKG_SHLIBDEPS)
@@ -41,7 +41,7 @@ if(TARSEL_DPKG_SHLIBDEPS)
     set(CPACK_DEBIAN_PACKAGE_DEPENDS "${TARSEL_DEB_RUNTIME_DEPENDS}")
 else()
     set(CPACK_DEBIAN_PACKAGE_DEPENDS
-        "libc6 (>= 2.34), libstdc++6 (>= 11), libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), libqt6network6 (>= 6.4), ${TARSEL_DEB_RUNTIME_DEPENDS}")
+        "libc6 (>= 2.34), libstdc++6 (>= 11), libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), ${TARSEL_DEB_RUNTIME_DEPENDS}")
 endif()
 
 # Qt's own French texts (standard buttons, folder picker, text-field menus).

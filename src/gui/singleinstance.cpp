@@ -1,14 +1,20 @@
 #include "gui/singleinstance.h"
 
 #include "core/environment.h"
+#include "core/nativepath.h"
+#include "core/platform/platform.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QThread>
+#ifdef Q_OS_WIN
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
-#include <QThread>
+#else
+#include <QSocketNotifier>
+#endif
 
 namespace
 {
@@ -57,9 +63,17 @@ SingleInstance::~SingleInstance()
 {
     // Close the socket before giving up the lock: closing removes the socket file, which must
     // not happen after a new first instance has created its own.
+#ifdef Q_OS_WIN
     if (m_server)
         m_server->close();
-    m_lock.reset();
+#else
+    for (const auto &connection : m_connections)
+        platform::CloseLocalSocket(connection.first);
+    if (m_listener >= 0)
+        platform::CloseLocalSocket(m_listener, PathToNative(InstanceSocketName(m_folder, m_key)));
+    if (m_lock >= 0)
+        platform::ReleaseLockFile(m_lock, PathToNative(InstanceLockFile(m_folder, m_key)));
+#endif
 }
 
 bool SingleInstance::isFirst()
@@ -68,6 +82,9 @@ bool SingleInstance::isFirst()
     // start goes on, as when the lock cannot be written.
     if (m_folder.isEmpty())
         return true;
+        // A lock that cannot be written at all (no temporary folder, no permission) must not keep
+        // the program from starting: only a lock held by another instance refuses the start.
+#ifdef Q_OS_WIN
     if (!m_lock) {
         m_lock = std::make_unique<QLockFile>(InstanceLockFile(m_folder, m_key));
         // Only a dead owner makes the lock stale, however long the first instance runs.
@@ -75,20 +92,31 @@ bool SingleInstance::isFirst()
         if (m_lock->tryLock(0))
             listen();
     }
-    // A lock that cannot be written at all (no temporary folder, no permission) must not keep
-    // the program from starting: only a lock held by another instance refuses the start.
     return m_lock->isLocked() || m_lock->error() != QLockFile::LockFailedError;
+#else
+    if (!m_asked) {
+        m_asked = true;
+        const platform::LockFileState state =
+            platform::TakeLockFile(PathToNative(InstanceLockFile(m_folder, m_key)), m_lock);
+        if (state == platform::LockFileState::Taken)
+            listen();
+        m_first = state != platform::LockFileState::HeldElsewhere;
+    }
+    return m_first;
+#endif
 }
 
 void SingleInstance::bringFirstForward()
 {
     if (m_folder.isEmpty())
         return;
-    QLocalSocket socket;
+    const QString name = InstanceSocketName(m_folder, m_key);
     const QDeadlineTimer patience(ConnectPatienceMs);
+#ifdef Q_OS_WIN
+    QLocalSocket socket;
     for (;;) {
         socket.abort();
-        socket.connectToServer(InstanceSocketName(m_folder, m_key));
+        socket.connectToServer(name);
         if (socket.waitForConnected(TransferTimeoutMs))
             break;
         if (patience.hasExpired())
@@ -100,6 +128,15 @@ void SingleInstance::bringFirstForward()
     socket.disconnectFromServer();
     if (socket.state() != QLocalSocket::UnconnectedState)
         socket.waitForDisconnected(TransferTimeoutMs);
+#else
+    const QByteArray request = ActivationRequest + '\n';
+    while (!platform::SendToLocalSocket(PathToNative(name), request.toStdString(),
+                                        TransferTimeoutMs)) {
+        if (patience.hasExpired())
+            return;
+        QThread::msleep(ConnectRetryMs);
+    }
+#endif
 }
 
 void SingleInstance::listen()
@@ -107,6 +144,7 @@ void SingleInstance::listen()
     // Holding the lock makes the name ours: listening replaces a socket left by an instance
     // that died. Should listening fail all the same, the program runs on; only the way to bring
     // it forward is lost.
+#ifdef Q_OS_WIN
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     m_server->listen(InstanceSocketName(m_folder, m_key));
@@ -118,11 +156,50 @@ void SingleInstance::listen()
             readRequests(socket);
         }
     });
+#else
+    m_listener = platform::ListenLocalSocket(PathToNative(InstanceSocketName(m_folder, m_key)));
+    if (m_listener < 0)
+        return;
+    auto *incoming = new QSocketNotifier(m_listener, QSocketNotifier::Read, this);
+    connect(incoming, &QSocketNotifier::activated, this, &SingleInstance::acceptConnections);
+#endif
 }
 
+#ifdef Q_OS_WIN
 void SingleInstance::readRequests(QLocalSocket *socket)
 {
     while (socket->canReadLine())
         if (socket->readLine().trimmed() == ActivationRequest)
             emit activationRequested();
 }
+#else
+void SingleInstance::acceptConnections()
+{
+    for (int fd; (fd = platform::AcceptLocalConnection(m_listener)) >= 0;) {
+        m_connections.emplace(fd, QByteArray());
+        auto *notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+        connect(notifier, &QSocketNotifier::activated, this, [this, fd, notifier] {
+            char buffer[256];
+            long got;
+            QByteArray &received = m_connections[fd];
+            while ((got = platform::ReadLocalConnection(fd, buffer, sizeof(buffer))) > 0)
+                received.append(buffer, got);
+            int requests = 0;
+            for (qsizetype end; (end = received.indexOf('\n')) >= 0;) {
+                if (received.first(end).trimmed() == ActivationRequest)
+                    ++requests;
+                received.remove(0, end + 1);
+            }
+            if (got == 0) {
+                notifier->setEnabled(false);
+                notifier->deleteLater();
+                m_connections.erase(fd);
+                platform::CloseLocalSocket(fd);
+            }
+            // Told once the connection is settled: what the window does then cannot disturb it.
+            for (; requests > 0; --requests)
+                emit activationRequested();
+        });
+    }
+}
+#endif

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
+#include <map>
 #include <memory>
 
 class QLocalServer;
@@ -31,12 +33,24 @@ signals:
 
 private:
     void listen();
-    void readRequests(QLocalSocket *socket);
 
     QString m_key;
     QString m_folder;
+#ifdef Q_OS_WIN
+    void readRequests(QLocalSocket *socket);
+
     std::unique_ptr<QLockFile> m_lock;
     QLocalServer *m_server = nullptr;
+#else
+    void acceptConnections();
+
+    bool m_asked = false; // isFirst has tried to take the lock
+    bool m_first = false;
+    int m_lock = -1;
+    int m_listener = -1;
+    // The open connections, each with what it sent that is not a whole line yet.
+    std::map<int, QByteArray> m_connections;
+#endif
 };
 
 // The lock file and the local socket name of an instance identity (a full path on POSIX, a pipe

@@ -416,6 +416,7 @@ void tst_SingleInstance::lockAndSocketInPrivateFolder()
     QVERIFY(QFileInfo::exists(InstanceLockFile(folder, key)));
     QVERIFY(::lstat(QFile::encodeName(InstanceSocketName(folder, key)).constData(), &st) == 0);
     QVERIFY(S_ISSOCK(st.st_mode));
+    QCOMPARE(st.st_mode & 077, mode_t(0));
 
     Instance second(QCoreApplication::applicationFilePath(), control, environment);
     QCOMPARE(second.answer(), QStringLiteral("refused"));

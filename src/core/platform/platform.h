@@ -200,4 +200,34 @@ bool IsPrivateFolder(const NativeString &folder);
 // Returns 0 or the system's error code.
 int CreatePrivateFolder(const NativeString &folder);
 
+#ifndef _WIN32
+// A lock file held while this process runs: the system gives the lock up when the process ends,
+// however it ends, so a file that a dead process left behind is free to take.
+enum class LockFileState { Taken, HeldElsewhere, Unavailable };
+// Takes the lock of the file at path, made if missing, without waiting; lock receives its
+// descriptor when Taken. Unavailable: the file cannot be made or opened.
+LockFileState TakeLockFile(const NativeString &path, int &lock);
+// Removes the file and gives up its lock.
+void ReleaseLockFile(int lock, const NativeString &path);
+
+// Local stream sockets (AF_UNIX) named by a path, through which a start of the program speaks to
+// the instance already running. Every descriptor is closed on exec and never blocks.
+
+// Listens at path, in place of any socket that a dead instance left there; the socket is open
+// to its owner only. The descriptor, or -1 when the socket cannot be made (a path too long for
+// a socket name, a folder that cannot be written).
+int ListenLocalSocket(const NativeString &path);
+// A connection waiting on the listening socket; -1 when none is waiting.
+int AcceptLocalConnection(int listener);
+// Bytes that arrived on a connection, at most size: the count, 0 once the other end closed it
+// (or on an error), -1 when nothing is waiting now.
+long ReadLocalConnection(int connection, char *buffer, std::size_t size);
+// Connects to the socket at path, waiting at most timeoutMs for room in its queue, and sends
+// message whole. False when no one listens there or the message could not be sent.
+bool SendToLocalSocket(const NativeString &path, std::string_view message, int timeoutMs);
+// Closes a listening socket or a connection; path, when not empty, is the listening socket's
+// name, removed with it.
+void CloseLocalSocket(int socket, const NativeString &path = {});
+#endif
+
 } // namespace platform

@@ -14,8 +14,10 @@
 #include <string>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
@@ -644,6 +646,128 @@ bool IsPrivateFolder(const NativeString &folder)
 int CreatePrivateFolder(const NativeString &folder)
 {
     return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST ? 0 : errno;
+}
+
+LockFileState TakeLockFile(const NativeString &path, int &lock)
+{
+    for (;;) {
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return LockFileState::Unavailable;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const bool held = errno == EWOULDBLOCK;
+            ::close(fd);
+            return held ? LockFileState::HeldElsewhere : LockFileState::Unavailable;
+        }
+        // The holder before may have removed the file between its opening here and the lock:
+        // the lock is then on a file that no longer has the name, which is tried again.
+        struct stat opened;
+        struct stat named;
+        if (::fstat(fd, &opened) != 0) {
+            ::close(fd);
+            return LockFileState::Unavailable;
+        }
+        if (::lstat(path.c_str(), &named) == 0 && named.st_dev == opened.st_dev &&
+            named.st_ino == opened.st_ino) {
+            lock = fd;
+            return LockFileState::Taken;
+        }
+        ::close(fd);
+    }
+}
+
+void ReleaseLockFile(int lock, const NativeString &path)
+{
+    // The name goes while the lock is held: a start that opened the file meanwhile finds its
+    // lock on a file without the name and makes a new one.
+    ::unlink(path.c_str());
+    ::close(lock);
+}
+
+namespace
+{
+
+// The socket address of path; false when the path does not fit in one.
+bool LocalAddress(const NativeString &path, sockaddr_un &address)
+{
+    address = sockaddr_un{};
+    address.sun_family = AF_UNIX;
+    if (path.empty() || path.size() >= sizeof(address.sun_path))
+        return false;
+    std::copy(path.begin(), path.end(), address.sun_path);
+    return true;
+}
+
+} // namespace
+
+int ListenLocalSocket(const NativeString &path)
+{
+    sockaddr_un address;
+    if (!LocalAddress(path, address))
+        return -1;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return -1;
+    ::unlink(path.c_str());
+    if (::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) != 0 ||
+        ::chmod(path.c_str(), 0600) != 0 || ::listen(fd, SOMAXCONN) != 0) {
+        CloseLocalSocket(fd, path);
+        return -1;
+    }
+    return fd;
+}
+
+int AcceptLocalConnection(int listener)
+{
+    for (;;) {
+        const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd >= 0 || errno != EINTR)
+            return fd;
+    }
+}
+
+long ReadLocalConnection(int connection, char *buffer, std::size_t size)
+{
+    for (;;) {
+        const ssize_t got = ::read(connection, buffer, size);
+        if (got >= 0)
+            return long(got);
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            return -1;
+        if (errno != EINTR)
+            return 0;
+    }
+}
+
+bool SendToLocalSocket(const NativeString &path, std::string_view message, int timeoutMs)
+{
+    sockaddr_un address;
+    if (!LocalAddress(path, address))
+        return false;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    // The time limit bounds both the wait for room in a full queue and the sending.
+    const timeval limit{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+    bool sent = ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof(limit)) == 0 &&
+                ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) == 0;
+    while (sent && !message.empty()) {
+        const ssize_t written = ::send(fd, message.data(), message.size(), MSG_NOSIGNAL);
+        if (written > 0)
+            message.remove_prefix(std::size_t(written));
+        else
+            sent = written < 0 && errno == EINTR;
+    }
+    ::close(fd);
+    return sent;
+}
+
+void CloseLocalSocket(int socket, const NativeString &path)
+{
+    // The name goes first: once the socket is closed, another instance may listen at it.
+    if (!path.empty())
+        ::unlink(path.c_str());
+    ::close(socket);
 }
 
 } // namespace platform
