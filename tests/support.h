@@ -89,19 +89,21 @@ inline SelectionRows RowsOf(const QStringList &paths)
     return rows;
 }
 
-// The rows' paths (ListBox1) and texts (ListBox2), as lists.
+// One line of each row as a list: the paths (ListBox1) or the texts (ListBox2).
+inline QStringList LinesOf(const SelectionRows &rows, QString (SelectionRows::*line)(int) const)
+{
+    QStringList lines;
+    for (int row = 0; row < rows.size(); ++row)
+        lines << (rows.*line)(row);
+    return lines;
+}
+
 inline QStringList PathsOf(const SelectionRows &rows)
 {
-    QStringList paths;
-    for (int row = 0; row < rows.size(); ++row)
-        paths << rows.path(row);
-    return paths;
+    return LinesOf(rows, &SelectionRows::path);
 }
 
 inline QStringList TextsOf(const SelectionRows &rows)
 {
-    QStringList texts;
-    for (int row = 0; row < rows.size(); ++row)
-        texts << rows.text(row);
-    return texts;
+    return LinesOf(rows, &SelectionRows::text);
 }
