@@ -45,12 +45,22 @@ QString SearchedText(const QString &pattern)
 
 } // namespace
 
-bool IsExcluded(const QString &path, const QStringList &patterns)
+Exclusions::Exclusions(const QStringList &patterns)
 {
-    const QString loweredPath = AsciiLower(path);
     for (const QString &pattern : patterns) {
         const QString searched = SearchedText(AsciiLower(pattern));
-        if (!searched.isEmpty() && loweredPath.contains(searched, Qt::CaseSensitive))
+        if (!searched.isEmpty())
+            m_searched << searched;
+    }
+}
+
+bool Exclusions::excludes(const QString &path) const
+{
+    if (m_searched.isEmpty())
+        return false;
+    const QString loweredPath = AsciiLower(path);
+    for (const QString &searched : m_searched) {
+        if (loweredPath.contains(searched, Qt::CaseSensitive))
             return true;
     }
     return false;

@@ -1,7 +1,6 @@
 #include "gui/copysink.h"
 
 #include "core/error.h"
-#include "core/exclusions.h"
 #include "core/nativepath.h"
 #include "gui/mainwindow.h"
 #include "gui/mainwindow_texts.h"
@@ -43,7 +42,7 @@ void WorkerCopySink::message(const QString &text)
 
 bool WorkerCopySink::isExcluded(const QString &path)
 {
-    return IsExcluded(path, m_exclusions);
+    return m_exclusions.excludes(path);
 }
 
 void WorkerCopySink::fileFailed(int, const QString &path, const QString &reason)

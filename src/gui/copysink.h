@@ -3,6 +3,7 @@
 // The copy's reports to the main window, from the worker thread that runs it.
 
 #include "core/copyengine.h"
+#include "core/exclusions.h"
 
 #include <QMutex>
 #include <QStringList>
@@ -43,7 +44,7 @@ private:
 
     TForm1 &m_form;
     const int m_gridRows;
-    const QStringList m_exclusions;
+    const Exclusions m_exclusions;
     QMutex m_mutex;            // guards the three below
     std::vector<Word> m_words; // reported, not shown yet
     int m_row = 0;             // the file being copied

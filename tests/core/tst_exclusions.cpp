@@ -58,7 +58,7 @@ void TestExclusions::isExcluded()
     QFETCH(QStringList, patterns);
     QFETCH(bool, excluded);
 
-    QCOMPARE(IsExcluded(path, patterns), excluded);
+    QCOMPARE(Exclusions(patterns).excludes(path), excluded);
 }
 
 QTEST_GUILESS_MAIN(TestExclusions)
