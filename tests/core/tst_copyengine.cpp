@@ -12,7 +12,9 @@
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
+#include <linux/fs.h>
 #include <memory>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -296,7 +298,7 @@ void TestCopyEngine::interruptedCopyKeepsOldTarget_data()
     QTest::addColumn<bool>("oldTarget");
     QTest::newRow("write fails midway over an old target") << true << true;
     QTest::newRow("write fails midway, new target") << true << false;
-    QTest::newRow("target folder read-only") << false << true;
+    QTest::newRow("target folder cannot be written") << false << true;
 }
 
 // A copy that fails leaves the old target whole, or no target at all, and no temporary file.
@@ -311,8 +313,18 @@ void TestCopyEngine::interruptedCopyKeepsOldTarget()
     if (oldTarget)
         MakeFile(target, "old content", SourceTime - 1000);
 
-    if (!fileSizeLimit && ::geteuid() == 0)
-        QSKIP("the superuser writes into read-only folders");
+    // Mode bits do not stop the superuser: the folder is then made immutable, which does.
+    const auto setImmutable = [this](bool immutable) {
+        const int fd = ::open(QFile::encodeName(m_target).constData(), O_RDONLY | O_DIRECTORY);
+        int flags = 0;
+        bool done = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = immutable ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        return done;
+    };
+    const bool superuser = ::geteuid() == 0;
     rlimit saved{};
     QVERIFY(::getrlimit(RLIMIT_FSIZE, &saved) == 0);
     const auto savedSignal = std::signal(SIGXFSZ, SIG_IGN);
@@ -320,6 +332,8 @@ void TestCopyEngine::interruptedCopyKeepsOldTarget()
         rlimit limited = saved;
         limited.rlim_cur = 64 * 1024;
         QVERIFY(::setrlimit(RLIMIT_FSIZE, &limited) == 0);
+    } else if (superuser) {
+        QVERIFY2(setImmutable(true), "the target folder cannot be made immutable");
     } else {
         QVERIFY(::chmod(QFile::encodeName(m_target).constData(), 0555) == 0);
     }
@@ -332,6 +346,8 @@ void TestCopyEngine::interruptedCopyKeepsOldTarget()
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, savedSignal);
     ::chmod(QFile::encodeName(m_target).constData(), 0755);
+    if (!fileSizeLimit && superuser)
+        QVERIFY(setImmutable(false));
 
     QVERIFY(threw);
     QCOMPARE(ContentOf(target), oldTarget ? QByteArray("old content") : QByteArray("<none>"));

@@ -346,8 +346,7 @@ void TestProcessRunner::childInputEndsAfterGivenBytes()
     QFETCH(QByteArray, input);
     QFETCH(QStringList, lines);
     const QString shell = QStandardPaths::findExecutable(QStringLiteral("sh"));
-    if (shell.isEmpty())
-        QSKIP("no shell");
+    QVERIFY2(!shell.isEmpty(), "no shell");
     ProcessRunner runner;
     Recorder recorder(runner);
 
@@ -363,8 +362,7 @@ void TestProcessRunner::childInputEndsAfterGivenBytes()
 void TestProcessRunner::crashIsNotReportedAsSuccess()
 {
     const QString shell = QStandardPaths::findExecutable(QStringLiteral("sh"));
-    if (shell.isEmpty())
-        QSKIP("no shell");
+    QVERIFY2(!shell.isEmpty(), "no shell");
     ProcessRunner runner;
     Recorder recorder(runner);
 
