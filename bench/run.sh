@@ -16,24 +16,13 @@ NEXT_DAY=2021-06-16
 WORK=$(mktemp -d /tmp/tarsel-bench.XXXXXX)
 trap 'rm -rf "$WORK"' EXIT
 
-now() { date +%s%N; }
-seconds_since() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.6f", (b - a) / 1e9 }'; }
-min() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b + 0 < a + 0) ? b : a }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+# shellcheck source=bench/common.sh
+source "$(dirname "$0")/common.sh"
 
 # --- Walk: 200 000 files in 20 000 folders, 1 % written on DAY -------------------------------
 SRC="$WORK/walk"
 echo "generating the walk tree in $SRC ..."
-awk 'BEGIN { for (t = 0; t < 200; t++) { printf "d%03d\n", t;
-                                           for (s = 0; s < 99; s++) printf "d%03d/s%02d\n", t, s } }' \
-    > "$WORK/folders.txt"
-awk 'BEGIN { for (i = 0; i < 10; i++) printf "f%d.txt\n", i }' > "$WORK/names.txt"
-mkdir "$SRC"
-(cd "$SRC" && xargs mkdir -p < "$WORK/folders.txt")
-awk 'NR == FNR { name[n++] = $0; next } { for (i = 0; i < n; i++) print $0 "/" name[i] }' \
-    "$WORK/names.txt" "$WORK/folders.txt" > "$WORK/files.txt"
-(cd "$SRC" && xargs touch < "$WORK/files.txt")
-(cd "$SRC" && awk 'NR % 100 == 0' "$WORK/files.txt" | xargs touch -d "$DAY 12:00:00")
+walk_tree "$SRC" "$WORK" "$DAY"
 echo "$(wc -l < "$WORK/folders.txt") folders, $(wc -l < "$WORK/files.txt") files"
 
 find_walk() { find "$SRC" -type f -newermt "$DAY" ! -newermt "$NEXT_DAY"; }
@@ -103,11 +92,7 @@ rm -rf "$SRC"
 # --- Copy: 20 000 files of 16 KiB in 200 folders -------------------------------------------
 CSRC="$WORK/copy"
 echo "generating the copy tree in $CSRC ..."
-for d in $(seq 0 199); do
-    folder=$(printf '%s/d%03d' "$CSRC" "$d")
-    mkdir -p "$folder"
-    head -c $((100 * 16384)) /dev/urandom | split -b 16384 -a 2 -d - "$folder/f"
-done
+random_files_tree "$CSRC" 200
 echo "$(find "$CSRC" -type f | wc -l) files"
 cat "$CSRC"/*/* > /dev/null
 

@@ -31,10 +31,8 @@ mkdir "$WORK/app" "$WORK/tmp"
 cp "$EXE" "$WORK/app/tarsel"
 SETTINGS="$WORK/app/tarsel@$(id -un)-${COMPUTERNAME:-$(hostname)}.INI"
 
-now() { date +%s%N; }
-seconds_since() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.6f", (b - a) / 1e9 }'; }
-min() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b + 0 < a + 0) ? b : a }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+# shellcheck source=bench/common.sh
+source "$(dirname "$0")/common.sh"
 
 # settings SOURCE TARGET ZIP: selects the files written today ("Date Exacte"), then copies or
 # archives them, and closes. The program rewrites the file when it closes: it is made anew.
@@ -91,11 +89,7 @@ compare() {
 copy_bench() {
     CSRC="$WORK/copy"
     echo "generating 20 000 files of 16 KiB in $CSRC ..."
-    for d in $(seq 0 199); do
-        folder=$(printf '%s/d%03d' "$CSRC" "$d")
-        mkdir -p "$folder"
-        head -c $((100 * 16384)) /dev/urandom | split -b 16384 -a 2 -d - "$folder/f"
-    done
+    random_files_tree "$CSRC" 200
     copy_setup() { rm -rf "$WORK/cp-target" "$WORK/tarsel-target"; mkdir "$WORK/tarsel-target"; }
     copy_tool() { cp -r --preserve=timestamps "$CSRC" "$WORK/cp-target"; }
     copy_program() { settings "$CSRC" "$WORK/tarsel-target" 0; program; }
@@ -112,11 +106,7 @@ copy_bench() {
 archive_bench() {
     ZSRC="$WORK/zip"
     echo "generating 5 000 files of 16 KiB in $ZSRC ..."
-    for d in $(seq 0 49); do
-        folder=$(printf '%s/d%02d' "$ZSRC" "$d")
-        mkdir -p "$folder"
-        head -c $((100 * 16384)) /dev/urandom | split -b 16384 -a 2 -d - "$folder/f"
-    done
+    random_files_tree "$ZSRC" 50
     zip_setup() { rm -rf "$WORK/zip-out"; mkdir "$WORK/zip-out"; }
     zip_tool() { "$SEVEN_ZIP" a -r -tZIP "$WORK/zip-out/ref.zip" "$ZSRC/" > /dev/null; }
     zip_program() { settings "$ZSRC" "$WORK/zip-out" 1; program; }
@@ -133,16 +123,7 @@ archive_bench() {
 walk_bench() {
     WSRC="$WORK/walk"
     echo "generating 200 000 files in 20 000 folders in $WSRC ..."
-    awk 'BEGIN { for (t = 0; t < 200; t++) { printf "d%03d\n", t;
-                                               for (s = 0; s < 99; s++) printf "d%03d/s%02d\n", t, s } }' \
-        > "$WORK/folders.txt"
-    awk 'BEGIN { for (i = 0; i < 10; i++) printf "f%d.txt\n", i }' > "$WORK/names.txt"
-    mkdir "$WSRC"
-    (cd "$WSRC" && xargs mkdir -p < "$WORK/folders.txt")
-    awk 'NR == FNR { name[n++] = $0; next } { for (i = 0; i < n; i++) print $0 "/" name[i] }' \
-        "$WORK/names.txt" "$WORK/folders.txt" > "$WORK/files.txt"
-    (cd "$WSRC" && xargs touch -d "$OLD_DAY 12:00:00" < "$WORK/files.txt")
-    (cd "$WSRC" && awk 'NR % 100 == 0' "$WORK/files.txt" | xargs touch -d "$TODAY 12:00:00")
+    walk_tree "$WSRC" "$WORK" "$TODAY" "$OLD_DAY"
     walk_setup() { rm -rf "$WORK/walk-target"; mkdir "$WORK/walk-target"; }
     walk_tool() { find "$WSRC" -type f -newermt "$TODAY" ! -newermt "$TOMORROW" > /dev/null; }
     walk_program() { settings "$WSRC" "$WORK/walk-target" 0; program; }
