@@ -259,34 +259,34 @@ CopySummary RunCopy(const SelectionRows &rows, const QString &sourceText, const 
     const int sourceLength = int(sourceText.size());
     const int rowCount = rows.size();
 
-    // Target folders known to be there, those of them this run made (empty at first: a target
-    // inside one that this run has not tried yet is known to be missing without asking), and
-    // those that could not be made. A folder that was there already loses the temporary files
-    // an interrupted copy left in it.
-    QSet<QString> readyFolders;
-    QSet<QString> createdFolders;
-    QHash<QString, int> failedFolders; // with the system's reason
-    enum class Prepared { Ready, Created, Failed };
-    // messages receives the failure to make the folder, to be said in its row's turn; without
-    // it the sink hears it at once.
+    // The target folders prepared so far: there already, made by this run (empty at first: a
+    // target inside one that this run has not tried yet is known to be missing without asking),
+    // or not made, with the system's reason. A folder that was there already loses the
+    // temporary files an interrupted copy left in it.
+    enum class Prepared { Unknown, Ready, Created, Failed };
+    struct Folder {
+        Prepared state = Prepared::Unknown;
+        int error = 0;
+    };
+    QHash<QString, Folder> folders;
+    // Returns Created only when this call made the folder, Ready for one made before. messages
+    // receives the failure to make the folder, to be said in its row's turn; without it the
+    // sink hears it at once.
     const auto prepareFolder = [&](const QString &folder, QStringList *messages) {
-        if (readyFolders.contains(folder))
-            return Prepared::Ready;
-        if (failedFolders.contains(folder))
-            return Prepared::Failed;
+        if (const auto found = folders.constFind(folder); found != folders.cend())
+            return found->state == Prepared::Failed ? Prepared::Failed : Prepared::Ready;
         const platform::NativeString nativeFolder = PathToNative(folder);
         if (platform::QueryPath(nativeFolder).kind == platform::PathKind::Folder) {
             platform::RemoveCopyTemporaries(nativeFolder);
-            readyFolders.insert(folder);
+            folders.insert(folder, {Prepared::Ready});
             return Prepared::Ready;
         }
         const int error = platform::CreateFolders(nativeFolder);
         if (error == 0) {
-            readyFolders.insert(folder);
-            createdFolders.insert(folder);
+            folders.insert(folder, {Prepared::Created});
             return Prepared::Created;
         }
-        failedFolders.insert(folder, error);
+        folders.insert(folder, {Prepared::Failed, error});
         const QString text = QStringLiteral("Echec: Création de dossier\r") + DisplayPath(folder);
         if (messages)
             *messages << text;
@@ -324,9 +324,10 @@ CopySummary RunCopy(const SelectionRows &rows, const QString &sourceText, const 
     // is there (the same target twice, or another with the same hash) is asked again.
     QSet<std::size_t> tried;
     QSet<QString> pendingTargets;
-    // The folders of the row decided last, which the next rows share as a rule.
-    QString sourceFolder;
+    // The folders of the row decided last, which the next rows share as a rule, and what is
+    // known of its target folder.
     QString targetFolder;
+    Folder target;
     platform::NativeString nativeSourceFolder;
     platform::NativeString nativeTargetFolder;
     std::deque<std::unique_ptr<PendingRow>> pending;
@@ -396,10 +397,10 @@ CopySummary RunCopy(const SelectionRows &rows, const QString &sourceText, const 
         const QString &path = row.path;
         const qsizetype nameStart = LastDelimiter(path) + 1;
         if (native.substr(0, nativeNameStart) != nativeSourceFolder) {
-            sourceFolder = path.left(nameStart);
             nativeSourceFolder = native.substr(0, nativeNameStart);
-            targetFolder = targetText + sourceFolder.mid(sourceLength);
+            targetFolder = TargetFolderFor(path, sourceLength, targetText);
             nativeTargetFolder = PathToNative(targetFolder);
+            target = folders.value(targetFolder);
         }
         const QString name = path.mid(nameStart);
         const platform::NativeStringView nativeName = native.substr(nativeNameStart);
@@ -420,8 +421,8 @@ CopySummary RunCopy(const SelectionRows &rows, const QString &sourceText, const 
                 sayFirst();
         const std::size_t targetHash = qHash(row.target);
         const bool knownMissing =
-            (createdFolders.contains(targetFolder) && !tried.contains(targetHash)) ||
-            failedFolders.contains(targetFolder);
+            (target.state == Prepared::Created && !tried.contains(targetHash)) ||
+            target.state == Prepared::Failed;
         row.nativeTarget = nativeTargetFolder;
         row.nativeTarget.append(nativeName);
         if (!knownMissing)
@@ -440,9 +441,15 @@ CopySummary RunCopy(const SelectionRows &rows, const QString &sourceText, const 
         try {
             if (sink.isExcluded(path)) {
                 row.step = PendingRow::Step::Excluded;
-            } else if (prepareFolder(targetFolder, &row.messages) == Prepared::Failed) {
-                row.step = PendingRow::Step::FolderFailed;
-                row.reason = SystemErrorText(failedFolders.value(targetFolder));
+            } else {
+                if (target.state == Prepared::Unknown) {
+                    prepareFolder(targetFolder, &row.messages);
+                    target = folders.value(targetFolder);
+                }
+                if (target.state == Prepared::Failed) {
+                    row.step = PendingRow::Step::FolderFailed;
+                    row.reason = SystemErrorText(target.error);
+                }
             }
         } catch (const std::exception &e) {
             row.step = PendingRow::Step::SinkFailed;
