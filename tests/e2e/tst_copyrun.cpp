@@ -98,21 +98,14 @@ void TestCopyRun::unattendedCopyOfTodaysFiles()
     const QString target = dir.path() + QStringLiteral("/cible sauvegarde");
     PortableCopy app(dir.path() + QStringLiteral("/programme"));
 
-    // The day is read before and after the run; a run across midnight is made again.
-    QDate today;
+    AwayFromMidnight();
     int exitCode = -1;
     QString errors;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        QDir(source).removeRecursively();
-        QDir(target).removeRecursively();
-        QDir().mkpath(target);
-        today = QDate::currentDate();
-        makeTree(source, today);
-        app.setUnattendedRun(source, target, false);
-        QVERIFY2(app.run(exitCode, errors), "the program did not end by itself");
-        if (QDate::currentDate() == today)
-            break;
-    }
+    QDir().mkpath(target);
+    const QDate today = QDate::currentDate();
+    makeTree(source, today);
+    app.setUnattendedRun(source, target, false);
+    QVERIFY2(app.run(exitCode, errors), "the program did not end by itself");
     QCOMPARE(exitCode, 0);
     QVERIFY2(!errors.contains(QStringLiteral("MessageBox:")), qPrintable(errors));
 

@@ -2,6 +2,7 @@
 // are not UTF-8, hold a newline, "=" or a leading "-", or are 255 bytes long, and what it writes
 // carries the very bytes it read.
 
+#include "../support.h"
 #include "portable.h"
 
 #include "core/archive.h"
@@ -195,25 +196,19 @@ void TestHostileNames::copiedAndArchivedByteForByte()
     app.set(QStringLiteral("OPTIONS"), QStringLiteral("SEVENZIP_EXE"), SevenZipConsole());
 
     const Tree expected = ExpectedTree(paths);
-    QDate today;
+    AwayFromMidnight();
     int exitCode = -1;
     QString errors;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        std::filesystem::remove_all(root + "/source");
-        std::filesystem::remove_all(root + "/cible");
-        QVERIFY(QDir().mkpath(source) && QDir().mkpath(target));
-        today = QDate::currentDate();
-        for (auto file = expected.begin(); file != expected.end(); ++file) {
-            if (!file.key().endsWith('/'))
-                QVERIFY2(WriteRawFile(root + "/source/", file.key(), file.value(),
-                                      QDateTime(today, QTime(12, 0))),
-                         file.key().constData());
-        }
-        QCOMPARE(Names(TreeBelow(root + "/source/")), Names(expected));
-        QVERIFY2(app.run(exitCode, errors), "the program did not end by itself");
-        if (QDate::currentDate() == today)
-            break;
+    QVERIFY(QDir().mkpath(source) && QDir().mkpath(target));
+    const QDate today = QDate::currentDate();
+    for (auto file = expected.begin(); file != expected.end(); ++file) {
+        if (!file.key().endsWith('/'))
+            QVERIFY2(WriteRawFile(root + "/source/", file.key(), file.value(),
+                                  QDateTime(today, QTime(12, 0))),
+                     file.key().constData());
     }
+    QCOMPARE(Names(TreeBelow(root + "/source/")), Names(expected));
+    QVERIFY2(app.run(exitCode, errors), "the program did not end by itself");
     QCOMPARE(exitCode, 0);
     // The log lists each selected path as the system spells it.
     const QByteArray log = RawContent(app.folder().toStdString() + "/LISTE_FICHIERS.LOG");

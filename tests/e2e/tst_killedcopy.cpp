@@ -171,19 +171,14 @@ void TestKilledCopy::killedReplacementKeepsTargetWhole()
     const QByteArray newContent = RandomBytes(8 << 20);
     const QByteArray oldContent = RandomBytes(3 << 20);
 
-    // The file is selected by the day it was written on; a run across midnight is made again.
-    bool killed = false;
-    for (int attempt = 0; attempt < 2 && !killed; ++attempt) {
-        const QDate today = QDate::currentDate();
-        QVERIFY(WriteStampedFile(source + QStringLiteral("/gros.bin"), newContent,
-                                 QDateTime(today, QTime(12, 0))));
-        QVERIFY(
-            WriteStampedFile(targetFile, oldContent, QDateTime(today.addDays(-1), QTime(12, 0))));
-        killed =
-            RunAndKill(app, point, QFile::encodeName(target + u'/'), QFile::encodeName(targetFile));
-        if (QDate::currentDate() == today)
-            break;
-    }
+    // The file is selected by the day it was written on.
+    AwayFromMidnight();
+    const QDate today = QDate::currentDate();
+    QVERIFY(WriteStampedFile(source + QStringLiteral("/gros.bin"), newContent,
+                             QDateTime(today, QTime(12, 0))));
+    QVERIFY(WriteStampedFile(targetFile, oldContent, QDateTime(today.addDays(-1), QTime(12, 0))));
+    const bool killed =
+        RunAndKill(app, point, QFile::encodeName(target + u'/'), QFile::encodeName(targetFile));
     QVERIFY2(killed, "the copy never reached the point where it is killed");
 
     QCOMPARE(ContentOf(targetFile), oldContent);

@@ -34,21 +34,16 @@ void TestZipRun::unattendedArchiveOfTodaysFiles()
     exclusions.write("*.ini\r\n");
     exclusions.close();
 
-    QDate today;
+    AwayFromMidnight();
     int exitCode = -1;
     QString errors;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        QDir(source).removeRecursively();
-        today = QDate::currentDate();
-        const QDateTime now(today, QTime(9, 30));
-        QVERIFY(WriteStampedFile(source + QStringLiteral("/index.html"), "<html/>", now));
-        QVERIFY(WriteStampedFile(source + QStringLiteral("/css/style été.css"), "body{}", now));
-        QVERIFY(WriteStampedFile(source + QStringLiteral("/réglages.ini"), "[x]", now));
-        QVERIFY(WriteStampedFile(source + QStringLiteral("/ancien.txt"), "old", now.addDays(-2)));
-        QVERIFY2(app.run(exitCode, errors), "the program did not end by itself");
-        if (QDate::currentDate() == today)
-            break;
-    }
+    const QDate today = QDate::currentDate();
+    const QDateTime now(today, QTime(9, 30));
+    QVERIFY(WriteStampedFile(source + QStringLiteral("/index.html"), "<html/>", now));
+    QVERIFY(WriteStampedFile(source + QStringLiteral("/css/style été.css"), "body{}", now));
+    QVERIFY(WriteStampedFile(source + QStringLiteral("/réglages.ini"), "[x]", now));
+    QVERIFY(WriteStampedFile(source + QStringLiteral("/ancien.txt"), "old", now.addDays(-2)));
+    QVERIFY2(app.run(exitCode, errors), "the program did not end by itself");
     QCOMPARE(exitCode, 0);
 
     const QString name = ArchiveName(UserComputerTag(), source, today);

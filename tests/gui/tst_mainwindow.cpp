@@ -459,6 +459,8 @@ void TestMainWindow::restartRestoresPlacementOptionsAndFolders()
     m_form->RadioGroup_DATEButtons->button(2)->click();
     m_form->close();
 
+    // The calendar starts on today: the new window and the check below see the same day.
+    AwayFromMidnight();
     m_form = NewForm();
     m_form->show();
     QCoreApplication::processEvents();
