@@ -205,6 +205,9 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    // A folder field that names no folder: the question, and the folder picked instead.
+    void askForMissingFolder(FolderField *field, const QString &title, const QString &text,
+                             const QString &key);
     void buildCommands();
     void buildMenus();
     void buildWidgets();

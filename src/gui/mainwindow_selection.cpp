@@ -40,20 +40,8 @@ void TForm1::act_BtnSELExecute()
     try {
         const QString source = DirSOURCE->text();
         if (source.isEmpty() || !QFileInfo(source).isDir()) {
-            Unattended::setOutcome(RunOutcome::NotStarted);
-            CancelFlag = true;
-            const int answer = AskQuestion(
-                this, Texts::SourceMissingTitle,
-                source + QStringLiteral("\r\n\r\n") + Texts::SourceMissingText, Texts::Understood,
-                Texts::Choose, QuestionKind::Warning, false, QString());
-            if (answer == 2) {
-                DirSOURCE->setText(ExeFolder());
-                DirSOURCE->browse();
-                IniWriteString(QStringLiteral("DOSSIER"), QStringLiteral("SOURCE"),
-                               DirSOURCE->text(), UserSettingsFile);
-            } else {
-                DirSOURCE->setFocus();
-            }
+            askForMissingFolder(DirSOURCE, Texts::SourceMissingTitle, Texts::SourceMissingText,
+                                QStringLiteral("SOURCE"));
             return;
         }
         if (source == QString(PathDelimiter()) && !Messages::confirm(this, Texts::RootQuestion)) {
@@ -66,20 +54,8 @@ void TForm1::act_BtnSELExecute()
         }
         const QString target = DirCIBLE->text();
         if (target.size() < 3 || !QFileInfo(target).isDir()) {
-            Unattended::setOutcome(RunOutcome::NotStarted);
-            CancelFlag = true;
-            const int answer = AskQuestion(
-                this, Texts::TargetMissingTitle,
-                target + QStringLiteral("\r\n\r\n") + Texts::TargetMissingText, Texts::Understood,
-                Texts::Choose, QuestionKind::Warning, false, QString());
-            if (answer == 2) {
-                DirCIBLE->setText(ExeFolder());
-                DirCIBLE->browse();
-                IniWriteString(QStringLiteral("DOSSIER"), QStringLiteral("CIBLE"), DirCIBLE->text(),
-                               UserSettingsFile);
-            } else {
-                DirCIBLE->setFocus();
-            }
+            askForMissingFolder(DirCIBLE, Texts::TargetMissingTitle, Texts::TargetMissingText,
+                                QStringLiteral("CIBLE"));
             return;
         }
         if (!DirSOURCE->text().endsWith(PathDelimiter()))
@@ -109,6 +85,23 @@ void TForm1::act_BtnSELExecute()
             ListBox_PATH->setCurrentRow(0);
     } catch (const std::exception &e) {
         ShowTaggedError(this, Texts::TagSelection, e);
+    }
+}
+
+void TForm1::askForMissingFolder(FolderField *field, const QString &title, const QString &text,
+                                 const QString &key)
+{
+    Unattended::setOutcome(RunOutcome::NotStarted);
+    CancelFlag = true;
+    const int answer =
+        AskQuestion(this, title, field->text() + QStringLiteral("\r\n\r\n") + text,
+                    Texts::Understood, Texts::Choose, QuestionKind::Warning, false, QString());
+    if (answer == 2) {
+        field->setText(ExeFolder());
+        field->browse();
+        IniWriteString(QStringLiteral("DOSSIER"), key, field->text(), UserSettingsFile);
+    } else {
+        field->setFocus();
     }
 }
 
