@@ -111,20 +111,15 @@ struct PendingRow {
     platform::NativeString nativeTarget;
     platform::PathInfo existing;
     bool onWorker = false;
+    bool shared = false; // staged without a copy: linked or cloned by the deciding thread
     // Written by whoever copies; read by the calling thread once the copy is done.
     CopyOutcome outcome;
     qint64 bytes = 0;
     bool done = false;
 };
 
-void CopyRow(PendingRow &row, CopyMode mode, const std::function<void(std::int64_t)> &progress)
+void CopyRow(PendingRow &row, const std::function<void(std::int64_t)> &progress)
 {
-    if (mode == CopyMode::Stage && row.existing.kind == platform::PathKind::Missing &&
-        platform::ShareFile(*row.source, row.nativeTarget) != platform::Shared::No) {
-        if (row.source->info().size > 0)
-            progress(row.source->info().size);
-        return;
-    }
     row.outcome =
         CopyFailure(row.path, *row.source, row.target, row.nativeTarget, row.existing, progress);
 }
@@ -134,7 +129,7 @@ void CopyRow(PendingRow &row, CopyMode mode, const std::function<void(std::int64
 class CopyWorkers
 {
 public:
-    CopyWorkers(int count, CopyMode mode) : m_count(count), m_mode(mode) {}
+    explicit CopyWorkers(int count) : m_count(count) {}
 
     ~CopyWorkers()
     {
@@ -186,7 +181,7 @@ private:
             PendingRow &row = *m_queue.front();
             m_queue.pop_front();
             lock.unlock();
-            CopyRow(row, m_mode, [&row](std::int64_t bytes) { row.bytes += bytes; });
+            CopyRow(row, [&row](std::int64_t bytes) { row.bytes += bytes; });
             lock.lock();
             row.done = true;
             if (m_awaited == &row)
@@ -195,7 +190,6 @@ private:
     }
 
     const int m_count;
-    const CopyMode m_mode;
     std::mutex m_mutex;
     std::condition_variable m_work;
     std::condition_variable m_done;
@@ -332,7 +326,7 @@ CopySummary RunCopy(const SelectionRows &rows, const QString &sourceText, const 
     platform::NativeString nativeTargetFolder;
     std::deque<std::unique_ptr<PendingRow>> pending;
     // Declared after the rows it copies: its threads end before the rows go.
-    CopyWorkers copyWorkers(workers, mode);
+    CopyWorkers copyWorkers(workers);
     const std::size_t ahead = workers > 0 ? RowsAhead : 1;
     const std::function<void(std::int64_t)> progress = [&sink](std::int64_t bytes) {
         sink.bytesCopied(bytes);
@@ -366,8 +360,8 @@ CopySummary RunCopy(const SelectionRows &rows, const QString &sourceText, const 
                 return;
             }
             if (row.step == PendingRow::Step::Copy) {
-                if (!row.onWorker)
-                    CopyRow(row, mode, progress);
+                if (!row.onWorker && !row.shared)
+                    CopyRow(row, progress);
                 else if (row.bytes > 0)
                     sink.bytesCopied(row.bytes);
                 if (row.outcome.message.isEmpty())
@@ -456,6 +450,15 @@ CopySummary RunCopy(const SelectionRows &rows, const QString &sourceText, const 
             row.sinkError = errorMessage(e);
         }
         if (row.step != PendingRow::Step::Copy) {
+            row.source.reset();
+            return;
+        }
+        // A staged file is linked (or cloned) here: that costs less than handing it to a worker,
+        // which then only copies what could not be shared.
+        if (mode == CopyMode::Stage && row.existing.kind == platform::PathKind::Missing &&
+            platform::ShareFile(*row.source, row.nativeTarget) != platform::Shared::No) {
+            row.shared = true;
+            row.bytes = source.size;
             row.source.reset();
             return;
         }
