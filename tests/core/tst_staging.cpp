@@ -223,8 +223,8 @@ void TestStaging::wordsAndFailuresAsForACopy()
         QCOMPARE(staged.st_ino, StatOf(m_source + "a.txt").st_ino);
 }
 
-// The staging folder goes with its links, subfolders, names outside UTF-8 and links to folders;
-// the files and folders they lead to stay whole.
+// The staging folder goes with its links, subfolders at any depth, names outside UTF-8 and links
+// to folders; the files and folders they lead to stay whole.
 void TestStaging::removalLeavesTheSources()
 {
     StagingFolder staging;
@@ -235,9 +235,12 @@ void TestStaging::removalLeavesTheSources()
              0);
     const std::string folder = PathToNative(staging.path()) + "dir-\xE9t\xE9/";
     QVERIFY(::mkdir(folder.c_str(), 0700) == 0);
-    const int fd = ::open((folder + "caf\xE9.txt").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-    QVERIFY(fd >= 0);
-    ::close(fd);
+    QVERIFY(::mkdir((folder + "plus").c_str(), 0700) == 0);
+    for (const std::string name : {"caf\xE9.txt", "plus/profond.txt"}) {
+        const int fd = ::open((folder + name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+    }
     QVERIFY(QFile::link(m_source + "sub", staging.path() + "sub/lien"));
 
     const QString path = staging.path();

@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -508,11 +509,12 @@ bool SameVolume(const NativeString &a, const NativeString &b)
            first.st_dev == second.st_dev;
 }
 
-int RemoveTree(const NativeString &folder)
+namespace
 {
-    std::string path = folder;
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
+
+// RemoveTree below for path without its last delimiter; threads remove its subfolders at once.
+int RemoveTreeAt(const std::string &path, int threads)
+{
     const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         if (errno != ENOTDIR && errno != ELOOP)
@@ -543,12 +545,36 @@ int RemoveTree(const NativeString &folder)
             firstError = errno;
     }
     ::closedir(dir);
-    for (const std::string &name : subfolders)
-        if (const int error = RemoveTree(path + '/' + name); error != 0 && firstError == 0)
+    std::vector<int> errors(subfolders.size(), 0);
+    std::atomic<std::size_t> next = 0;
+    const auto removeSubfolders = [&] {
+        for (std::size_t i = next++; i < subfolders.size(); i = next++)
+            errors[i] = RemoveTreeAt(path + '/' + subfolders[i], 1);
+    };
+    std::vector<std::thread> helpers;
+    for (int i = 1; i < std::min<int>(threads, int(subfolders.size())); ++i)
+        helpers.emplace_back(removeSubfolders);
+    removeSubfolders();
+    for (std::thread &helper : helpers)
+        helper.join();
+    for (const int error : errors)
+        if (error != 0 && firstError == 0)
             firstError = error;
     if (::rmdir(path.c_str()) != 0 && firstError == 0)
         firstError = errno;
     return firstError;
+}
+
+} // namespace
+
+int RemoveTree(const NativeString &folder)
+{
+    std::string path = folder;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    // Removing a name mostly waits on the file system: a few threads, one subfolder each, end
+    // a wide tree sooner.
+    return RemoveTreeAt(path, 3);
 }
 
 bool IsCopyTemporaryName(NativeStringView name)
