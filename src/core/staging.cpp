@@ -130,8 +130,7 @@ void ArchiveWork::commit()
         QFile::setPermissions(m_working, QFile::ReadOwner | QFile::WriteOwner);
     const int error = platform::ReplaceFile(PathToNative(m_working), PathToNative(m_final));
     if (error != 0)
-        throw TarselError(
-            QStringLiteral("%1 : %2").arg(DisplayPath(m_final), SystemErrorText(error)));
+        throw TarselError(SystemErrorText(error));
     m_working.clear();
 }
 

@@ -133,6 +133,8 @@ void TForm1::finishArchive(int exitCode)
             m_archive.commit();
     } catch (const std::exception &e) {
         Unattended::setOutcome(RunOutcome::Failed);
+        if (!m_destroying)
+            Memo1->appendLine(FailureLine(DisplayPath(m_archive.finalPath()), errorMessage(e)));
         Unattended::reportFailure(m_archive.finalPath(), errorMessage(e));
     }
     m_archive.abandon();
@@ -163,16 +165,18 @@ void TForm1::JvCreateProcess1Terminate(int exitCode)
     finishArchive(exitCode);
     if (m_destroying)
         return;
+    const bool archived = QFileInfo(m_archive.finalPath()).isFile();
     if (exitCode != 0) {
         Unattended::setOutcome(RunOutcome::Failed);
         Unattended::reportFailure(m_archive.finalPath(), Texts::ArchiveFailed.arg(exitCode).arg(
                                                              SevenZipExitText(exitCode)));
-    } else if (!QFileInfo::exists(m_archive.finalPath())) {
+    } else if (!archived) {
         Unattended::setOutcome(RunOutcome::Failed);
         Unattended::reportFailure(m_archive.finalPath(), Texts::ArchiveMissing);
     }
     setPanelText(2, ArchiveDoneText(DirCIBLE->text(), exitCode));
-    if (Memo1->toPlainText().contains(Texts::SuccessLine))
+    // 7-Zip's own success is no success of the run when its archive could not take its name.
+    if (archived && Memo1->toPlainText().contains(Texts::SuccessLine))
         Messages::show(this, Messages::Plain, Texts::CompressionOk);
 }
 

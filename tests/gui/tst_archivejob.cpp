@@ -39,6 +39,7 @@ private slots:
     void init();
     void cleanup();
     void protectedArchiveThroughTheRun();
+    void archiveThatCannotTakeItsNameIsNoSuccess();
     void emptySelectionIsAborted();
     void locateStoresTheChoice();
     void passwordPromptCancelRules();
@@ -119,6 +120,43 @@ void TestArchiveJob::protectedArchiveThroughTheRun()
     QVERIFY(!QFileInfo::exists(ZipStagingFolder));
     QCOMPARE(QFileInfo(archive).permissions() & 0x0777, QFile::ReadUser | QFile::WriteUser);
     QCOMPARE(QDir(target).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+}
+
+// 7-Zip succeeds, but a folder holds the archive's name: the run says why the archive is missing
+// and does not announce a successful compression.
+void TestArchiveJob::archiveThatCannotTakeItsNameIsNoSuccess()
+{
+    QVERIFY2(!SevenZipForTests().isEmpty(), "7-Zip (7zz, 7z or 7za) is not installed");
+    AwayFromMidnight();
+    const QString source = m_dir.path() + QStringLiteral("/pris/");
+    const QString target = m_dir.path() + QStringLiteral("/pris-archives/");
+    QVERIFY(WriteStampedFile(source + QStringLiteral("a.txt"), "a", QDateTime::currentDateTime()));
+    const QString archive = target + ArchiveName(UserComputerTag(), source, QDate::currentDate());
+    QVERIFY(QDir().mkpath(archive));
+    SevenZipExe = SevenZipForTests();
+    m_form->chk_ZIP->setChecked(true);
+    m_form->chk_OPEN->setChecked(false);
+    m_form->DirSOURCE->setText(source);
+    m_form->DirCIBLE->setText(target);
+    m_form->resize(1800, 700);
+    m_form->show();
+
+    QSignalSpy ended(m_form->JvCreateProcess1, &ProcessRunner::terminated);
+    m_form->act_BtnSEL->trigger();
+    QVERIFY(ended.wait(60000));
+    QCOMPARE(ended.first().first().toInt(), 0);
+
+    const QString console = m_form->Memo1->toPlainText();
+    QVERIFY(console.contains(QStringLiteral("Everything is Ok")));
+    QVERIFY2(console.contains(QStringLiteral("Echec : %1 : ").arg(archive)), qPrintable(console));
+    QVERIFY(!console.contains(QStringLiteral("Echec : %1 : %1").arg(archive)));
+    for (const Messages::Shown &shown : Messages::shown())
+        QVERIFY(shown.text != QStringLiteral("Compression OK"));
+    // The folder stays as it was, and neither 7-Zip's file nor the staging folder is left.
+    QVERIFY(QFileInfo(archive).isDir());
+    QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QFileInfo(archive).fileName()});
+    QVERIFY(!QFileInfo::exists(ZipStagingFolder));
 }
 
 void TestArchiveJob::emptySelectionIsAborted()
