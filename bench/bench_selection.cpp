@@ -6,6 +6,7 @@
 // Prints one line: rows, walk seconds, bytes of peak memory per row, clear seconds, second
 // selection seconds, scroll seconds.
 
+#include "core/environment.h"
 #include "gui/mainwindow.h"
 #include "gui/messagebox.h"
 #include "gui/questionbox.h"
@@ -99,6 +100,6 @@ int main(int argc, char *argv[])
 
     std::printf("%lld %.3f %.0f %.3f %.3f %.3f\n", rows, walkSeconds, perRow, clearSeconds,
                 againSeconds, scrollSeconds);
-    QFile::remove(QStringLiteral("LISTE_FICHIERS.LOG"));
+    QFile::remove(LogFileName());
     return 0;
 }

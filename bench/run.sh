@@ -2,11 +2,11 @@
 # Measures the walk against find and the copy against cp on generated trees, in one run, on a
 # warm cache (and, as root, the walk on a cold one), and prints the ratios. See bench/README.md.
 #
-#   bench/run.sh [BUILD_DIR]      BUILD_DIR holds bin/bench_walk and bin/bench_copy (default: build)
+#   bench/run.sh [BUILD_DIR]      BUILD_DIR holds the bench_* programs (default: build)
 set -euo pipefail
 
 BIN="${1:-build}/bin"
-for program in bench_walk bench_copy bench_selection; do
+for program in bench_walk bench_copy bench_selection bench_windowcopy; do
     [ -x "$BIN/$program" ] || { echo "missing $BIN/$program: build the bench targets first" >&2; exit 2; }
 done
 
@@ -99,8 +99,9 @@ cat "$CSRC"/*/* > /dev/null
 best_cp=""
 best_copy=""
 best_copy_inside=""
+best_window_copy=""
 for _ in $(seq "$REPEATS"); do
-    rm -rf "$WORK/cp-target" "$WORK/tarsel-target"
+    rm -rf "$WORK/cp-target" "$WORK/tarsel-target" "$WORK/window-target"
     sync
     start=$(now)
     cp -r --preserve=timestamps "$CSRC" "$WORK/cp-target"
@@ -110,12 +111,18 @@ for _ in $(seq "$REPEATS"); do
     inside=$("$BIN/bench_copy" "$CSRC" "$WORK/tarsel-target" | cut -d' ' -f2)
     best_copy=$(min "$best_copy" "$(seconds_since "$start")")
     best_copy_inside=$(min "$best_copy_inside" "$inside")
+    sync
+    best_window_copy=$(min "$best_window_copy" \
+        "$(cd "$WORK" && "$BIN/bench_windowcopy" "$CSRC" "$WORK/window-target" 2> /dev/null | cut -d' ' -f2)")
 done
 diff -r "$CSRC" "$WORK/tarsel-target" > /dev/null || { echo "the copy differs" >&2; exit 1; }
+diff -r "$CSRC" "$WORK/window-target" > /dev/null || { echo "the window's copy differs" >&2; exit 1; }
 echo "copy: cp ${best_cp}s, RunCopy ${best_copy_inside}s (bench_copy with its walk and start-up" \
-     "${best_copy}s), best of $REPEATS"
+     "${best_copy}s), the window's copy command ${best_window_copy}s, best of $REPEATS"
 echo "COPY RATIO $(ratio "$best_copy_inside" "$best_cp") (target <= 1.0)," \
      "with the walk and start-up $(ratio "$best_copy" "$best_cp")"
+echo "WINDOW COPY RATIO $(ratio "$best_window_copy" "$best_cp") (the window's own copy path," \
+     "target <= 1.0)"
 # The same copy with each file copied in its turn, no worker.
 best_in_turn=""
 for _ in $(seq "$REPEATS"); do

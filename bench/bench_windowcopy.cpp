@@ -1,0 +1,64 @@
+// The main window's own copy: the window selects the files of a tree written today, then its copy
+// command copies them into a target folder through the window's sink, progress bar, grid and
+// console, as a click on the command does. Prints the number of rows, the seconds the copy
+// command took (the start-up and the selection excluded) and the number of failures.
+//
+//   bench_windowcopy SOURCE TARGET
+
+#include "core/environment.h"
+#include "core/runreport.h"
+#include "gui/folderfield.h"
+#include "gui/mainwindow.h"
+#include "gui/messagebox.h"
+#include "gui/questionbox.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: bench_windowcopy SOURCE TARGET\n");
+        return 2;
+    }
+    Messages::setTestMode(true);
+    QuestionBox::setTestMode(true);
+    const QString source =
+        IncludeTrailingDelimiter(QDir(QString::fromLocal8Bit(argv[1])).absolutePath());
+    const QString target =
+        IncludeTrailingDelimiter(QDir(QString::fromLocal8Bit(argv[2])).absolutePath());
+    if (!QDir().mkpath(target)) {
+        std::fprintf(stderr, "cannot create %s\n", qPrintable(target));
+        return 1;
+    }
+
+    TForm1 form;
+    form.chk_AutoCopy->setChecked(false);
+    form.chk_ZIP->setChecked(false);
+    form.chk_OPEN->setChecked(false);
+    form.chk_FORCE->setChecked(true);
+    form.DirSOURCE->setText(source);
+    form.DirCIBLE->setText(target);
+    form.Calendar1->setSelectedDate(QDate::currentDate());
+    form.show();
+    QCoreApplication::processEvents();
+    form.act_BtnSEL->trigger();
+
+    QElapsedTimer timer;
+    timer.start();
+    form.act_BtnOK->trigger();
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    const WordCounts words = CountWords(form.selection());
+    std::printf("%lld %.6f %d\n", static_cast<long long>(form.selection().size()), seconds,
+                words.failed + words.other);
+    QFile::remove(LogFileName());
+    return words.failed + words.other == 0 ? 0 : 1;
+}
