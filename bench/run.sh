@@ -113,7 +113,7 @@ for _ in $(seq "$REPEATS"); do
     best_copy_inside=$(min "$best_copy_inside" "$inside")
     sync
     best_window_copy=$(min "$best_window_copy" \
-        "$(cd "$WORK" && "$BIN/bench_windowcopy" "$CSRC" "$WORK/window-target" 2> /dev/null | cut -d' ' -f2)")
+        "$("$BIN/bench_windowcopy" "$CSRC" "$WORK/window-target" 2> /dev/null | cut -d' ' -f2)")
 done
 diff -r "$CSRC" "$WORK/tarsel-target" > /dev/null || { echo "the copy differs" >&2; exit 1; }
 diff -r "$CSRC" "$WORK/window-target" > /dev/null || { echo "the window's copy differs" >&2; exit 1; }
