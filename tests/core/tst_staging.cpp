@@ -16,7 +16,11 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -87,6 +91,7 @@ private slots:
     void wordsAndFailuresAsForACopy_data();
     void wordsAndFailuresAsForACopy();
     void removalLeavesTheSources();
+    void removalWithoutThreadsToSpare();
 
 private:
     // A staging folder for the source folder, on the source's volume or on another one.
@@ -250,6 +255,51 @@ void TestStaging::removalLeavesTheSources()
     QCOMPARE(ContentOf(m_source + "a.txt"), QByteArray("alpha"));
     QCOMPARE(ContentOf(m_source + "sub/b.sh"), QByteArray(100000, 'b'));
     QCOMPARE(StatOf(m_source + "a.txt").st_nlink, nlink_t(1));
+}
+
+// A process that may start no more threads (its user's limit on processes reached) still removes
+// a staging folder with subfolders, alone, instead of ending on the refused thread.
+void TestStaging::removalWithoutThreadsToSpare()
+{
+    const std::string folder = PathToNative(m_dir->path() + "/staging");
+    for (const char *sub : {"", "/a", "/b", "/c", "/c/d"}) {
+        QVERIFY(::mkdir((folder + sub).c_str(), 0700) == 0);
+        QVERIFY(MakeFile(PathFromNative(folder + sub + "/f.txt"), "f", 0600));
+    }
+    // The superuser has no limit on processes: the removal runs as nobody.
+    constexpr uid_t Nobody = 65534;
+    if (::geteuid() == 0) {
+        QVERIFY(::chown(PathToNative(m_dir->path()).c_str(), Nobody, Nobody) == 0);
+        for (const auto &entry : std::filesystem::recursive_directory_iterator(folder))
+            QVERIFY(::lchown(entry.path().c_str(), Nobody, Nobody) == 0);
+        QVERIFY(::lchown(folder.c_str(), Nobody, Nobody) == 0);
+    }
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(Nobody) != 0 || ::setuid(Nobody) != 0))
+            ::_exit(2);
+        const rlimit one{1, 1};
+        if (::setrlimit(RLIMIT_NPROC, &one) != 0)
+            ::_exit(3);
+        try {
+            std::thread([] {}).join();
+            ::_exit(4);
+        } catch (const std::system_error &) {
+        }
+        try {
+            struct stat st;
+            ::_exit(platform::RemoveTree(folder) == 0 && ::lstat(folder.c_str(), &st) != 0 ? 0 : 1);
+        } catch (...) {
+            ::_exit(5);
+        }
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY2(WIFEXITED(status), "the removal ended on a signal");
+    // 2 to 4: the limit could not be set up; 1: the folder is still there; 5: the refused thread
+    // came out of the removal.
+    QCOMPARE(WEXITSTATUS(status), 0);
 }
 
 QTEST_GUILESS_MAIN(TestStaging)

@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/un.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -552,8 +553,13 @@ int RemoveTreeAt(const std::string &path, int threads)
             errors[i] = RemoveTreeAt(path + '/' + subfolders[i], 1);
     };
     std::vector<std::thread> helpers;
-    for (int i = 1; i < std::min<int>(threads, int(subfolders.size())); ++i)
-        helpers.emplace_back(removeSubfolders);
+    // A process that may start no more threads (its user's limit on processes) removes them all
+    // itself.
+    try {
+        for (int i = 1; i < std::min<int>(threads, int(subfolders.size())); ++i)
+            helpers.emplace_back(removeSubfolders);
+    } catch (const std::system_error &) {
+    }
     removeSubfolders();
     for (std::thread &helper : helpers)
         helper.join();
