@@ -14,6 +14,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -145,15 +146,24 @@ public:
     CopyWorkers(const CopyWorkers &) = delete;
     CopyWorkers &operator=(const CopyWorkers &) = delete;
 
+    // A row that no worker takes (none could start: the user's limit on processes) is copied by
+    // the caller in its turn.
     void submit(PendingRow &row)
     {
-        row.onWorker = true;
         {
             const std::lock_guard lock(m_mutex);
-            m_queue.push_back(&row);
+            if (!m_started) {
+                m_started = true;
+                try {
+                    for (int i = 0; i < m_count; ++i)
+                        m_threads.emplace_back([this] { work(); });
+                } catch (const std::system_error &) {
+                }
+            }
             if (m_threads.empty())
-                for (int i = 0; i < m_count; ++i)
-                    m_threads.emplace_back([this] { work(); });
+                return;
+            row.onWorker = true;
+            m_queue.push_back(&row);
         }
         m_work.notify_one();
     }
@@ -196,6 +206,7 @@ private:
     std::deque<PendingRow *> m_queue;
     std::vector<std::thread> m_threads;
     const PendingRow *m_awaited = nullptr;
+    bool m_started = false;
     bool m_stopping = false;
 };
 

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -108,9 +109,16 @@ private:
             return;
         for (auto it = folder.subfolders.rbegin(); it != folder.subfolders.rend(); ++it)
             m_waiting.push_back(it->get());
-        if (m_threads.empty())
-            for (int i = 0; i < m_readers; ++i)
-                m_threads.emplace_back([this] { readFolders(); });
+        if (!m_started) {
+            m_started = true;
+            // Readers that cannot start (the user's limit on processes) leave their folders to
+            // the walk, which lists each one itself in its turn.
+            try {
+                for (int i = 0; i < m_readers; ++i)
+                    m_threads.emplace_back([this] { readFolders(); });
+            } catch (const std::system_error &) {
+            }
+        }
         m_workAvailable.notify_all();
     }
 
@@ -142,6 +150,7 @@ private:
     std::vector<Folder *> m_waiting;
     std::vector<std::thread> m_threads;
     int m_ahead = 0; // listed or being listed by the readers, not yet taken by the walk
+    bool m_started = false;
     bool m_stopping = false;
 };
 

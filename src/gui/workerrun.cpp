@@ -1,30 +1,54 @@
 #include "gui/workerrun.h"
 
+#include "core/error.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QThread>
 
+#include <chrono>
+#include <condition_variable>
 #include <exception>
-#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 void RunInWorker(QObject *receiver, const std::function<void()> &work)
 {
     std::exception_ptr failure;
-    std::unique_ptr<QThread> worker(QThread::create([&] {
-        try {
-            work();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    }));
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
     QEventLoop loop;
-    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit,
-                     Qt::QueuedConnection);
-    worker->start();
+    std::thread worker;
+    try {
+        worker = std::thread([&] {
+            try {
+                work();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            {
+                const std::lock_guard lock(mutex);
+                done = true;
+            }
+            ended.notify_one();
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+    } catch (const std::system_error &e) {
+        // No thread to spare (the user's limit on processes): the work cannot run, and says why
+        // instead of being waited for.
+        throw TarselError(SystemErrorText(e.code().value()));
+    }
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     // A request to end the program also ends the loop above: the work still runs to its end.
-    while (!worker->wait(10))
+    for (;;) {
+        std::unique_lock lock(mutex);
+        if (ended.wait_for(lock, std::chrono::milliseconds(10), [&done] { return done; }))
+            break;
+        lock.unlock();
         QCoreApplication::sendPostedEvents(receiver, QEvent::MetaCall);
+    }
+    worker.join();
     QCoreApplication::sendPostedEvents(receiver, QEvent::MetaCall);
     if (failure)
         std::rethrow_exception(failure);

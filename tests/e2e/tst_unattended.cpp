@@ -16,6 +16,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,6 +53,10 @@ private slots:
 
 private:
     void setUp(bool zip);
+    // The run as the account numbered uid, which mode bits stop and limits hold for: the folders
+    // are opened to it and it reads the settings file named after it. processes: its limit on
+    // processes and threads, none when 0.
+    void runAs(uid_t uid, rlim_t processes);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<PortableCopy> m_app;
@@ -84,6 +89,28 @@ void TestUnattended::setUp(bool zip)
     m_app->set(QStringLiteral("OPTIONS"), QStringLiteral("SEVENZIP_EXE"), SevenZipForTests());
     QVERIFY(WriteStampedFile(m_source + QStringLiteral("a.txt"), "a", Today()));
     QVERIFY(WriteStampedFile(m_source + QStringLiteral("sous/b.txt"), "b", Today()));
+}
+
+void TestUnattended::runAs(uid_t uid, rlim_t processes)
+{
+    for (const QString &open : {m_dir->path(), m_source, m_source + QStringLiteral("sous"),
+                                m_target, m_temp, m_app->folder()})
+        QVERIFY(::chmod(QFile::encodeName(open), 0777) == 0);
+    m_app->environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString());
+    const passwd *account = ::getpwuid(uid);
+    const QString settings =
+        m_app->folder() + QStringLiteral("/tarsel@") +
+        (account ? QString::fromLocal8Bit(account->pw_name) : QStringLiteral("Inconnu")) + u'-' +
+        ComputerName() + QStringLiteral(".INI");
+    QVERIFY(QFile::copy(m_app->settingsFile(), settings));
+    QVERIFY(::chmod(QFile::encodeName(settings), 0666) == 0);
+    m_app->childSetup = [uid, processes] {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0)
+            ::_exit(99);
+        const rlimit limit{processes, processes};
+        if (processes > 0 && ::setrlimit(RLIMIT_NPROC, &limit) != 0)
+            ::_exit(99);
+    };
 }
 
 void TestUnattended::runEndsWithItsOutcome_data()
@@ -123,6 +150,13 @@ void TestUnattended::runEndsWithItsOutcome_data()
     QTest::newRow("folder that cannot be listed")
         << "unreadable folder" << false << 1
         << QStringList{"^Echec : .*/source/secret/ : " + SystemText(EACCES) + "$"};
+    // An account at its limit on processes: the walk lists its folders without readers ahead,
+    // the copy without workers; with no thread at all for the copy, the run says so and ends.
+    QTest::newRow("a single thread to spare")
+        << "a single thread to spare" << false << 0 << QStringList();
+    QTest::newRow("no thread to spare")
+        << "no thread to spare" << false << 1
+        << QStringList{"^ERR:btn_OKExecute =>" + SystemText(EAGAIN) + "$"};
     QTest::newRow("path too long for the system")
         << "long path" << false << 1
         << QStringList{"^Echec : .*/source/n{200}/.*/f{200} : " + SystemText(ENAMETOOLONG) + "$"};
@@ -175,21 +209,12 @@ void TestUnattended::runEndsWithItsOutcome()
         // Mode bits do not stop the superuser: the program then runs as an ordinary account.
         QVERIFY(WriteStampedFile(m_source + QStringLiteral("secret/c.txt"), "c", Today()));
         QVERIFY(::chmod(QFile::encodeName(m_source + QStringLiteral("secret")), 0) == 0);
-        if (::geteuid() == 0) {
-            for (const QString &open : {m_dir->path(), m_source, m_source + QStringLiteral("sous"),
-                                        m_target, m_temp, m_app->folder()})
-                QVERIFY(::chmod(QFile::encodeName(open), 0777) == 0);
-            m_app->environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString());
-            // That account reads the settings file named after it.
-            const QString settings = m_app->folder() + QStringLiteral("/tarsel@nobody-") +
-                                     ComputerName() + QStringLiteral(".INI");
-            QVERIFY(QFile::copy(m_app->settingsFile(), settings));
-            QVERIFY(::chmod(QFile::encodeName(settings), 0666) == 0);
-            m_app->childSetup = [] {
-                if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
-                    ::_exit(99);
-            };
-        }
+        if (::geteuid() == 0)
+            runAs(65534, 0);
+    } else if (fault == "a single thread to spare" || fault == "no thread to spare") {
+        // An account that runs nothing else, so that the limit counts the program's threads only.
+        QVERIFY2(::geteuid() == 0, "only the superuser can run the program as an unused account");
+        runAs(64123, fault == "no thread to spare" ? 1 : 2);
     } else if (fault == "long path") {
         // The folder can be listed, but the path of its file is longer than the system takes.
         QString deep = m_source;
@@ -275,7 +300,8 @@ void TestUnattended::runEndsWithItsOutcome()
         m_target + ArchiveName(UserComputerTag(), m_source, QDate::currentDate());
     if (zip && fault != "missing target")
         QCOMPARE(QFileInfo::exists(archive), exitCode == 0);
-    if ((fault.isEmpty() || fault == "log blocked") && !zip) {
+    if ((fault.isEmpty() || fault == "log blocked" || fault == "a single thread to spare") &&
+        !zip) {
         QVERIFY(QFileInfo(m_target + QStringLiteral("sous/b.txt")).isFile());
         QVERIFY(summary.startsWith(QStringLiteral("Bilan : 2 Créé, 0 Remplacé")));
     }
