@@ -5,6 +5,7 @@
 #include "core/error.h"
 #include "core/nativepath.h"
 #include "core/platform/platform.h"
+#include "core/platform/threads.h"
 
 #include <QHash>
 #include <QSet>
@@ -14,7 +15,6 @@
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -154,11 +154,7 @@ public:
             const std::lock_guard lock(m_mutex);
             if (!m_started) {
                 m_started = true;
-                try {
-                    for (int i = 0; i < m_count; ++i)
-                        m_threads.emplace_back([this] { work(); });
-                } catch (const std::system_error &) {
-                }
+                platform::StartThreads(m_threads, m_count, [this] { work(); });
             }
             if (m_threads.empty())
                 return;

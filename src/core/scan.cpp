@@ -6,12 +6,12 @@
 #include "core/filemask.h"
 #include "core/nativepath.h"
 #include "core/platform/platform.h"
+#include "core/platform/threads.h"
 
 #include <algorithm>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -109,15 +109,11 @@ private:
             return;
         for (auto it = folder.subfolders.rbegin(); it != folder.subfolders.rend(); ++it)
             m_waiting.push_back(it->get());
+        // Readers that cannot start leave their folders to the walk, which lists each one itself
+        // in its turn.
         if (!m_started) {
             m_started = true;
-            // Readers that cannot start (the user's limit on processes) leave their folders to
-            // the walk, which lists each one itself in its turn.
-            try {
-                for (int i = 0; i < m_readers; ++i)
-                    m_threads.emplace_back([this] { readFolders(); });
-            } catch (const std::system_error &) {
-            }
+            platform::StartThreads(m_threads, m_readers, [this] { readFolders(); });
         }
         m_workAvailable.notify_all();
     }

@@ -1,4 +1,5 @@
 #include "platform.h"
+#include "threads.h"
 
 #include <algorithm>
 #include <atomic>
@@ -18,7 +19,6 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/un.h>
-#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -552,14 +552,9 @@ int RemoveTreeAt(const std::string &path, int threads)
         for (std::size_t i = next++; i < subfolders.size(); i = next++)
             errors[i] = RemoveTreeAt(path + '/' + subfolders[i], 1);
     };
+    // Without helpers (none may start), this thread removes every subfolder itself.
     std::vector<std::thread> helpers;
-    // A process that may start no more threads (its user's limit on processes) removes them all
-    // itself.
-    try {
-        for (int i = 1; i < std::min<int>(threads, int(subfolders.size())); ++i)
-            helpers.emplace_back(removeSubfolders);
-    } catch (const std::system_error &) {
-    }
+    StartThreads(helpers, std::min<int>(threads, int(subfolders.size())) - 1, removeSubfolders);
     removeSubfolders();
     for (std::thread &helper : helpers)
         helper.join();
