@@ -2,6 +2,18 @@
 
 #include "core/error.h"
 #include "core/nativepath.h"
+#include "gui/mainwindow_texts.h"
+
+namespace
+{
+
+void CheckIndex(int row, int count)
+{
+    if (row < 0 || row >= count)
+        throw TarselError(MainWindowTexts::ListIndexOutOfBounds.arg(row));
+}
+
+} // namespace
 
 SelectionGridModel::SelectionGridModel(QObject *parent) : QAbstractTableModel(parent) {}
 
@@ -71,8 +83,7 @@ void SelectionGridModel::flush()
 
 void SelectionGridModel::checkRow(int row) const
 {
-    if (row < 0 || row >= gridRows())
-        throw TarselError(QStringLiteral("Index de liste hors limites (%1)").arg(row));
+    CheckIndex(row, gridRows());
 }
 
 void SelectionGridModel::setValue(int row, const QString &value)
@@ -123,7 +134,6 @@ int SelectionGridModel::findFirstContaining(const QString &text) const
 
 void SelectionGridModel::setListText(int row, const QString &text)
 {
-    if (row < 0 || row >= m_rows.size())
-        throw TarselError(QStringLiteral("Index de liste hors limites (%1)").arg(row));
+    CheckIndex(row, m_rows.size());
     m_rows.setText(row, text);
 }

@@ -96,6 +96,8 @@ private slots:
 private:
     // A staging folder for the source folder, on the source's volume or on another one.
     bool createStaging(StagingFolder &staging, bool otherVolume);
+    // a.txt and sub/b.sh staged into a new staging folder on the source's volume.
+    void stageBoth(StagingFolder &staging, RecordingSink &sink);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<QTemporaryDir> m_otherVolume;
@@ -125,16 +127,24 @@ bool TestStaging::createStaging(StagingFolder &staging, bool otherVolume)
     return staging.onVolumeOf(m_source) != otherVolume;
 }
 
+void TestStaging::stageBoth(StagingFolder &staging, RecordingSink &sink)
+{
+    QVERIFY2(createStaging(staging, false), "the staging folder is not on the source's volume");
+    QCOMPARE(RunCopy(RowsOf({m_source + "a.txt", m_source + "sub/b.sh"}), m_source, staging.path(),
+                     false, sink, CopyMode::Stage)
+                 .failed,
+             0);
+}
+
 // A staged file is the source itself under a second name: no byte is copied, and 7-Zip packs
 // it as a plain file with its whole content.
 void TestStaging::stagedByLinkOnTheSourceVolume()
 {
     StagingFolder staging;
-    QVERIFY2(createStaging(staging, false), "the staging folder is not on the source's volume");
-    const QStringList paths{m_source + "a.txt", m_source + "sub/b.sh"};
     RecordingSink sink(2);
-    QCOMPARE(RunCopy(RowsOf(paths), m_source, staging.path(), false, sink, CopyMode::Stage).failed,
-             0);
+    stageBoth(staging, sink);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(sink.history[0], (QStringList{"", CopyWords::Created}));
     QCOMPARE(sink.history[1], (QStringList{"grid:" + CopyWords::Created, "", CopyWords::Created}));
     QCOMPARE(sink.copied, 100005);
@@ -233,11 +243,10 @@ void TestStaging::wordsAndFailuresAsForACopy()
 void TestStaging::removalLeavesTheSources()
 {
     StagingFolder staging;
-    QVERIFY2(createStaging(staging, false), "the staging folder is not on the source's volume");
-    const QStringList paths{m_source + "a.txt", m_source + "sub/b.sh"};
     RecordingSink sink(2);
-    QCOMPARE(RunCopy(RowsOf(paths), m_source, staging.path(), false, sink, CopyMode::Stage).failed,
-             0);
+    stageBoth(staging, sink);
+    if (QTest::currentTestFailed())
+        return;
     const std::string folder = PathToNative(staging.path()) + "dir-\xE9t\xE9/";
     QVERIFY(::mkdir(folder.c_str(), 0700) == 0);
     QVERIFY(::mkdir((folder + "plus").c_str(), 0700) == 0);
