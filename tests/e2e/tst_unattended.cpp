@@ -320,8 +320,10 @@ void TestUnattended::runEndsWithItsOutcome()
 }
 
 // A file selected by the walk but gone when its turn comes to be copied is a counted failure.
-// The program is held still between its walk (the log appears) and that file's copy, which a
-// large file copied first keeps far away.
+// The program is held still once its walk has ended (the log appears) while the file goes; a
+// large file keeps its copy going meanwhile. The copy decides the rows ahead and hands small
+// files to its workers at once: the file may be gone before its copy opens it, or its copy may
+// have begun, which then finds it changed.
 void TestUnattended::sourceGoneBeforeItsCopy()
 {
     setUp(false);
@@ -343,7 +345,10 @@ void TestUnattended::sourceGoneBeforeItsCopy()
     const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
     QCOMPARE(process.exitCode(), 1);
     QCOMPARE(ErrorLines(errors).size(), 2);
-    QCOMPARE(ErrorLines(errors).first(), "Echec : " + gone + " : " + SystemText(ENOENT));
+    const QString failure = ErrorLines(errors).first();
+    QVERIFY2(failure == "Echec : " + gone + " : " + SystemText(ENOENT) ||
+                 failure == "Echec : " + gone + " : a changé pendant sa copie",
+             qPrintable(failure));
     QVERIFY2(ErrorLines(errors).last().startsWith(
                  QStringLiteral("Bilan : 2 Créé, 0 Remplacé, 0 Conservé, 0 Ignoré, 1 Echec, 0 non "
                                 "traité ; 1 échec(s) ; ")),
