@@ -1,5 +1,6 @@
 #include "core/commandline.h"
 #include "core/environment.h"
+#include "core/runreport.h"
 #include "gui/application.h"
 #include "gui/dialogseams.h"
 #include "gui/mainwindow.h"
@@ -79,13 +80,11 @@ int main(int argc, char *argv[])
     case CommandLineRequest::Run:
         break;
     }
-#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
     // Started by a scheduler without any display (cron, a system timer), the program can only run
     // unattended: it then needs no window system.
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-        !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+    const bool displayAvailable = DisplayAvailable();
+    if (!displayAvailable)
         qputenv("QT_QPA_PLATFORM", "offscreen");
-#endif
     defaultMessageHandler = qInstallMessageHandler(handleToolkitMessage);
     // The toolkit sees no argument either ("-platform", "-style" and the like are ignored too).
     int toolkitArgc = 1;
@@ -94,12 +93,26 @@ int main(int argc, char *argv[])
     if (dialogsAutomated())
         SwitchDialogsToTestMode();
 
-    // A second start of the same program file is refused before any setting is read.
+    // Whether the start is unattended is known before anything else: a scheduler's start never
+    // waits on a box nobody sees, and a start without display and without anything asked of it
+    // changes no file.
+    const StartMode mode = StartModeOf(UserIniFileName(), displayAvailable);
+    if (mode == StartMode::NothingAsked) {
+        std::fprintf(stderr, "%s\n", NothingAskedText().toLocal8Bit().constData());
+        return int(RunOutcome::NotStarted);
+    }
+
+    // A second start of the same program file is refused before any other setting is read.
     SingleInstance instance(ExePath());
     if (!instance.isFirst()) {
-        Messages::show(nullptr, Messages::Plain,
-                       QStringLiteral("Tarsel est Déjà lancé (voir la Barre des tâches)"));
+        const QString refusal = QStringLiteral("Tarsel est Déjà lancé (voir la Barre des tâches)");
         instance.bringFirstForward();
+        if (mode == StartMode::Unattended) {
+            // This scheduled run did not happen.
+            std::fprintf(stderr, "%s\n", refusal.toLocal8Bit().constData());
+            return int(RunOutcome::NotStarted);
+        }
+        Messages::show(nullptr, Messages::Plain, refusal);
         releaseToolkitMessages();
         if (dialogsAutomated())
             printRecordedDialogs();

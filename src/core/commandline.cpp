@@ -1,6 +1,7 @@
 #include "commandline.h"
 
 #include "environment.h"
+#include "inifile.h"
 
 CommandLineRequest CommandLineRequestOf(const QStringList &arguments)
 {
@@ -11,6 +12,45 @@ CommandLineRequest CommandLineRequestOf(const QStringList &arguments)
             return CommandLineRequest::Help;
     }
     return CommandLineRequest::Run;
+}
+
+StartMode StartModeOf(bool autoRun, bool autoClose, bool displayAvailable)
+{
+    if (displayAvailable)
+        return autoRun && autoClose ? StartMode::Unattended : StartMode::Interactive;
+    return autoRun ? StartMode::Unattended : StartMode::NothingAsked;
+}
+
+StartMode StartModeOf(const QString &settingsFile, bool displayAvailable)
+{
+    try {
+        const IniDocument ini(settingsFile);
+        const QString options = QStringLiteral("OPTIONS");
+        return StartModeOf(ini.readBool(options, QStringLiteral("chk_AutoRun"), false),
+                           ini.readBool(options, QStringLiteral("chk_AutoClose"), false),
+                           displayAvailable);
+    } catch (const std::exception &) {
+        return StartModeOf(false, false, displayAvailable);
+    }
+}
+
+bool DisplayAvailable()
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    static const bool available = !qEnvironmentVariableIsEmpty("DISPLAY") ||
+                                  !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+                                  !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+    return available;
+#else
+    return true;
+#endif
+}
+
+QString NothingAskedText()
+{
+    return QStringLiteral(
+        "Tarsel : aucun affichage et rien de demandé ; pour une sauvegarde planifiée, cochez "
+        "\"Lancer la copie automatiquement à l'ouverture\" (chk_AutoRun=1 dans [OPTIONS])");
 }
 
 QString VersionText()
@@ -49,9 +89,16 @@ QString HelpText()
                "  chk_AutoRun=1    Lancer la copie automatiquement à l'ouverture\n"
                "  chk_AutoClose=1  Fermer automatiquement à la fin de la copie\n"
                "  chk_ZIP=1        Zipper au lieu de copier (0 : copie dans le dossier cible)\n"
+               "  chk_SinceLast=1  Depuis la dernière sauvegarde réussie : tout ce qui a été "
+               "modifié\n"
+               "                   depuis le jour de la dernière copie réussie (LastSuccess)\n"
                "Avec les deux premières cochées, Tarsel sélectionne, transfère et se ferme seul, "
                "sans\n"
-               "affichage ; les échecs et un bilan sont écrits sur la sortie d'erreur.\n"
+               "affichage ; les échecs et un bilan sont écrits sur la sortie d'erreur. Sans "
+               "affichage\n"
+               "(ni DISPLAY ni WAYLAND_DISPLAY), chk_AutoRun=1 suffit ; sans lui, Tarsel le dit "
+               "et\n"
+               "s'arrête avec le code 2.\n"
                "\n"
                "TARSEL_ZIP_PASSWORD  mot de passe de l'archive d'une exécution sans surveillance "
                "quand\n"
@@ -65,6 +112,7 @@ QString HelpText()
                "Codes de sortie :\n"
                "  0  tout a été transféré (ou rien n'était à transférer)\n"
                "  1  le transfert a eu lieu mais quelque chose a échoué\n"
-               "  2  le transfert n'a pas pu commencer (dossier, 7-Zip ou mot de passe manquant)\n")
+               "  2  le transfert n'a pas pu commencer (dossier, 7-Zip ou mot de passe manquant,\n"
+               "     Tarsel déjà lancé, rien de demandé sans affichage)\n")
         .arg(UserConfigFolder);
 }

@@ -16,3 +16,20 @@ QString VersionText();
 // The usage: no other argument, the settings of an unattended run and where they live, the
 // password variable and the exit codes.
 QString HelpText();
+
+// How a start goes, decided before the single-instance check: unattended when both automatic
+// options are ticked, or when there is no display and "Lancer la copie automatiquement à
+// l'ouverture" is ticked; without a display and without that option nothing was asked.
+enum class StartMode { Interactive, Unattended, NothingAsked };
+StartMode StartModeOf(bool autoRun, bool autoClose, bool displayAvailable);
+// The same, from the two options in [OPTIONS] of the settings file; a file that cannot be read
+// ticks neither (its load reports why).
+StartMode StartModeOf(const QString &settingsFile, bool displayAvailable);
+
+// Whether a window can be seen: an X11 or Wayland display, or a platform the caller chose
+// through QT_QPA_PLATFORM. Always true outside Linux and the BSDs. Decided at the first call,
+// from the environment the program started with.
+bool DisplayAvailable();
+
+// The one line a start without display and without anything to do writes on its error output.
+QString NothingAskedText();

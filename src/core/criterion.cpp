@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QRegularExpression>
 
 namespace
 {
@@ -84,6 +85,26 @@ qint64 UtcToLocalMsecs(qint64 utcMsecs)
 qint64 LocalMsecs(const QDate &date, const QTime &time)
 {
     return (date.toJulianDay() - EpochJulianDay) * MsecsPerDay + time.msecsSinceStartOfDay();
+}
+
+DayCriterion SinceLastSuccessCriterion(const QDate &lastSuccess, const QDate &today)
+{
+    if (lastSuccess.isValid())
+        return {1, lastSuccess.addDays(-1)};
+    return {-1, today.addDays(1)};
+}
+
+QDate LastSuccessDay(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+    if (!pattern.match(text).hasMatch())
+        return {};
+    return QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+}
+
+QString LastSuccessText(const QDate &day)
+{
+    return day.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
 int CompareDay(qint64 fileLocalMsecs, const QDate &calendarDay)

@@ -12,6 +12,22 @@ qint64 UtcToLocalMsecs(qint64 utcMsecs);
 // Wall-clock date and time of day as local milliseconds.
 qint64 LocalMsecs(const QDate &date, const QTime &time);
 
+// A date mode and its day, as the window's date choice and calendar hold them: -1 "Strict. Ant.",
+// 0 "Date Exacte", 1 "Strict. Post.".
+struct DayCriterion {
+    int dateMode = 0;
+    QDate day;
+    bool operator==(const DayCriterion &) const = default;
+};
+
+// The criterion of a start with "Depuis la dernière sauvegarde réussie": every file written on
+// the day of the last successful run or later ("Strict. Post." on the day before it), or, before
+// any successful run, every file ("Strict. Ant." on tomorrow).
+DayCriterion SinceLastSuccessCriterion(const QDate &lastSuccess, const QDate &today);
+// The day stored as LastSuccess, "yyyy-mm-dd"; an invalid date for any other text.
+QDate LastSuccessDay(const QString &text);
+QString LastSuccessText(const QDate &day);
+
 // Three-way comparison of the calendar day of a file time with a calendar day:
 // -1 before, 0 same day, +1 after. The time of day plays no part.
 int CompareDay(qint64 fileLocalMsecs, const QDate &calendarDay);

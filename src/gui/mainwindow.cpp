@@ -3,6 +3,7 @@
 #include "gui/mainwindow.h"
 
 #include "core/archive.h"
+#include "core/commandline.h"
 #include "core/environment.h"
 #include "core/error.h"
 #include "core/inifile.h"
@@ -140,16 +141,10 @@ QString TForm1::consoleLine(int index) const
 
 void TForm1::FormCreate()
 {
-    // A start with both automatic options ticked is unattended from its first dialog on, the
-    // load's own included: nobody is there to answer.
-    try {
-        const QString settings = UserIniFileName();
-        if (IniReadBool(QStringLiteral("OPTIONS"), chk_AutoRun->objectName(), false, settings) &&
-            IniReadBool(QStringLiteral("OPTIONS"), chk_AutoClose->objectName(), false, settings))
-            Unattended::begin(Memo1);
-    } catch (const std::exception &) {
-        // The load below reports why the settings cannot be read.
-    }
+    // A start with both automatic options ticked, or without any display, is unattended from
+    // its first dialog on, the load's own included: nobody is there to answer.
+    if (StartModeOf(UserIniFileName(), DisplayAvailable()) == StartMode::Unattended)
+        Unattended::begin(Memo1);
     try {
         INI_GETExecute();
     } catch (const std::exception &e) {
@@ -239,6 +234,8 @@ void TForm1::endProgram()
         // A selected row that holds no result word was never transferred.
         if (counts.other > 0)
             Unattended::setOutcome(RunOutcome::Failed);
+        if (Unattended::outcome() == RunOutcome::Done)
+            recordSuccessfulRun();
         Unattended::reportSummary(selection(), m_lastFailed + m_walkFailures);
         exitCode = int(Unattended::outcome());
     }

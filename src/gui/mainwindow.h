@@ -3,11 +3,14 @@
 // The main window TForm1: its components, commands, handlers and run state. The class is one,
 // its definition spread over the mainwindow*.cpp files; README.md in this folder maps them.
 
+#include "core/criterion.h"
 #include "core/listfile.h"
 #include "core/staging.h"
 
 #include <QMainWindow>
 #include <QStringList>
+
+#include <optional>
 
 class QAction;
 class SelectionRows;
@@ -132,6 +135,7 @@ public:
     QAction *chk_OPEN;
     QAction *chk_FORCE;
     QAction *chk_AutoClose;
+    QAction *chk_SinceLast;
 
     // Progress of the running copy: files done (-1 keeps the count) and bytes copied.
     void showCopyProgress(int filesDone, qint64 bytesDone);
@@ -229,6 +233,13 @@ private:
     void endProgram();
     void finishArchive(int exitCode); // the archive takes its name or goes; the staging goes
     void selectExactDateToday();      // "Date Exacte" on today, as every start begins
+    // The criterion a start takes: "Date Exacte" on today, or everything since the last
+    // successful run when "Depuis la dernière sauvegarde réussie" is ticked.
+    void selectStartCriterion(const class IniDocument &ini, QStringList &problems);
+    void selectCriterion(const DayCriterion &criterion);
+    // Stores the day the run started on as LastSuccess, when the run succeeded with the
+    // criterion "Depuis la dernière sauvegarde réussie" set.
+    void recordSuccessfulRun();
 
     QString m_currentHint;
     bool m_shown = false;
@@ -240,6 +251,9 @@ private:
     bool m_selectionChains = true;   // false while the copy command runs the selection itself
     bool m_runFromSelection = false; // a run started by a selection never starts another one
     int m_lastFailed = 0;
+    QDate m_runStartDay; // the day the last selection started on
+    // The criterion "Depuis la dernière sauvegarde réussie" set at start; none without it.
+    std::optional<DayCriterion> m_sinceLastCriterion;
     int m_walkFailures = 0;  // folders the last selection could not list
     StagingFolder m_staging; // the staging folder of the running or last archive run
     ArchiveWork m_archive;   // the temporary archive 7-Zip writes

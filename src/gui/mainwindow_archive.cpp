@@ -178,6 +178,8 @@ void TForm1::JvCreateProcess1Terminate(int exitCode)
     // 7-Zip's own success is no success of the run when its archive could not take its name.
     if (archived && Memo1->toPlainText().contains(Texts::SuccessLine))
         Messages::show(this, Messages::Plain, Texts::CompressionOk);
+    if (!Unattended::active())
+        recordSuccessfulRun();
 }
 
 void TForm1::LOCATE_7ZExecute()

@@ -3,8 +3,13 @@
 #include "gui/mainwindow.h"
 
 #include "core/criterion.h"
+#include "core/inifile.h"
+#include "core/runreport.h"
 #include "gui/console.h"
 #include "gui/folderfield.h"
+#include "gui/mainwindow_shared.h"
+#include "gui/mainwindow_texts.h"
+#include "gui/unattended.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -12,6 +17,15 @@
 #include <QCalendarWidget>
 #include <QGroupBox>
 #include <QLineEdit>
+
+namespace Texts = MainWindowTexts;
+
+namespace
+{
+
+const QString LastSuccessKey = QStringLiteral("LastSuccess");
+
+} // namespace
 
 void TForm1::Affiche_LabelExecute()
 {
@@ -46,9 +60,48 @@ void TForm1::Calendar1Click()
 
 void TForm1::selectExactDateToday()
 {
-    if (RadioGroup_DATEButtons->checkedId() != 1) {
-        RadioGroup_DATEButtons->button(1)->setChecked(true);
+    selectCriterion({0, QDate::currentDate()});
+}
+
+void TForm1::selectCriterion(const DayCriterion &criterion)
+{
+    const int button = criterion.dateMode + 1;
+    if (RadioGroup_DATEButtons->checkedId() != button) {
+        RadioGroup_DATEButtons->button(button)->setChecked(true);
         RadioGroup_DATEClick(); // only a change of item runs the group's click
     }
-    Calendar1->setSelectedDate(QDate::currentDate());
+    Calendar1->setSelectedDate(criterion.day);
+}
+
+void TForm1::selectStartCriterion(const IniDocument &ini, QStringList &problems)
+{
+    m_sinceLastCriterion.reset();
+    if (!chk_SinceLast->isChecked()) {
+        selectExactDateToday();
+        return;
+    }
+    const QString stored = ini.readString(QStringLiteral("OPTIONS"), LastSuccessKey, QString());
+    const QDate last = LastSuccessDay(stored);
+    // A damaged day is reported and counts as no successful run: everything is selected.
+    if (!stored.isEmpty() && !last.isValid())
+        problems << Texts::DamagedValue.arg(QStringLiteral("OPTIONS"), LastSuccessKey);
+    m_sinceLastCriterion = SinceLastSuccessCriterion(last, QDate::currentDate());
+    selectCriterion(*m_sinceLastCriterion);
+}
+
+void TForm1::recordSuccessfulRun()
+{
+    // A selection without transfer is no backup; a criterion the user changed is not the one
+    // the option stands for.
+    if (!chk_SinceLast->isChecked() || !chk_AutoCopy->isChecked() || !m_sinceLastCriterion ||
+        !m_runStartDay.isValid() || Unattended::runOutcome() != RunOutcome::Done)
+        return;
+    if (*m_sinceLastCriterion != DayCriterion{DateMode, Calendar1->selectedDate()})
+        return;
+    try {
+        IniWriteString(QStringLiteral("OPTIONS"), LastSuccessKey, LastSuccessText(m_runStartDay),
+                       UserSettingsFile);
+    } catch (const std::exception &e) {
+        ShowTaggedError(this, Texts::TagRun, e);
+    }
 }

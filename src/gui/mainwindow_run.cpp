@@ -44,7 +44,7 @@ void TForm1::runCommand()
     m_lastFailed = 0;
     if (empty) {
         // A selection that found nothing ends here instead of starting itself again.
-        if (chk_ZIP->isChecked() && !chk_AutoClose->isChecked())
+        if (chk_ZIP->isChecked() && !chk_AutoClose->isChecked() && !Unattended::active())
             archiveAborted();
     } else {
         QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -73,6 +73,9 @@ void TForm1::runCommand()
         Unattended::setOutcome(RunOutcome::Failed);
     }
     setPanelText(3, summary);
+    // An archive run succeeds when 7-Zip has ended; an unattended one when the program ends.
+    if (!Unattended::active() && (empty || !chk_ZIP->isChecked()))
+        recordSuccessfulRun();
     if (chk_AutoClose->isChecked())
         close();
 }

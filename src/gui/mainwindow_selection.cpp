@@ -35,6 +35,8 @@ void TForm1::act_BtnSELExecute()
 {
     if (m_walking)
         return;
+    Unattended::beginRun();
+    m_runStartDay = QDate::currentDate();
     SelectedSize = 0;
     ListBox_PATH->clear();
     try {

@@ -63,7 +63,7 @@ void TForm1::INI_GETExecute()
             SetHistoryEntries(JvComboCibles, targets.lines);
         }
     });
-    selectExactDateToday();
+    selectStartCriterion(ini, problems);
     bool damagedDelay = false;
     DelaySetting =
         ini.readInteger(QStringLiteral("OPTIONS"), QStringLiteral("DELAI"), 10, &damagedDelay);

@@ -121,6 +121,9 @@ inline const QString OpenOption = QStringLiteral("Ouvrir la &destination à la f
 inline const QString ForceOption = QStringLiteral("Toujours &remplacer le fichier existant");
 inline const QString AutoCloseOption =
     QStringLiteral("Fermer automatiquement à la fin de la copie");
+inline const QString SinceLastOption = QStringLiteral("Depuis la dernière sauvegarde réussie");
+inline const QString SinceLastHint = QStringLiteral(
+    "Sélectionner tout ce qui a été modifié depuis le jour de la dernière copie réussie");
 inline const QString HelpMenu = QStringLiteral("?");
 inline const QString AboutCaption = QStringLiteral("&A Propos");
 inline const QString ManualMenu = QStringLiteral("Mode d'emploi");

@@ -115,6 +115,9 @@ void TForm1::buildMenus()
     chk_OPEN = newOption(options, "chk_OPEN", Texts::OpenOption, true, &TForm1::chk_OPENClick);
     chk_FORCE = newOption(options, "chk_FORCE", Texts::ForceOption, true);
     chk_AutoClose = newOption(options, "chk_AutoClose", Texts::AutoCloseOption, false);
+    chk_SinceLast = newOption(options, "chk_SinceLast", Texts::SinceLastOption, false);
+    chk_SinceLast->setStatusTip(Texts::SinceLastHint);
+    chk_SinceLast->setToolTip(Texts::SinceLastHint);
     options->addSeparator();
     newItem(options, "INISAVE1", INI_SAVE);
 

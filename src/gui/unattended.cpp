@@ -15,7 +15,8 @@ namespace
 
 bool unattended = false;
 QPointer<Console> reportConsole;
-RunOutcome runOutcome = RunOutcome::Done;
+RunOutcome programOutcome = RunOutcome::Done;
+RunOutcome currentRunOutcome = RunOutcome::Done;
 QElapsedTimer runClock;
 QMutex errorOutput;
 
@@ -35,7 +36,7 @@ void begin(Console *console)
 {
     unattended = true;
     reportConsole = console;
-    runOutcome = RunOutcome::Done;
+    programOutcome = RunOutcome::Done;
     runClock.start();
 }
 
@@ -64,18 +65,29 @@ void reportFailure(const QString &path, const QString &reason)
 
 void setOutcome(RunOutcome outcome)
 {
-    runOutcome = WorseOutcome(runOutcome, outcome);
+    programOutcome = WorseOutcome(programOutcome, outcome);
+    currentRunOutcome = WorseOutcome(currentRunOutcome, outcome);
 }
 
 RunOutcome outcome()
 {
-    return runOutcome;
+    return programOutcome;
+}
+
+void beginRun()
+{
+    currentRunOutcome = RunOutcome::Done;
+}
+
+RunOutcome runOutcome()
+{
+    return currentRunOutcome;
 }
 
 void reportSummary(const SelectionRows &rows, int failures)
 {
     writeLine(
-        SummaryLine(CountWords(rows), failures, double(runClock.elapsed()) / 1000.0, runOutcome));
+        SummaryLine(CountWords(rows), failures, double(runClock.elapsed()) / 1000.0, programOutcome));
 }
 
 } // namespace Unattended

@@ -26,9 +26,12 @@ bool unseen();
 void report(const QString &text);
 // A failed file or folder: error output only, in an unattended run. Safe from any thread.
 void reportFailure(const QString &path, const QString &reason);
-// Keeps the worse of the outcome so far and this one.
+// Keeps the worse of the outcome so far and this one, for the program and for the current run.
 void setOutcome(RunOutcome outcome);
 RunOutcome outcome();
+// A new run (a selection and what follows it) starts with nothing failed; attended or not.
+void beginRun();
+RunOutcome runOutcome();
 // The summary line of the rows' words and the counted failures, with the time since begin().
 void reportSummary(const SelectionRows &rows, int failures);
 
