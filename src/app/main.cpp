@@ -88,19 +88,23 @@ int main(int argc, char *argv[])
     defaultMessageHandler = qInstallMessageHandler(handleToolkitMessage);
     // The toolkit sees no argument either ("-platform", "-style" and the like are ignored too).
     int toolkitArgc = 1;
-    QApplication app(toolkitArgc, argv);
-    SetUpApplication(app);
-    if (dialogsAutomated())
-        SwitchDialogsToTestMode();
-
     // Whether the start is unattended is known before anything else: a scheduler's start never
     // waits on a box nobody sees, and a start without display and without anything asked of it
-    // changes no file.
-    const StartMode mode = StartModeOf(UserIniFileName(), displayAvailable);
+    // ends before the window system starts, having changed no file.
+    StartMode mode = StartMode::Interactive;
+    {
+        const QCoreApplication settingsReader(toolkitArgc, argv);
+        QCoreApplication::setApplicationName(ApplicationName);
+        mode = StartModeOf(UserIniFileName(), displayAvailable);
+    }
     if (mode == StartMode::NothingAsked) {
         std::fprintf(stderr, "%s\n", NothingAskedText().toLocal8Bit().constData());
         return int(RunOutcome::NotStarted);
     }
+    QApplication app(toolkitArgc, argv);
+    SetUpApplication(app);
+    if (dialogsAutomated())
+        SwitchDialogsToTestMode();
 
     // A second start of the same program file is refused before any other setting is read.
     SingleInstance instance(ExePath());

@@ -256,8 +256,13 @@ QString PrivateRuntimeFolder()
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (QDir::isAbsolutePath(runtime) && isPrivate(QDir::cleanPath(runtime)))
         return QDir::cleanPath(runtime);
-    const QString name =
-        QStringLiteral("/tarsel-") + QString::fromStdString(platform::CurrentUserId());
+    // A scheduler's start has no XDG_RUNTIME_DIR, but the session's folder is there while the
+    // user is logged in: a start from cron and the window of the desktop meet in it.
+    const QString userId = QString::fromStdString(platform::CurrentUserId());
+    const QString sessionFolder = QStringLiteral("/run/user/") + userId;
+    if (isPrivate(sessionFolder))
+        return sessionFolder;
+    const QString name = QStringLiteral("/tarsel-") + userId;
     for (const QString &parent : {QDir::tempPath(), QStandardPaths::writableLocation(
                                                         QStandardPaths::GenericCacheLocation)}) {
         if (parent.isEmpty() || !QDir().mkpath(parent))

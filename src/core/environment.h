@@ -46,7 +46,9 @@ QString VersionAndDate();
 QString WindowTitleText(const QString &freeText);
 
 // A folder of the user's own for the instance lock and socket, without a final delimiter:
-// XDG_RUNTIME_DIR when it is the user's private folder, else "tarsel-" and the user's number in
+// XDG_RUNTIME_DIR when it is the user's private folder, else the session's /run/user/<number>
+// when it is (so that a start without the variable, a scheduler's, finds the desktop's
+// instance), else "tarsel-" and the user's number in
 // the temporary folder, else the same in the user's cache folder; each made private to the
 // user when missing, and taken only when it is a real folder that the user owns and no other
 // account may enter. Windows: the temporary folder, which is the user's own. Empty when none

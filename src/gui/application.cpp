@@ -12,7 +12,7 @@ void SetUpApplication(QApplication &app)
 {
     // The name alone: a display name would be appended to every window title by the window
     // system, and the main window's title is its own.
-    QApplication::setApplicationName(QStringLiteral("Tarsel"));
+    QApplication::setApplicationName(ApplicationName);
     QApplication::setApplicationVersion(FullVersion());
     // The program speaks French whatever the desktop's language: so do Qt's own dialogs.
     auto *translator = new QTranslator(&app);

@@ -86,8 +86,8 @@ RunOutcome runOutcome()
 
 void reportSummary(const SelectionRows &rows, int failures)
 {
-    writeLine(
-        SummaryLine(CountWords(rows), failures, double(runClock.elapsed()) / 1000.0, programOutcome));
+    writeLine(SummaryLine(CountWords(rows), failures, double(runClock.elapsed()) / 1000.0,
+                          programOutcome));
 }
 
 } // namespace Unattended

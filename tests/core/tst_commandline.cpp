@@ -14,6 +14,8 @@ private slots:
     void requestOfArguments();
     void helpNamesWhatAnUnattendedRunNeeds();
     void versionIsNameAndFullVersion();
+    void startMode_data();
+    void startMode();
 };
 
 void TestCommandLine::requestOfArguments_data()
@@ -47,7 +49,7 @@ void TestCommandLine::helpNamesWhatAnUnattendedRunNeeds()
     const QString help = HelpText();
     for (const char *needed :
          {"--version", "--help", "[OPTIONS]", "chk_AutoRun", "chk_AutoClose", "chk_ZIP",
-          "TARSEL_ZIP_PASSWORD", "~/.config/Tarsel/", "  0  ", "  1  ", "  2  "})
+          "chk_SinceLast", "TARSEL_ZIP_PASSWORD", "~/.config/Tarsel/", "  0  ", "  1  ", "  2  "})
         QVERIFY2(help.contains(QString::fromUtf8(needed)), needed);
     QVERIFY(help.endsWith(u'\n'));
 }
@@ -58,6 +60,32 @@ void TestCommandLine::versionIsNameAndFullVersion()
     QVERIFY(QRegularExpression(QStringLiteral("^Tarsel \\d+\\.\\d+\\.\\d+\\.\\d+\\n$"))
                 .match(VersionText())
                 .hasMatch());
+}
+
+void TestCommandLine::startMode_data()
+{
+    QTest::addColumn<bool>("autoRun");
+    QTest::addColumn<bool>("autoClose");
+    QTest::addColumn<bool>("display");
+    QTest::addColumn<StartMode>("mode");
+
+    QTest::newRow("display, both") << true << true << true << StartMode::Unattended;
+    QTest::newRow("display, run only") << true << false << true << StartMode::Interactive;
+    QTest::newRow("display, close only") << false << true << true << StartMode::Interactive;
+    QTest::newRow("display, neither") << false << false << true << StartMode::Interactive;
+    QTest::newRow("no display, both") << true << true << false << StartMode::Unattended;
+    QTest::newRow("no display, run only") << true << false << false << StartMode::Unattended;
+    QTest::newRow("no display, close only") << false << true << false << StartMode::NothingAsked;
+    QTest::newRow("no display, neither") << false << false << false << StartMode::NothingAsked;
+}
+
+void TestCommandLine::startMode()
+{
+    QFETCH(bool, autoRun);
+    QFETCH(bool, autoClose);
+    QFETCH(bool, display);
+    QFETCH(StartMode, mode);
+    QCOMPARE(StartModeOf(autoRun, autoClose, display), mode);
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -23,6 +23,8 @@ private slots:
     void fileDateText();
     void statusTexts_data();
     void statusTexts();
+    void sinceLastSuccess_data();
+    void sinceLastSuccess();
 };
 
 static const QLocale French(QLocale::French, QLocale::France);
@@ -217,6 +219,32 @@ void TestCriterion::statusTexts()
     QFETCH(QString, expected);
 
     QCOMPARE(text, expected);
+}
+
+void TestCriterion::sinceLastSuccess_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("dateMode");
+    QTest::addColumn<QDate>("day");
+
+    const QDate today(2026, 3, 1);
+    QTest::newRow("none: everything until tomorrow") << QString() << -1 << QDate(2026, 3, 2);
+    QTest::newRow("after the day before") << "2026-02-27" << 1 << QDate(2026, 2, 26);
+    QTest::newRow("across a year") << "2026-01-01" << 1 << QDate(2025, 12, 31);
+    QTest::newRow("today") << "2026-03-01" << 1 << QDate(2026, 2, 28);
+    for (const char *damaged : {"2026-02-30", "1/3/2026", "2026-3-1", " 2026-03-01", "x"})
+        QTest::newRow(damaged) << QString::fromLatin1(damaged) << -1 << QDate(2026, 3, 2);
+}
+
+void TestCriterion::sinceLastSuccess()
+{
+    QFETCH(QString, stored);
+    QFETCH(int, dateMode);
+    QFETCH(QDate, day);
+    const QDate last = LastSuccessDay(stored);
+    QCOMPARE(SinceLastSuccessCriterion(last, QDate(2026, 3, 1)), (DayCriterion{dateMode, day}));
+    if (last.isValid())
+        QCOMPARE(LastSuccessText(last), stored);
 }
 
 QTEST_GUILESS_MAIN(TestCriterion)

@@ -1,0 +1,252 @@
+// The built program started as a scheduler starts it (`env -i`: no display, no test seam): it
+// never waits for anyone, a second start while one runs is refused at once, and "Depuis la
+// dernière sauvegarde réussie" leaves no day out between successful runs.
+
+#include "portable.h"
+
+#include "../support.h"
+
+#include "core/commandline.h"
+#include "core/criterion.h"
+#include "gui/singleinstance.h"
+
+#include <QDeadlineTimer>
+#include <QDirIterator>
+#include <QTemporaryDir>
+#include <QThread>
+
+namespace
+{
+
+const QString Refusal = QStringLiteral("Tarsel est Déjà lancé (voir la Barre des tâches)");
+// A scheduled start that waits longer than this waits for ever.
+constexpr int StartLimitMs = 30000;
+
+// Every file below a folder with its size and last-write time, to see that nothing changed.
+QStringList StateOf(const QString &folder)
+{
+    QStringList state;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        state << QStringLiteral("%1 %2 %3")
+                     .arg(info.filePath())
+                     .arg(info.size())
+                     .arg(info.lastModified().toMSecsSinceEpoch());
+    }
+    state.sort();
+    return state;
+}
+
+bool WaitForLock(const PortableCopy &app)
+{
+    const QString lock =
+        InstanceLockFile(PrivateRuntimeFolder(), InstanceKey(app.exe(), CurrentUserName()));
+    QDeadlineTimer deadline(StartLimitMs);
+    while (!deadline.hasExpired()) {
+        if (QFile::exists(lock))
+            return true;
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+void Stop(QProcess &process)
+{
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished();
+    }
+}
+
+} // namespace
+
+class TestScheduledStart : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void startWithoutDisplay_data();
+    void startWithoutDisplay();
+    void secondStartIsRefusedAtOnce_data();
+    void secondStartIsRefusedAtOnce();
+    void sinceLastSuccess_data();
+    void sinceLastSuccess();
+
+private:
+    QTemporaryDir m_temp;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<PortableCopy> m_app;
+    QString m_source;
+    QString m_target;
+    // The variables of the scheduled starts: the temporary folder, nothing else.
+    QStringList m_variables;
+};
+
+void TestScheduledStart::initTestCase()
+{
+    // The test, the window's start and the scheduler's share one temporary folder, as on one
+    // machine, and find the instance's folder without XDG_RUNTIME_DIR.
+    QVERIFY(m_temp.isValid());
+    qputenv("TMPDIR", QFile::encodeName(m_temp.path()));
+    qunsetenv("XDG_RUNTIME_DIR");
+    m_variables = {QStringLiteral("TMPDIR=") + m_temp.path()};
+}
+
+void TestScheduledStart::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_app = std::make_unique<PortableCopy>(m_dir->filePath(QStringLiteral("app")));
+    m_source = m_dir->filePath(QStringLiteral("source")) + u'/';
+    m_target = m_dir->filePath(QStringLiteral("target")) + u'/';
+    QVERIFY(QDir().mkpath(m_target));
+    AwayFromMidnight();
+    const QDateTime today(QDate::currentDate(), QTime(9, 30));
+    QVERIFY(WriteStampedFile(m_source + QStringLiteral("a.txt"), "a", today));
+    QVERIFY(WriteStampedFile(m_source + QStringLiteral("sous/b.txt"), "b", today));
+    m_app->setUnattendedRun(m_source, m_target, false);
+}
+
+void TestScheduledStart::startWithoutDisplay_data()
+{
+    QTest::addColumn<bool>("autoRun");
+    QTest::addColumn<bool>("autoClose");
+    QTest::addColumn<int>("exitCode");
+
+    QTest::newRow("both options") << true << true << 0;
+    QTest::newRow("automatic start only") << true << false << 0;
+    QTest::newRow("automatic close only") << false << true << 2;
+    QTest::newRow("neither") << false << false << 2;
+}
+
+void TestScheduledStart::startWithoutDisplay()
+{
+    QFETCH(bool, autoRun);
+    QFETCH(bool, autoClose);
+    QFETCH(int, exitCode);
+    m_app->setOption("chk_AutoRun", autoRun);
+    m_app->setOption("chk_AutoClose", autoClose);
+    const QStringList before = StateOf(m_dir->path());
+
+    int code = -1;
+    QString errors;
+    QVERIFY2(m_app->runScheduled(code, errors, m_variables, StartLimitMs * 2),
+             "a start without display waited");
+    QCOMPARE(code, exitCode);
+    if (exitCode == 2) {
+        // Nothing was asked: one line says which option to tick, and no file changed.
+        QCOMPARE(errors, NothingAskedText() + u'\n');
+        QCOMPARE(StateOf(m_dir->path()), before);
+        return;
+    }
+    QCOMPARE(ContentOf(m_target + QStringLiteral("sous/b.txt")), QByteArray("b"));
+    QVERIFY2(errors.contains(QStringLiteral("Bilan : 2 Créé")), qPrintable(errors));
+}
+
+void TestScheduledStart::secondStartIsRefusedAtOnce_data()
+{
+    QTest::addColumn<bool>("firstHasWindow");
+
+    QTest::newRow("a window is open") << true;
+    QTest::newRow("an unattended run works") << false;
+}
+
+void TestScheduledStart::secondStartIsRefusedAtOnce()
+{
+    QFETCH(bool, firstHasWindow);
+    QProcess first;
+    if (firstHasWindow) {
+        // A person's window: it transfers at its start and stays open.
+        m_app->setOption("chk_AutoClose", false);
+        m_app->start(first);
+    } else {
+        // A scheduled archive run whose 7-Zip takes its time.
+        const QString slow = m_dir->filePath(QStringLiteral("slow7z"));
+        QFile script(slow);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nsleep 120\n");
+        script.close();
+        QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        m_app->setOption("chk_ZIP", true);
+        m_app->set(QStringLiteral("OPTIONS"), QStringLiteral("SEVENZIP_EXE"), slow);
+        m_app->startScheduled(first, m_variables);
+    }
+    QVERIFY(first.waitForStarted());
+    QVERIFY(WaitForLock(*m_app));
+
+    int code = -1;
+    QString errors;
+    QVERIFY2(m_app->runScheduled(code, errors, m_variables, StartLimitMs),
+             "the refused start waited");
+    QCOMPARE(code, 2);
+    QCOMPARE(errors, Refusal + u'\n');
+    QCOMPARE(first.state(), QProcess::Running);
+    Stop(first);
+}
+
+void TestScheduledStart::sinceLastSuccess_data()
+{
+    QTest::addColumn<int>("lastSuccessDaysAgo"); // -1: no successful run yet
+    QTest::addColumn<bool>("runFails");
+    QTest::addColumn<QStringList>("copied");
+
+    const QStringList all{"avant-hier-de-D.txt", "D.txt", "veille-de-D.txt", "hier.txt",
+                          "aujourdhui.txt"};
+    QTest::newRow("first run: everything") << -1 << false << all;
+    QTest::newRow("since D") << 3 << false << QStringList{"D.txt", "hier.txt", "aujourdhui.txt"};
+    QTest::newRow("since today") << 0 << false << QStringList{"aujourdhui.txt"};
+    QTest::newRow("a failed run keeps D")
+        << 3 << true << QStringList{"D.txt", "hier.txt", "aujourdhui.txt"};
+}
+
+void TestScheduledStart::sinceLastSuccess()
+{
+    QFETCH(int, lastSuccessDaysAgo);
+    QFETCH(bool, runFails);
+    QFETCH(QStringList, copied);
+    const QDate today = QDate::currentDate();
+    const QDate d = today.addDays(-3);
+    const QMap<QString, QDate> files{{"avant-hier-de-D.txt", d.addDays(-2)},
+                                     {"veille-de-D.txt", d.addDays(-1)},
+                                     {"D.txt", d},
+                                     {"hier.txt", today.addDays(-1)},
+                                     {"aujourdhui.txt", today}};
+    QDir(m_source).removeRecursively();
+    for (auto it = files.begin(); it != files.end(); ++it) {
+        // Early and late in their days: the time of day plays no part.
+        const QTime time = it.key().size() % 2 ? QTime(0, 0, 1) : QTime(23, 59, 58);
+        QVERIFY(WriteStampedFile(m_source + it.key(), "x", QDateTime(it.value(), time)));
+    }
+    // A folder in the place of one copy makes the run fail.
+    if (runFails)
+        QVERIFY(QDir().mkpath(m_target + QStringLiteral("hier.txt/occupe")));
+    m_app->setOption("chk_SinceLast", true);
+    m_app->setOption("chk_FORCE", true);
+    const QString stored =
+        lastSuccessDaysAgo < 0 ? QString() : LastSuccessText(today.addDays(-lastSuccessDaysAgo));
+    if (!stored.isEmpty())
+        m_app->set(QStringLiteral("OPTIONS"), QStringLiteral("LastSuccess"), stored);
+
+    int code = -1;
+    QString errors;
+    QVERIFY(m_app->runScheduled(code, errors, m_variables));
+    QCOMPARE(code, runFails ? 1 : 0);
+    QStringList found = QDir(m_target).entryList(QDir::Files);
+    if (runFails)
+        found << QStringLiteral("hier.txt"); // a folder in its place made it fail
+    found.sort();
+    copied.sort();
+    QCOMPARE(found, copied);
+    // Only a successful run moves the day on, to the day it started.
+    const QString after =
+        IniDocument(m_app->settingsFile())
+            .readString(QStringLiteral("OPTIONS"), QStringLiteral("LastSuccess"), QString());
+    QCOMPARE(after, runFails ? stored : LastSuccessText(today));
+}
+
+QTEST_GUILESS_MAIN(TestScheduledStart)
+#include "tst_scheduledstart.moc"
