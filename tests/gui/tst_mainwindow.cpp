@@ -255,7 +255,7 @@ void TestMainWindow::statusPanelsAndMenus()
             options << a->objectName();
     QCOMPARE(options, QStringList({"chk_AffDossierTrouve", "chk_AFFConsole", "chk_ZIP",
                                    "chk_Zip_PW", "chk_AutoRun", "chk_AutoCopy", "chk_OPEN",
-                                   "chk_FORCE", "chk_AutoClose"}));
+                                   "chk_FORCE", "chk_AutoClose", "chk_SinceLast"}));
 
     // The source half of the folder panel follows the window's width.
     m_form->show();
