@@ -31,6 +31,8 @@ public:
     {
         std::fprintf(stderr, "%s: %s\n", qPrintable(folder), qPrintable(reason));
     }
+    void specialSkipped(const QString &) override {}
+    void linkNotFollowed(const QString &) override {}
 
     SelectionRows rows;
 };

@@ -46,7 +46,8 @@ struct Folder {
         for (std::size_t i = 0; i < listing.size(); ++i) {
             const platform::DirectoryEntry &entry = listing.entry(i);
             const platform::NativeStringView entryName = listing.name(i);
-            if (!entry.isFolder || entry.isHidden || IsDotOrDotDot(entryName))
+            if (entry.kind != platform::EntryKind::Folder || entry.isHidden ||
+                IsDotOrDotDot(entryName))
                 continue;
             auto subfolder = std::make_unique<Folder>();
             subfolder->name = entryName;
@@ -191,19 +192,27 @@ private:
         bool folderReported = false;
         for (std::size_t i = 0; i < listing.size(); ++i) {
             const platform::NativeStringView name = listing.name(i);
+            const platform::DirectoryEntry &entry = listing.entry(i);
+            // A link to a hidden folder leads where the walk would not go anyway.
+            if (entry.kind == platform::EntryKind::DanglingLink ||
+                (entry.kind == platform::EntryKind::FolderLink && !entry.isHidden))
+                m_sink.linkNotFollowed(folder + PathFromNative(name));
             if (!everyName && !m_mask.matchesNative(name))
                 continue;
             ++position;
-            const platform::DirectoryEntry &entry = listing.entry(i);
-            // A folder is never selected: the check for an existing file below refuses it.
-            if (entry.isFolder)
+            // Folders, links not followed and entries gone meanwhile are never selected.
+            if (entry.kind != platform::EntryKind::File &&
+                entry.kind != platform::EntryKind::Special)
                 continue;
             const qint64 localMsecs = UtcToLocalMsecs(entry.lastWriteUtcMsecs);
             if (CompareDay(localMsecs, day) != mode)
                 continue;
-            // Only an existing file is selected, links followed: the listing has just read it.
+            if (entry.kind == platform::EntryKind::Special) {
+                m_sink.specialSkipped(folder + PathFromNative(name));
+                continue;
+            }
             // A copy's temporary file is never selected.
-            if (!entry.isFile || platform::IsCopyTemporaryName(name))
+            if (platform::IsCopyTemporaryName(name))
                 continue;
             ++m_selected;
             if (!folderReported) {

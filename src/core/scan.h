@@ -32,14 +32,22 @@ public:
     // A folder that cannot be listed (no access, removed meanwhile, path too long), with the
     // system's reason: the walk goes on without its files and subfolders.
     virtual void folderUnreadable(const QString &folder, const QString &reason) = 0;
+    // An entry that the mask and the date would select but that is no file to back up: a pipe,
+    // a socket or a device. It is not selected.
+    virtual void specialSkipped(const QString &path) = 0;
+    // A link that the walk does not follow: a link to a folder (unless hidden, as a hidden folder
+    // is not entered), or a link that leads nowhere, whatever the mask.
+    virtual void linkNotFollowed(const QString &path) = 0;
 };
 
 // Walks folder (ending with the delimiter) depth first, pre-order: a folder's own files that
 // match the mask and the date, in listing order, then its subfolders in listing order. Hidden
-// files are selected; hidden folders are not entered, nor are links to folders; a folder that
-// cannot be listed is reported to the sink and skipped. Returns false when the sink stopped the
-// walk. readers threads list folders ahead of the walk (none: the walk lists each folder in its
-// turn); the sink and the context are called on the calling thread only, in walk order.
+// files are selected and links to files are selected for their content; hidden folders are not
+// entered, nor are links to folders; pipes, sockets and devices are not selected. A folder that
+// cannot be listed, a link not followed and a special entry left out are reported to the sink.
+// Returns false when the sink stopped the walk. readers threads list folders ahead of the walk
+// (none: the walk lists each folder in its turn); the sink and the context are called on the
+// calling thread only, in walk order.
 inline constexpr int ScanReadAheadThreads = 3;
 bool ScanFolder(const QString &folder, const ScanContext &context, ScanSink &sink,
                 int readers = ScanReadAheadThreads);

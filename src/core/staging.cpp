@@ -71,7 +71,7 @@ void RemoveStaleStagingFolders(const QString &tempFolder, const QString &userCom
     if (!listing.read(PathToNative(tempFolder)))
         return;
     for (std::size_t i = 0; i < listing.size(); ++i) {
-        if (!listing.entry(i).isFolder)
+        if (listing.entry(i).kind != platform::EntryKind::Folder)
             continue;
         const QString name = PathFromNative(listing.name(i));
         if (!staging.match(name).hasMatch())
@@ -110,7 +110,7 @@ void ArchiveWork::begin(const QString &finalPath)
     platform::DirectoryListing listing;
     if (listing.read(PathToNative(folder)))
         for (std::size_t i = 0; i < listing.size(); ++i)
-            if (!listing.entry(i).isFolder &&
+            if (listing.entry(i).kind != platform::EntryKind::Folder &&
                 leftover.match(PathFromNative(listing.name(i))).hasMatch())
                 QFile::remove(folder + PathFromNative(listing.name(i)));
 

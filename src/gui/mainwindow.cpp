@@ -231,8 +231,10 @@ void TForm1::endProgram()
     int exitCode = 0;
     if (Unattended::active()) {
         const WordCounts counts = CountWords(selection());
-        // A selected row that holds no result word was never transferred.
-        if (counts.other > 0)
+        // A selected row that holds no result word was never transferred: a failure, unless no
+        // transfer follows the selection ("Lancer la copie automatiquement après la
+        // sélection" unticked: an unattended start then only selects).
+        if (counts.other > 0 && chk_AutoCopy->isChecked())
             Unattended::setOutcome(RunOutcome::Failed);
         if (Unattended::outcome() == RunOutcome::Done)
             recordSuccessfulRun();

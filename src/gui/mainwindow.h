@@ -141,6 +141,8 @@ public:
     void showCopyProgress(int filesDone, qint64 bytesDone);
     // A folder the walk could not list: reported, and counted as a failure of the run.
     void folderUnreadable(const QString &folder, const QString &reason);
+    // A link the walk did not follow: named, not a failure.
+    void linkNotFollowed(const QString &path);
 
 signals:
     // The window has closed and nothing is left to wait for (a running 7-Zip has ended): the

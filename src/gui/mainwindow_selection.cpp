@@ -120,6 +120,13 @@ void TForm1::folderUnreadable(const QString &folder, const QString &reason)
     Unattended::reportFailure(folder, reason);
 }
 
+void TForm1::linkNotFollowed(const QString &path)
+{
+    const QString line = Texts::LinkNotFollowed + DisplayPath(path);
+    Memo1->appendLine(line);
+    Unattended::reportNotice(line);
+}
+
 void TForm1::Scan_Source(const QString &sourceFolder, const QString &mask)
 {
     CancelFlag = false;
@@ -141,6 +148,11 @@ void TForm1::Scan_Source(const QString &sourceFolder, const QString &mask)
     auto hideBar = qScopeGuard([this] { ProgressBar->hide(); });
     WindowScanSink sink(*this, m_terminating);
     ScanFolder(sourceFolder, context, sink);
+    if (sink.specialsSkipped() > 0) {
+        const QString line = Texts::SpecialsSkipped.arg(sink.specialsSkipped());
+        Memo1->appendLine(line);
+        Unattended::reportNotice(line);
+    }
 }
 
 void TForm1::ListBox_PATHClick()

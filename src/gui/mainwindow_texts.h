@@ -69,6 +69,9 @@ inline const QString TagIniGet = QStringLiteral("INI_GETExecute\r\n");
 inline const QString TagSelection = QStringLiteral("ERR:btn_SELExecute =>");
 inline const QString TagRun = QStringLiteral("ERR:btn_OKExecute =>");
 inline const QString FolderUnreadable = QStringLiteral("Echec: Lecture du dossier\r");
+inline const QString LinkNotFollowed = QStringLiteral("lien non suivi : ");
+inline const QString SpecialsSkipped =
+    QStringLiteral("%1 fichier(s) spéciaux (tubes, sockets, périphériques) non sélectionné(s)");
 inline const QString StagingIncomplete =
     QStringLiteral("ERREUR : %1 fichier(s) n'ont pas pu être copiés "
                    "dans le dossier temporaire, archive non créée");

@@ -63,6 +63,12 @@ void reportFailure(const QString &path, const QString &reason)
         writeLine(FailureLine(DisplayPath(path), reason));
 }
 
+void reportNotice(const QString &line)
+{
+    if (unattended)
+        writeLine(line);
+}
+
 void setOutcome(RunOutcome outcome)
 {
     programOutcome = WorseOutcome(programOutcome, outcome);

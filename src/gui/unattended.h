@@ -11,8 +11,8 @@ class Console;
 // automatiquement à la fin de la copie" ticked when the program starts, as a scheduler runs it.
 // Then no dialog waits for an answer: each writes its text to the console and one line to the
 // error output, and answers as the choice that stops the run. The error output carries nothing
-// else but one line per failed file or folder and the summary at the end; the outcome becomes the
-// program's exit code.
+// else but one line per failed file or folder, the walk's notices (links not followed, entries that
+// are no files) and the summary at the end; the outcome becomes the program's exit code.
 namespace Unattended
 {
 
@@ -26,6 +26,9 @@ bool unseen();
 void report(const QString &text);
 // A failed file or folder: error output only, in an unattended run. Safe from any thread.
 void reportFailure(const QString &path, const QString &reason);
+// A line of the run that is no failure but that whoever reads the error output should see:
+// error output only, in an unattended run.
+void reportNotice(const QString &line);
 // Keeps the worse of the outcome so far and this one, for the program and for the current run.
 void setOutcome(RunOutcome outcome);
 RunOutcome outcome();

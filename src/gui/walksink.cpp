@@ -47,6 +47,16 @@ void WindowScanSink::folderUnreadable(const QString &folder, const QString &reas
     m_form.folderUnreadable(folder, reason);
 }
 
+void WindowScanSink::specialSkipped(const QString &)
+{
+    ++m_specials;
+}
+
+void WindowScanSink::linkNotFollowed(const QString &path)
+{
+    m_form.linkNotFollowed(path);
+}
+
 bool WindowScanSink::folderFilesDone()
 {
     paintIfDue();

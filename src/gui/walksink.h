@@ -24,7 +24,12 @@ public:
                       int selectedCount, int listingPosition) override;
     void folderFound(const QString &relativeFolder) override;
     void folderUnreadable(const QString &folder, const QString &reason) override;
+    void specialSkipped(const QString &path) override;
+    void linkNotFollowed(const QString &path) override;
     bool folderFilesDone() override;
+
+    // Pipes, sockets and devices left out so far.
+    int specialsSkipped() const { return m_specials; }
 
 private:
     void paintIfDue();
@@ -39,5 +44,6 @@ private:
     int m_foldersSeen = 0;
     int m_selected = 0; // files selected so far
     int m_position = 0; // the last selected file's place in its folder's listing
+    int m_specials = 0;
     FileDateTexts m_dateTexts;
 };

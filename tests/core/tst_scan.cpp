@@ -14,7 +14,11 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace
 {
@@ -62,6 +66,8 @@ public:
     {
         events << "unreadable " + folder + " (" + reason + ")";
     }
+    void specialSkipped(const QString &path) override { events << "special " + path; }
+    void linkNotFollowed(const QString &path) override { events << "link " + path; }
     bool folderFilesDone() override
     {
         events << QStringLiteral("done");
@@ -92,6 +98,7 @@ struct ExpectedWalk {
     QMap<QString, QStringList> selected; // relative folder -> selected names
     QMap<QString, QStringList> entered;  // relative folder -> subfolders walked
     QMap<QString, Stamp> stamps;         // relative path -> reported time and size
+    QMap<QString, QStringList> links;    // relative folder -> links named, not followed
     int selectedSoFar = 0;
 
     QStringList events(const QString &relative)
@@ -105,6 +112,8 @@ struct ExpectedWalk {
         while (it.hasNext()) {
             it.next();
             const QString name = it.fileName();
+            if (links.value(relative).contains(name))
+                result << "link " + folder + name;
             if (counted.match(name).hasMatch())
                 ++position;
             if (selected.value(relative).contains(name)) {
@@ -143,6 +152,8 @@ private slots:
     void dayEdges();
     void copyTemporariesNotSelected();
     void emptyMaskVisitsEveryFolder();
+    void entriesThatAreNotFiles_data();
+    void entriesThatAreNotFiles();
     void cancelAfterFirstFolder();
     void unlistableFolderIsReported_data();
     void unlistableFolderIsReported();
@@ -211,19 +222,20 @@ void TestScan::walkOrder_data()
 }
 
 // Files in listing order before the subfolders, depth first; hidden files selected, hidden
-// folders and links to folders not entered, a folder named like a matching file not selected,
-// a link to a file selected with its target's time and size, found folders relative to the
-// source.
+// folders and links to folders not entered (the link named, whatever the mask), a folder named
+// like a matching file not selected, a link to a file selected with its target's time and size,
+// found folders relative to the source.
 void TestScan::walkOrder()
 {
     QFETCH(QString, mask);
     QFETCH(QString, counted);
     QFETCH(QStringList, rootFiles);
 
-    ExpectedWalk expected{m_root, m_root, QRegularExpression(counted), {}, {}, m_stamps};
+    ExpectedWalk expected{m_root, m_root, QRegularExpression(counted), {}, {}, m_stamps, {}};
     expected.selected = {
         {"", rootFiles}, {"match.txt/", {"m.txt"}}, {"sub/", {"c.txt"}}, {"sub/deep/", {"d.txt"}}};
     expected.entered = {{"", {"match.txt", "sub", "empty"}}, {"sub/", {"deep"}}};
+    expected.links = {{"", {"linkdir"}}};
 
     RecordingSink sink;
     QVERIFY(ScanFolder(m_root, Context(mask, m_root), sink));
@@ -294,13 +306,115 @@ void TestScan::emptyMaskVisitsEveryFolder()
     QVERIFY(ScanFolder(m_root, Context("", m_root), sink));
     QStringList entered;
     for (const QString &event : std::as_const(sink.events)) {
-        QVERIFY2(event.startsWith("enter ") || event == "done", qPrintable(event));
+        QVERIFY2(event.startsWith("enter ") || event == "done" ||
+                     event == "link " + m_root + "linkdir",
+                 qPrintable(event));
         if (event.startsWith("enter "))
             entered << event.mid(6).remove(m_root);
     }
     entered.sort();
     QCOMPARE(entered, (QStringList{"", "empty/", "match.txt/", "sub/", "sub/deep/"}));
     QCOMPARE(sink.foldersDone, 5);
+}
+
+void TestScan::entriesThatAreNotFiles_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("make");
+    QTest::addColumn<QString>("mask");
+    QTest::addColumn<QString>("report"); // "file", "special", "link", or "" for none
+
+    const auto row = [](const char *tag, const char *name, const char *make, const char *mask,
+                        const char *report) {
+        QTest::newRow(tag) << name << make << mask << report;
+    };
+    row("plain file", "x.txt", "file", "*.*", "file");
+    row("link to a file", "x.txt", "link to file", "*.*", "file");
+    row("hidden link to a file", ".x.txt", "link to file", "*.*", "file");
+    row("pipe", "x.txt", "pipe", "*.*", "special");
+    row("socket", "x.txt", "socket", "*.*", "special");
+    row("character device", "x.txt", "device", "*.*", "special");
+    row("link to a pipe", "x.txt", "link to pipe", "*.*", "special");
+    row("pipe of another day", "x.txt", "old pipe", "*.*", "");
+    row("pipe the mask leaves out", "x.txt", "pipe", "*.log", "");
+    row("link to a folder of the tree", "x.txt", "link to folder inside", "*.*", "link");
+    row("link to a folder outside", "x.txt", "link to folder outside", "*.*", "link");
+    row("link to a folder, mask leaving it out", "x.txt", "link to folder outside", "*.log",
+        "link");
+    row("hidden link to a folder", ".x.txt", "link to folder outside", "*.*", "");
+    row("dangling link", "x.txt", "dangling link", "*.*", "link");
+    row("hidden dangling link", ".x.txt", "dangling link", "*.log", "link");
+    row("link in a loop", "x.txt", "link to itself", "*.*", "link");
+}
+
+// Pipes, sockets and devices on the day and through the mask are reported as left out, never
+// selected, links to them too; a link to a folder (unless hidden) or that leads nowhere is named
+// and not followed; a link to a file is selected. A folder of the tree that a link leads to is
+// walked once, as itself.
+void TestScan::entriesThatAreNotFiles()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, make);
+    QFETCH(QString, mask);
+    QFETCH(QString, report);
+
+    const QString root = m_dir->path() + "/kinds/";
+    const QString outside = m_dir->path() + "/outside/";
+    QVERIFY(QDir().mkpath(root + "sub") && QDir().mkpath(outside));
+    const qint64 noon = LocalMsecs(Day, QTime(12, 0));
+    MakeFile(root + "sub/in.log", "in", noon);
+    MakeFile(outside + "out.txt", "out", noon);
+    const QString path = root + name;
+    const std::string native = PathToNative(path);
+    const std::string pipe = PathToNative(outside + "pipe");
+    if (make == "file") {
+        MakeFile(path, "x", noon);
+    } else if (make == "link to file") {
+        QVERIFY(QFile::link(outside + "out.txt", path));
+    } else if (make == "pipe" || make == "old pipe") {
+        QVERIFY(::mkfifo(native.c_str(), 0644) == 0);
+        SetLocalTime(path, make == "pipe" ? noon : noon - 86400000LL);
+    } else if (make == "socket") {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(fd >= 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        QVERIFY(native.size() < sizeof address.sun_path);
+        native.copy(address.sun_path, native.size());
+        const int bound = ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address);
+        ::close(fd);
+        QVERIFY2(bound == 0, strerror(errno));
+        SetLocalTime(path, noon);
+    } else if (make == "device") {
+        // The numbers of /dev/null; only the superuser may make a device.
+        QVERIFY2(::mknod(native.c_str(), S_IFCHR | 0644, makedev(1, 3)) == 0, strerror(errno));
+        SetLocalTime(path, noon);
+    } else if (make == "link to pipe") {
+        QVERIFY(::mkfifo(pipe.c_str(), 0644) == 0);
+        SetLocalTime(outside + "pipe", noon);
+        QVERIFY(QFile::link(outside + "pipe", path));
+    } else if (make == "link to folder inside") {
+        QVERIFY(QFile::link(root + "sub", path));
+    } else if (make == "link to folder outside") {
+        QVERIFY(QFile::link(outside, path));
+    } else if (make == "dangling link") {
+        QVERIFY(QFile::link(outside + "absent", path));
+    } else if (make == "link to itself") {
+        QVERIFY(::symlink(native.c_str(), native.c_str()) == 0);
+    }
+
+    RecordingSink sink;
+    QVERIFY(ScanFolder(root, Context(mask, root), sink));
+    // What the walk said of the entry: the kind of report and the path.
+    QStringList reports;
+    for (const QString &event : std::as_const(sink.events)) {
+        if (event.contains(name))
+            reports << event.section(' ', 0, 1);
+    }
+    QCOMPARE(reports, report.isEmpty() ? QStringList() : QStringList{report + ' ' + path});
+    // Only the tree's own folders are entered, each once.
+    QCOMPARE(sink.events.filter(QRegularExpression("^enter ")),
+             (QStringList{"enter " + root, "enter " + root + "sub/"}));
 }
 
 void TestScan::cancelAfterFirstFolder()

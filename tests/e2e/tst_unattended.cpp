@@ -9,16 +9,21 @@
 
 #include "core/archive.h"
 
+#include <QDirIterator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace
@@ -39,6 +44,18 @@ QStringList ErrorLines(const QString &errors)
     return errors.split(u'\n', Qt::SkipEmptyParts);
 }
 
+// The entries of a tree, relative to it, sorted; links to folders are not entered.
+QStringList EntriesIn(const QString &folder)
+{
+    QStringList entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        entries << it.next().mid(folder.size());
+    entries.sort();
+    return entries;
+}
+
 } // namespace
 
 class TestUnattended : public QObject
@@ -50,6 +67,8 @@ private slots:
     void runEndsWithItsOutcome_data();
     void runEndsWithItsOutcome();
     void sourceGoneBeforeItsCopy();
+    void entriesThatAreNotFiles_data();
+    void entriesThatAreNotFiles();
 
 private:
     void setUp(bool zip);
@@ -354,6 +373,97 @@ void TestUnattended::sourceGoneBeforeItsCopy()
                                 "traité ; 1 échec(s) ; ")),
              qPrintable(errors));
     QVERIFY(QFileInfo(m_target + QStringLiteral("gros.bin")).isFile());
+}
+
+void TestUnattended::entriesThatAreNotFiles_data()
+{
+    QTest::addColumn<QString>("source");
+    // Each line of the error output but the summary matches one of these, and each matches one.
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("copied");
+
+    const QStringList both{"a.txt", "sous", "sous/b.txt"};
+    QTest::newRow("pipe, socket and device")
+        << "specials"
+        << QStringList{"^3 fichier\\(s\\) spéciaux \\(tubes, sockets, périphériques\\) non "
+                       "sélectionné\\(s\\)$"}
+        << both;
+    QTest::newRow("links") << "links"
+                           << QStringList{"^lien non suivi : .*/source/dedans$",
+                                          "^lien non suivi : .*/source/dehors$",
+                                          "^lien non suivi : .*/source/sous/mort\\.txt$"}
+                           << QStringList{"a.txt", "lien.txt", "sous", "sous/b.txt"};
+    QTest::newRow("selection only") << "selection only" << QStringList() << QStringList();
+}
+
+// A scheduler's start (no variable but those set, hence no display) over a source that holds
+// entries that are not files: pipes, sockets and devices are left out and counted, links to
+// folders and links that lead nowhere are named and not followed, a link to a file is copied as
+// its content; none of them fails the run. A start that only selects copies nothing and ends with
+// 0 too.
+void TestUnattended::entriesThatAreNotFiles()
+{
+    QFETCH(QString, source);
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, copied);
+
+    setUp(false);
+    const QString outside = m_dir->path() + QStringLiteral("/ailleurs/");
+    QVERIFY(WriteStampedFile(outside + QStringLiteral("c.txt"), "c", Today()));
+    const auto native = [](const QString &path) { return QFile::encodeName(path); };
+    if (source == "specials") {
+        QVERIFY(::mkfifo(native(m_source + QStringLiteral("tube")), 0644) == 0);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(fd >= 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray socketPath = native(m_source + QStringLiteral("sous/prise"));
+        QVERIFY(socketPath.size() < qsizetype(sizeof address.sun_path));
+        std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
+        const int bound = ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address);
+        ::close(fd);
+        QVERIFY2(bound == 0, strerror(errno));
+        // The numbers of /dev/null; only the superuser may make a device.
+        QVERIFY2(::mknod(native(m_source + QStringLiteral("sous/nul")), S_IFCHR | 0644,
+                         makedev(1, 3)) == 0,
+                 strerror(errno));
+    } else if (source == "links") {
+        QVERIFY(
+            QFile::link(m_source + QStringLiteral("sous"), m_source + QStringLiteral("dedans")));
+        QVERIFY(QFile::link(outside, m_source + QStringLiteral("dehors")));
+        QVERIFY(QFile::link(outside + QStringLiteral("absent.txt"),
+                            m_source + QStringLiteral("sous/mort.txt")));
+        QVERIFY(
+            QFile::link(outside + QStringLiteral("c.txt"), m_source + QStringLiteral("lien.txt")));
+    } else if (source == "selection only") {
+        m_app->setOption("chk_AutoCopy", false);
+    }
+    for (const QString &name : QProcessEnvironment::systemEnvironment().keys())
+        if (!m_app->environment.contains(name))
+            m_app->environment.insert(name, QString());
+    m_app->environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QString());
+    m_app->environment.insert(QStringLiteral("TARSEL_TEST_DIALOGS"), QString());
+
+    int code = -1;
+    QString errors;
+    QVERIFY2(m_app->run(code, errors, 60000), "the unattended run did not end by itself");
+    QStringList errorLines = ErrorLines(errors);
+    QVERIFY2(!errorLines.isEmpty(), "no summary line");
+    const QString summary = errorLines.takeLast();
+    QVERIFY2(summary.startsWith(QStringLiteral("Bilan : ")) &&
+                 summary.contains(QStringLiteral(" 0 Echec, ")) &&
+                 summary.contains(QStringLiteral(" ; 0 échec(s) ; ")),
+             qPrintable(errors));
+    QCOMPARE(errorLines.size(), lines.size());
+    for (const QString &pattern : lines)
+        QVERIFY2(errorLines.filter(QRegularExpression(pattern)).size() == 1,
+                 qPrintable(pattern + QStringLiteral(" not once in:\n") + errors));
+    QCOMPARE(code, 0);
+    QCOMPARE(EntriesIn(m_target), copied);
+    if (source == "links") {
+        QVERIFY(!QFileInfo(m_target + QStringLiteral("lien.txt")).isSymLink());
+        QCOMPARE(ContentOf(m_target + QStringLiteral("lien.txt")), QByteArray("c"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestUnattended)

@@ -25,13 +25,23 @@ inline constexpr NativeChar Delimiter = '/';
 using NativeString = std::basic_string<NativeChar>;
 using NativeStringView = std::basic_string_view<NativeChar>;
 
+// What a listed entry is, links followed.
+enum class EntryKind : unsigned char {
+    Folder,       // a real folder: a link to a folder is not one
+    File,         // a plain file, or a link to one: it can be selected
+    Special,      // a pipe, a socket or a device (POSIX), or a link to one
+    FolderLink,   // a link to a folder
+    DanglingLink, // a link that cannot be followed: it leads nowhere, in a loop, or out of reach
+    Unknown,      // gone since it was listed, or in a folder that can be listed but not entered
+};
+
 struct DirectoryEntry {
     std::size_t nameOffset = 0;
     std::size_t nameLength = 0;
-    bool isFolder = false; // a real folder: a link to a folder is not one
+    EntryKind kind = EntryKind::Unknown;
     bool isHidden = false; // POSIX: the name begins with "."; Windows: hidden or system attribute
-    bool isFile = false;   // it exists, links followed, and is not a folder: it can be selected
-    std::int64_t lastWriteUtcMsecs = 0; // links to files give their target's time
+    // Files and specials only; links to files give their target's time and size.
+    std::int64_t lastWriteUtcMsecs = 0;
     std::int64_t size = 0;
 };
 

@@ -287,6 +287,16 @@ PathInfo InfoOf(const struct stat &st)
     return info;
 }
 
+// What an entry is, by the type of what it leads to when it is a link.
+EntryKind KindOf(mode_t mode, bool link)
+{
+    if (S_ISREG(mode))
+        return EntryKind::File;
+    if (S_ISDIR(mode))
+        return link ? EntryKind::FolderLink : EntryKind::Folder;
+    return EntryKind::Special;
+}
+
 // What an opened source told of itself, as the system gave it.
 struct stat StatOf(const PathInfo &info, unsigned mode, const std::int64_t (&times)[4])
 {
@@ -322,24 +332,25 @@ bool DirectoryListing::read(const NativeString &folder)
     while (const dirent *found = ::readdir(dir)) {
         DirectoryEntry entry;
         entry.isHidden = found->d_name[0] == '.';
+        // The listing tells the type of most entries; only file systems that do not are asked.
         unsigned char type = found->d_type;
         struct stat st;
-        bool haveTimes = false;
+        bool haveStat = false;
         if (type == DT_UNKNOWN && ::fstatat(fd, found->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
             type = IFTODT(st.st_mode);
-            haveTimes = type != DT_LNK;
+            haveStat = type != DT_LNK;
         }
-        entry.isFolder = type == DT_DIR;
         // A folder is never selected, so its times are not read: this saves one call per
-        // folder, "." and ".." included. A link gives its target's times when it has one.
-        if (!entry.isFolder) {
-            const bool followed = haveTimes || ::fstatat(fd, found->d_name, &st, 0) == 0;
-            entry.isFile = followed && !S_ISDIR(st.st_mode);
-            haveTimes = followed || ::fstatat(fd, found->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0;
-            if (haveTimes) {
-                entry.lastWriteUtcMsecs = MsecsOf(st.st_mtim);
-                entry.size = st.st_size;
-            }
+        // folder, "." and ".." included. A link gives what it leads to.
+        if (type == DT_DIR) {
+            entry.kind = EntryKind::Folder;
+        } else if (haveStat || ::fstatat(fd, found->d_name, &st, 0) == 0) {
+            entry.kind = KindOf(st.st_mode, type == DT_LNK);
+            entry.lastWriteUtcMsecs = MsecsOf(st.st_mtim);
+            entry.size = st.st_size;
+        } else if (type == DT_LNK && ::fstatat(fd, found->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                   S_ISLNK(st.st_mode)) {
+            entry.kind = EntryKind::DanglingLink;
         }
         add(found->d_name, entry);
     }

@@ -154,19 +154,25 @@ bool DirectoryListing::read(const NativeString &folder)
         const DWORD attributes = found.dwFileAttributes;
         const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
         DirectoryEntry entry;
-        entry.isFolder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && !link;
+        entry.kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? EntryKind::Folder : EntryKind::File;
         entry.isHidden = (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
         entry.lastWriteUtcMsecs = MsecsOf(found.ftLastWriteTime);
         entry.size = SizeOf(found.nFileSizeHigh, found.nFileSizeLow);
-        entry.isFile = (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
         if (link) {
-            // A link is selected for what it leads to; a link to a file gives its target's time
-            // and size, when it has a target.
+            // A link is what it leads to; a link to a file gives its target's time and size.
             const PathInfo target = QueryPath(folder + found.cFileName);
-            entry.isFile = target.kind == PathKind::File;
-            if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) && target.kind != PathKind::Missing) {
+            switch (target.kind) {
+            case PathKind::Missing:
+                entry.kind = EntryKind::DanglingLink;
+                break;
+            case PathKind::Folder:
+                entry.kind = EntryKind::FolderLink;
+                break;
+            case PathKind::File:
+                entry.kind = EntryKind::File;
                 entry.lastWriteUtcMsecs = target.lastWriteUtcMsecs;
                 entry.size = target.size;
+                break;
             }
         }
         add(found.cFileName, entry);

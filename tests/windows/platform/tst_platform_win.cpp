@@ -128,18 +128,20 @@ void ListingGivesKindsTimesSizesAndHiddenEntries(const NativeString &root)
     CHECK(listing.size() == 8); // ".", ".." and the six entries
 
     const platform::DirectoryEntry *plain = Find(listing, L"plain.txt");
-    CHECK(plain && plain->isFile && !plain->isFolder && !plain->isHidden);
+    CHECK(plain && plain->kind == platform::EntryKind::File && !plain->isHidden);
     CHECK(plain && plain->size == 5 && plain->lastWriteUtcMsecs == Stamp);
     const platform::DirectoryEntry *old = Find(listing, L"old.txt");
-    CHECK(old && old->isFile && old->size == 0 && old->lastWriteUtcMsecs == Before1970);
+    CHECK(old && old->kind == platform::EntryKind::File && old->size == 0 &&
+          old->lastWriteUtcMsecs == Before1970);
     const platform::DirectoryEntry *sub = Find(listing, L"sub");
-    CHECK(sub && sub->isFolder && !sub->isFile && !sub->isHidden);
+    CHECK(sub && sub->kind == platform::EntryKind::Folder && !sub->isHidden);
     const platform::DirectoryEntry *hidden = Find(listing, L"hidden.txt");
-    CHECK(hidden && hidden->isFile && hidden->isHidden);
+    CHECK(hidden && hidden->kind == platform::EntryKind::File && hidden->isHidden);
     const platform::DirectoryEntry *system = Find(listing, L"system.txt");
-    CHECK(system && system->isFile && system->isHidden);
+    CHECK(system && system->kind == platform::EntryKind::File && system->isHidden);
     const platform::DirectoryEntry *hiddenFolder = Find(listing, L"hidden folder");
-    CHECK(hiddenFolder && hiddenFolder->isFolder && hiddenFolder->isHidden);
+    CHECK(hiddenFolder && hiddenFolder->kind == platform::EntryKind::Folder &&
+          hiddenFolder->isHidden);
 
     CHECK(platform::IsHiddenEntry(folder + L"hidden.txt"));
     CHECK(platform::IsHiddenEntry(folder + L"hidden folder"));
