@@ -128,7 +128,7 @@ QString DefaultSevenZipExe()
 #endif
     if (QFileInfo(local).isFile())
         return local;
-    for (const char *name : {"7z", "7zz", "7za"}) {
+    for (const char *name : {"7zz", "7z", "7za"}) {
         const QString found = QStandardPaths::findExecutable(QString::fromLatin1(name));
         if (!found.isEmpty())
             return found;
@@ -144,6 +144,13 @@ QStringList SevenZipArguments(const QString &passwordSwitch, const QString &arch
         arguments << passwordSwitch.left(2);
     arguments << archivePath << stagingFolder + u'*';
     return arguments;
+}
+
+QProcessEnvironment SevenZipEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QString::fromLatin1(ZipPasswordVariable));
+    return environment;
 }
 
 QByteArray SevenZipStandardInput(const QString &passwordSwitch)

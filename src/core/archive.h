@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <string>
@@ -20,7 +21,8 @@ QString ArchiveName(const QString &userComputerTag, const QString &sourceText, c
 QString TempFolder();
 
 // The 7-Zip console program to use when the settings name none: the one in the current
-// folder, else the first of 7z, 7zz and 7za found on PATH, else the bare name "7z".
+// folder, else the first of 7zz (the maintained 7-Zip), 7z and 7za found on PATH, else the bare
+// name "7z".
 QString DefaultSevenZipExe();
 
 // Whether the stored 7-Zip names an existing file, or a bare name found on PATH.
@@ -32,6 +34,13 @@ bool SevenZipFound(const QString &program);
 // makes 7-Zip read the password from its standard input (SevenZipStandardInput).
 QStringList SevenZipArguments(const QString &passwordSwitch, const QString &archivePath,
                               const QString &stagingFolder);
+
+// The variable that holds the password of an unattended protected run.
+inline constexpr char ZipPasswordVariable[] = "TARSEL_ZIP_PASSWORD";
+
+// The environment 7-Zip runs in: the program's own without the password variable. The password
+// reaches 7-Zip on its standard input only, and nothing 7-Zip starts inherits it.
+QProcessEnvironment SevenZipEnvironment();
 
 // What 7-Zip reads on its standard input for the password switch: the password and a line feed
 // (an empty password is an empty line, and protects with the empty password); nothing without

@@ -4,10 +4,12 @@
 #include "core/error.h"
 #include "core/nativepath.h"
 
-#include <QDir>
-#include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 namespace
 {
@@ -86,6 +88,46 @@ void RemoveStaleStagingFolders(const QString &tempFolder, const QString &userCom
     }
 }
 
+StagingRecord::FileState StagingRecord::stateOf(const SelectionRows &rows, int row)
+{
+    const platform::PathInfo info =
+        platform::QueryPath(platform::NativeString(rows.nativePath(row)));
+    if (info.kind != platform::PathKind::File)
+        return {};
+    return {info.size, info.lastWriteUtcMsecs};
+}
+
+void StagingRecord::record(const SelectionRows &rows)
+{
+    m_states.clear();
+    m_states.reserve(std::size_t(rows.size()));
+    for (int row = 0; row < rows.size(); ++row)
+        m_states.push_back(stateOf(rows, row));
+}
+
+QList<int> StagingRecord::changedFiles(const SelectionRows &rows,
+                                       const std::function<bool(int)> &staged) const
+{
+    QList<int> changed;
+    const int recorded = std::min(rows.size(), int(m_states.size()));
+    for (int row = 0; row < recorded; ++row) {
+        if (!staged(row))
+            continue;
+        const FileState now = stateOf(rows, row);
+        const FileState &then = m_states[std::size_t(row)];
+        if (now.size < 0 || now.size != then.size ||
+            now.lastWriteUtcMsecs != then.lastWriteUtcMsecs)
+            changed << row;
+    }
+    return changed;
+}
+
+void StagingRecord::clear()
+{
+    m_states.clear();
+    m_states.shrink_to_fit();
+}
+
 qint64 FreeSpace(const QString &folder)
 {
     return platform::FreeBytes(PathToNative(folder));
@@ -107,18 +149,14 @@ void ArchiveWork::begin(const QString &finalPath)
         QStringLiteral("^%1%2[A-Za-z0-9]{6}(%3)?$")
             .arg(QRegularExpression::escape(name), QRegularExpression::escape(WorkingMarker),
                  QRegularExpression::escape(SevenZipTemporarySuffix)));
-    platform::DirectoryListing listing;
-    if (listing.read(PathToNative(folder)))
-        for (std::size_t i = 0; i < listing.size(); ++i)
-            if (listing.entry(i).kind != platform::EntryKind::Folder &&
-                leftover.match(PathFromNative(listing.name(i))).hasMatch())
-                QFile::remove(folder + PathFromNative(listing.name(i)));
+    platform::RemoveOwnFiles(PathToNative(folder), [&leftover](platform::NativeStringView found) {
+        return leftover.match(PathFromNative(found)).hasMatch();
+    });
 
     do {
         m_working = finalPath + WorkingMarker + RandomSuffix();
     } while (platform::QueryPath(PathToNative(m_working)).kind != platform::PathKind::Missing);
-    m_existed = platform::QueryPath(PathToNative(finalPath)).kind == platform::PathKind::File;
-    if (m_existed)
+    if (platform::QueryPath(PathToNative(finalPath)).kind == platform::PathKind::File)
         CopyFileReplacing(finalPath, m_working);
 }
 
@@ -126,11 +164,19 @@ void ArchiveWork::commit()
 {
     if (m_working.isEmpty())
         return;
-    if (!m_existed)
-        QFile::setPermissions(m_working, QFile::ReadOwner | QFile::WriteOwner);
-    const int error = platform::ReplaceFile(PathToNative(m_working), PathToNative(m_final));
-    if (error != 0)
-        throw TarselError(SystemErrorText(error));
+    // 7-Zip writes an update as a new file, with the permissions any new file gets: the archive
+    // keeps those it had, which the user may have narrowed. A target that stores no permissions
+    // leaves them as they come.
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::file_status old = fs::status(PathToNative(m_final), error);
+    fs::permissions(PathToNative(m_working),
+                    fs::is_regular_file(old) ? old.permissions()
+                                             : fs::perms::owner_read | fs::perms::owner_write,
+                    error);
+    const int replaced = platform::ReplaceFile(PathToNative(m_working), PathToNative(m_final));
+    if (replaced != 0)
+        throw TarselError(SystemErrorText(replaced));
     m_working.clear();
 }
 
@@ -138,7 +184,8 @@ void ArchiveWork::abandon()
 {
     if (m_working.isEmpty())
         return;
-    QFile::remove(m_working);
-    QFile::remove(m_working + SevenZipTemporarySuffix);
+    std::error_code error;
+    std::filesystem::remove(PathToNative(m_working), error);
+    std::filesystem::remove(PathToNative(m_working + SevenZipTemporarySuffix), error);
     m_working.clear();
 }

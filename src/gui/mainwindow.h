@@ -233,8 +233,10 @@ private:
     void archiveAborted(); // the warning for an empty archive selection, and the reset of the day
     bool takeUnattendedPassword(); // the password of an unattended protected run; false: none
     void endProgram();
-    void finishArchive(int exitCode); // the archive takes its name or goes; the staging goes
-    void selectExactDateToday();      // "Date Exacte" on today, as every start begins
+    // The archive takes its name or goes; the staging goes. True when the archive took its name.
+    bool finishArchive(int exitCode);
+    int failChangedFiles();      // rows whose file changed while archived become "Echec"; how many
+    void selectExactDateToday(); // "Date Exacte" on today, as every start begins
     // The criterion a start takes: "Date Exacte" on today, or everything since the last
     // successful run when "Depuis la dernière sauvegarde réussie" is ticked.
     void selectStartCriterion(const class IniDocument &ini, QStringList &problems);
@@ -256,9 +258,11 @@ private:
     QDate m_runStartDay; // the day the last selection started on
     // The criterion "Depuis la dernière sauvegarde réussie" set at start; none without it.
     std::optional<DayCriterion> m_sinceLastCriterion;
-    int m_walkFailures = 0;  // folders the last selection could not list
-    StagingFolder m_staging; // the staging folder of the running or last archive run
-    ArchiveWork m_archive;   // the temporary archive 7-Zip writes
+    int m_walkFailures = 0;        // folders the last selection could not list
+    StagingFolder m_staging;       // the staging folder of the running or last archive run
+    ArchiveWork m_archive;         // the temporary archive 7-Zip writes
+    StagingRecord m_stagingRecord; // what the selected files were when their staging began
+    int m_archiveMissing = 0;      // files the running archive lacks: they could not be staged
     int m_copyFiles = 0;
     int m_copyFilesDone = 0;
     // What the last load could read: a part that could not is left as stored at the next save.

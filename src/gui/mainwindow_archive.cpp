@@ -3,6 +3,7 @@
 #include "gui/mainwindow.h"
 
 #include "core/archive.h"
+#include "core/copyengine.h"
 #include "core/criterion.h"
 #include "core/environment.h"
 #include "core/error.h"
@@ -17,6 +18,7 @@
 #include "gui/mainwindow_texts.h"
 #include "gui/messagebox.h"
 #include "gui/processrunner.h"
+#include "gui/selectiongrid.h"
 #include "gui/shellopen.h"
 #include "gui/textprompt.h"
 #include "gui/unattended.h"
@@ -65,7 +67,10 @@ void TForm1::runArchiveJob()
         return;
     }
     ZipStagingFolder = m_staging.path();
-    auto dropStaging = qScopeGuard([this] { m_staging.remove(); });
+    auto dropStaging = qScopeGuard([this] {
+        m_staging.remove();
+        m_stagingRecord.clear();
+    });
     const qint64 free = FreeSpace(ZipStagingFolder);
     if (free >= 0 && free < SelectedSize && !m_staging.onVolumeOf(DirSOURCE->text())) {
         Unattended::setOutcome(RunOutcome::Failed);
@@ -76,6 +81,10 @@ void TForm1::runArchiveJob()
         return;
     }
     DirCIBLE->setText(ZipStagingFolder);
+    m_archiveMissing = 0;
+    // The staged files are mostly the sources themselves, read by 7-Zip later: what each was
+    // when staging began tells, once 7-Zip has ended, which changed meanwhile.
+    m_stagingRecord.record(selection());
     DO_COPYExecute();
     DirCIBLE->setText(rememberedTarget);
     if (selection().isEmpty()) {
@@ -92,15 +101,25 @@ void TForm1::runArchiveJob()
         Open_TEMPExecute();
         return;
     }
-    // An archive of an incomplete staging folder would pass for a whole backup.
-    const WordCounts staged = CountWords(selection());
-    if (const int missing = staged.failed + staged.other; missing > 0) {
-        Unattended::setOutcome(RunOutcome::Failed);
-        const QString text = Texts::StagingIncomplete.arg(missing);
+    // What could be staged is archived; each file that could not is a failed row already, and
+    // the run says how many the archive lacks. A staging folder without files makes no archive.
+    const QString archivePath = IncludeTrailingDelimiter(DirCIBLE->text()) + name;
+    const WordCounts words = CountWords(selection());
+    const int staged = words.created + words.replaced;
+    const int missing = words.failed + words.other;
+    if (staged == 0 || missing > 0) {
+        const QString text = staged > 0    ? Texts::ArchiveIncomplete.arg(missing)
+                             : missing > 0 ? Texts::StagingIncomplete.arg(missing)
+                                           : Texts::NothingToArchive;
         Memo1->appendLine(text);
         setPanelText(2, text);
-        Unattended::reportFailure(ZipStagingFolder, text);
-        return;
+        if (missing > 0) {
+            Unattended::setOutcome(RunOutcome::Failed);
+            Unattended::reportFailure(archivePath, text);
+        }
+        if (staged == 0)
+            return;
+        m_archiveMissing = missing;
     }
     if (!chk_Zip_PW->isChecked()) {
         ZipPasswordSwitch.clear();
@@ -113,24 +132,28 @@ void TForm1::runArchiveJob()
             ZipPasswordSwitch = QStringLiteral("-p") + password;
     }
     // 7-Zip writes a temporary archive that takes the final name only when it is complete.
-    m_archive.begin(IncludeTrailingDelimiter(DirCIBLE->text()) + name);
+    m_archive.begin(archivePath);
     Memo1->appendLine(SevenZipCommandLineText(SevenZipExe, ZipPasswordSwitch,
                                               m_archive.workingPath(), ZipStagingFolder));
-    // The password reaches 7-Zip on its standard input, never on its command line.
+    // The password reaches 7-Zip on its standard input, never on its command line nor in its
+    // environment.
     JvCreateProcess1->start(
         SevenZipExe,
         SevenZipArguments(ZipPasswordSwitch, m_archive.workingPath(), ZipStagingFolder),
-        SevenZipStandardInput(ZipPasswordSwitch));
+        SevenZipStandardInput(ZipPasswordSwitch), SevenZipEnvironment());
     // From here the staging folder lives until 7-Zip has ended.
     dropStaging.dismiss();
 }
 
-void TForm1::finishArchive(int exitCode)
+bool TForm1::finishArchive(int exitCode)
 {
     // The archive appears complete or not at all; its staging folder goes in both cases.
+    bool named = false;
     try {
-        if (exitCode == 0)
+        if (exitCode == 0) {
             m_archive.commit();
+            named = true;
+        }
     } catch (const std::exception &e) {
         Unattended::setOutcome(RunOutcome::Failed);
         if (!m_destroying)
@@ -139,6 +162,31 @@ void TForm1::finishArchive(int exitCode)
     }
     m_archive.abandon();
     m_staging.remove();
+    return named;
+}
+
+int TForm1::failChangedFiles()
+{
+    // A file that changed while it was staged or archived may be half-written in the archive,
+    // which is kept all the same: it holds what 7-Zip read. The row fails as in a copy.
+    const SelectionRows &rows = selection();
+    const QList<int> changed = m_stagingRecord.changedFiles(rows, [&rows](int row) {
+        const QString word = rows.text(row);
+        return word == CopyWords::Created || word == CopyWords::Replaced;
+    });
+    QList<QPair<int, QString>> words;
+    for (const int row : changed) {
+        ValueListEditorModel->setListText(row, CopyWords::Failed);
+        words.append({row, CopyWords::Failed});
+        Memo1->appendLine(FailureLine(DisplayPath(rows.path(row)), Texts::ChangedWhileArchived));
+        Unattended::reportFailure(rows.path(row), Texts::ChangedWhileArchived);
+    }
+    ValueListEditorModel->setValues(words);
+    if (!changed.isEmpty()) {
+        Unattended::setOutcome(RunOutcome::Failed);
+        m_lastFailed += int(changed.size());
+    }
+    return int(changed.size());
 }
 
 void TForm1::JvCreateProcess1Read(const QString &text)
@@ -151,18 +199,18 @@ bool TForm1::takeUnattendedPassword()
 {
     // Nobody types the password of a scheduled run: it comes from the environment, and without
     // it no archive is made rather than an unprotected one.
-    if (!qEnvironmentVariableIsSet("TARSEL_ZIP_PASSWORD")) {
+    if (!qEnvironmentVariableIsSet(ZipPasswordVariable)) {
         Unattended::setOutcome(RunOutcome::NotStarted);
         Unattended::report(Texts::NoPassword);
         return false;
     }
-    ZipPasswordSwitch = QStringLiteral("-p") + qEnvironmentVariable("TARSEL_ZIP_PASSWORD");
+    ZipPasswordSwitch = QStringLiteral("-p") + qEnvironmentVariable(ZipPasswordVariable);
     return true;
 }
 
 void TForm1::JvCreateProcess1Terminate(int exitCode)
 {
-    finishArchive(exitCode);
+    const bool named = finishArchive(exitCode);
     if (m_destroying)
         return;
     const bool archived = QFileInfo(m_archive.finalPath()).isFile();
@@ -174,9 +222,18 @@ void TForm1::JvCreateProcess1Terminate(int exitCode)
         Unattended::setOutcome(RunOutcome::Failed);
         Unattended::reportFailure(m_archive.finalPath(), Texts::ArchiveMissing);
     }
-    setPanelText(2, ArchiveDoneText(DirCIBLE->text(), exitCode));
-    // 7-Zip's own success is no success of the run when its archive could not take its name.
-    if (archived && Memo1->toPlainText().contains(Texts::SuccessLine))
+    const int changed = named ? failChangedFiles() : 0;
+    m_stagingRecord.clear();
+    QString status = ArchiveDoneText(DirCIBLE->text(), exitCode);
+    if (m_archiveMissing > 0)
+        status += QStringLiteral(" | ") + Texts::MissingFromArchive.arg(m_archiveMissing);
+    if (changed > 0)
+        status += QStringLiteral(" | ") + Texts::ChangedInArchive.arg(changed);
+    setPanelText(2, status);
+    // 7-Zip's own success is no success of the run when its archive could not take its name,
+    // lacks files, or holds files that changed while 7-Zip read them.
+    if (named && m_archiveMissing == 0 && changed == 0 &&
+        Memo1->toPlainText().contains(Texts::SuccessLine))
         Messages::show(this, Messages::Plain, Texts::CompressionOk);
     if (!Unattended::active())
         recordSuccessfulRun();

@@ -75,6 +75,15 @@ inline const QString SpecialsSkipped =
 inline const QString StagingIncomplete =
     QStringLiteral("ERREUR : %1 fichier(s) n'ont pas pu être copiés "
                    "dans le dossier temporaire, archive non créée");
+inline const QString ArchiveIncomplete =
+    QStringLiteral("ERREUR : %1 fichier(s) n'ont pas pu être copiés "
+                   "dans le dossier temporaire et manquent dans l'archive");
+inline const QString NothingToArchive =
+    QStringLiteral("Aucun fichier dans le dossier temporaire, archive non créée");
+inline const QString MissingFromArchive = QStringLiteral("%1 fichier(s) manquent dans l'archive");
+inline const QString ChangedWhileArchived = QStringLiteral("a changé pendant son archivage");
+inline const QString ChangedInArchive =
+    QStringLiteral("%1 fichier(s) ont changé pendant l'archivage");
 inline const QString NoPassword = QStringLiteral(
     "Mot de passe : la variable TARSEL_ZIP_PASSWORD n'est pas définie, archive non créée");
 inline const QString CompressionFinishing =

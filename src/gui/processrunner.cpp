@@ -34,7 +34,7 @@ ProcessRunner::~ProcessRunner()
 }
 
 void ProcessRunner::start(const QString &program, const QStringList &arguments,
-                          const QByteArray &standardInput)
+                          const QByteArray &standardInput, const QProcessEnvironment &environment)
 {
     if (isRunning())
         throw TarselError(QStringLiteral("Cannot perform this operation when process is running"));
@@ -42,6 +42,7 @@ void ProcessRunner::start(const QString &program, const QStringList &arguments,
     // A child that asks for input without being given any reads its end at once, instead of
     // waiting for ever. An empty file name gives the child a pipe.
     m_process.setStandardInputFile(standardInput.isEmpty() ? QProcess::nullDevice() : QString());
+    m_process.setProcessEnvironment(environment);
     m_process.start(program, arguments);
     if (!m_process.waitForStarted(-1))
         throw TarselError(m_process.errorString());

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringList>
 
 // Runs one console child at a time, hidden, with its standard output and standard
@@ -20,10 +21,13 @@ public:
     ~ProcessRunner() override;
 
     // The program and arguments go to the child as they are, without a shell, and
-    // standardInput through a pipe that is closed once written. Throws TarselError when a
-    // child still runs, or with the system's text when the program cannot be started.
+    // standardInput through a pipe that is closed once written; the child runs in environment.
+    // Throws TarselError when a child still runs, or with the system's text when the program
+    // cannot be started.
     void start(const QString &program, const QStringList &arguments,
-               const QByteArray &standardInput = QByteArray());
+               const QByteArray &standardInput = QByteArray(),
+               const QProcessEnvironment &environment =
+                   QProcessEnvironment(QProcessEnvironment::InheritFromParent));
     bool isRunning() const;
     // Blocks until the running child has ended and its output and end were delivered.
     void waitForFinished();

@@ -298,44 +298,49 @@ void TestArchive::tempFolder()
 void TestArchive::defaultSevenZipExe_data()
 {
     QTest::addColumn<bool>("inCurrentFolder");
+    // Programs in the two folders of PATH, "first" then "second".
     QTest::addColumn<QStringList>("onPath");
-    QTest::addColumn<bool>("fromPath");
+    // The program found on PATH, or the bare name when none is.
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("current folder first") << true << QStringList{"7z", "7zz"} << false << "./7z";
-    QTest::newRow("7z before 7zz and 7za")
-        << false << QStringList{"7za", "7zz", "7z"} << true << "7z";
-    QTest::newRow("7zz before 7za") << false << QStringList{"7za", "7zz"} << true << "7zz";
-    QTest::newRow("7za") << false << QStringList{"7za"} << true << "7za";
-    QTest::newRow("none") << false << QStringList{} << false << "7z";
+    QTest::newRow("current folder first") << true << QStringList{"first/7z", "first/7zz"} << "./7z";
+    QTest::newRow("7zz before 7z and 7za")
+        << false << QStringList{"first/7za", "first/7z", "first/7zz"} << "first/7zz";
+    // The maintained 7-Zip wins over an older 7z that comes first on PATH.
+    QTest::newRow("7zz later on PATH")
+        << false << QStringList{"first/7z", "second/7zz"} << "second/7zz";
+    QTest::newRow("7z before 7za") << false << QStringList{"first/7za", "second/7z"} << "second/7z";
+    QTest::newRow("7za") << false << QStringList{"second/7za"} << "second/7za";
+    QTest::newRow("none") << false << QStringList{} << "7z";
 }
 
 void TestArchive::defaultSevenZipExe()
 {
     QFETCH(bool, inCurrentFolder);
     QFETCH(QStringList, onPath);
-    QFETCH(bool, fromPath);
     QFETCH(QString, expected);
 
     QTemporaryDir root;
     QVERIFY(root.isValid());
     QDir folders(root.path());
-    QVERIFY(folders.mkdir(QStringLiteral("current")));
-    QVERIFY(folders.mkdir(QStringLiteral("bin")));
+    for (const char *folder : {"current", "first", "second"})
+        QVERIFY(folders.mkdir(QString::fromLatin1(folder)));
     const QFileDevice::Permissions executable =
         QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
     if (inCurrentFolder)
         QVERIFY(writeFile(root.filePath(QStringLiteral("current/7z")), executable));
-    for (const QString &name : onPath)
-        QVERIFY(writeFile(root.filePath(QStringLiteral("bin/") + name), executable));
+    for (const QString &program : onPath)
+        QVERIFY(writeFile(root.filePath(program), executable));
 
     const ScopedCurrentFolder current(root.filePath(QStringLiteral("current")));
-    const ScopedEnvironment path("PATH", QFile::encodeName(root.filePath(QStringLiteral("bin"))));
-    QCOMPARE(DefaultSevenZipExe(),
-             fromPath ? root.filePath(QStringLiteral("bin/") + expected) : expected);
+    const ScopedEnvironment path("PATH",
+                                 QFile::encodeName(root.filePath(QStringLiteral("first")) + u':' +
+                                                   root.filePath(QStringLiteral("second"))));
+    const bool fromPath = expected.contains(u'/') && !expected.startsWith(u'.');
+    QCOMPARE(DefaultSevenZipExe(), fromPath ? root.filePath(expected) : expected);
     // Only a program that is there counts as found; otherwise the archive job offers to locate it.
     QCOMPARE(SevenZipFound(DefaultSevenZipExe()), inCurrentFolder || fromPath);
-    QVERIFY(!SevenZipFound(root.filePath(QStringLiteral("bin/absent"))));
+    QVERIFY(!SevenZipFound(root.filePath(QStringLiteral("first/absent"))));
 }
 
 QTEST_GUILESS_MAIN(TestArchive)

@@ -92,6 +92,10 @@ private slots:
     void wordsAndFailuresAsForACopy();
     void removalLeavesTheSources();
     void removalWithoutThreadsToSpare();
+    void archiveKeepsItsPermissions_data();
+    void archiveKeepsItsPermissions();
+    void changedFilesAfterStaging_data();
+    void changedFilesAfterStaging();
 
 private:
     // A staging folder for the source folder, on the source's volume or on another one.
@@ -309,6 +313,87 @@ void TestStaging::removalWithoutThreadsToSpare()
     // 2 to 4: the limit could not be set up; 1: the folder is still there; 5: the refused thread
     // came out of the removal.
     QCOMPARE(WEXITSTATUS(status), 0);
+}
+
+void TestStaging::archiveKeepsItsPermissions_data()
+{
+    QTest::addColumn<int>("oldMode"); // -1: no archive yet
+    QTest::addColumn<int>("mode");
+
+    QTest::newRow("new archive") << -1 << 0600;
+    QTest::newRow("private archive") << 0600 << 0600;
+    QTest::newRow("archive shared with the group") << 0640 << 0640;
+}
+
+// 7-Zip writes an update as a new file with the permissions of any new file: the archive that
+// takes the final name has those of the archive it replaces, and a new one is the user's alone.
+void TestStaging::archiveKeepsItsPermissions()
+{
+    QFETCH(int, oldMode);
+    QFETCH(int, mode);
+
+    const QString archive = m_dir->path() + "/out/u-PC@src_2022-03-15.ZIP";
+    if (oldMode >= 0)
+        QVERIFY(MakeFile(archive, "old", mode_t(oldMode)));
+    QVERIFY(QDir().mkpath(m_dir->path() + "/out"));
+    ArchiveWork work;
+    work.begin(archive);
+    QVERIFY(!QFile::exists(work.workingPath()) || QFile::remove(work.workingPath()));
+    QVERIFY(MakeFile(work.workingPath(), "new", 0644));
+    work.commit();
+    QCOMPARE(ContentOf(archive), QByteArray("new"));
+    QCOMPARE(StatOf(archive).st_mode & 07777, mode_t(mode));
+    QCOMPARE(QDir(m_dir->path() + "/out").entryList(QDir::Files | QDir::Hidden),
+             QStringList{"u-PC@src_2022-03-15.ZIP"});
+}
+
+void TestStaging::changedFilesAfterStaging_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("changed");
+
+    QTest::newRow("as it was") << "" << false;
+    QTest::newRow("appended") << "append" << true;
+    QTest::newRow("same size, written later") << "touch" << true;
+    QTest::newRow("gone") << "remove" << true;
+    QTest::newRow("not staged") << "not staged" << false;
+}
+
+// A staged file, the source itself under a second name, that is no longer as it was when its
+// staging began is found once 7-Zip has read it.
+void TestStaging::changedFilesAfterStaging()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, changed);
+
+    const SelectionRows rows = RowsOf({m_source + "a.txt", m_source + "sub/b.sh"});
+    StagingRecord record;
+    record.record(rows);
+    StagingFolder staging;
+    RecordingSink sink(2);
+    stageBoth(staging, sink);
+    if (QTest::currentTestFailed())
+        return;
+    const QString changing = m_source + "sub/b.sh";
+    if (change == "append" || change == "not staged") {
+        // Through the staged name: it is the same file.
+        QFile file(staging.path() + "sub/b.sh");
+        QVERIFY(file.open(QIODevice::Append) && file.write("more") == 4);
+    } else if (change == "touch") {
+        QFile file(changing);
+        QVERIFY(file.open(QIODevice::ReadWrite) && file.write("B") == 1);
+        file.close();
+        const timespec later{time_t(SourceTime / 1000) + 1, 0};
+        const timespec times[2] = {later, later};
+        QVERIFY(::utimensat(AT_FDCWD, PathToNative(changing).c_str(), times, 0) == 0);
+    } else if (change == "remove") {
+        QVERIFY(QFile::remove(changing));
+    }
+    const QList<int> found = record.changedFiles(
+        rows, [&change](int row) { return change != "not staged" || row == 0; });
+    QCOMPARE(found, changed ? QList<int>{1} : QList<int>());
+    record.clear();
+    QCOMPARE(record.changedFiles(rows, [](int) { return true; }), QList<int>());
 }
 
 QTEST_GUILESS_MAIN(TestStaging)

@@ -51,6 +51,7 @@ class TestArchiveSafety : public QObject
 private slots:
     void init();
     void plantedFoldersNeverReachTheArchive();
+    void otherAccountsWorkingFilesStay();
     void killedRunLeavesNoBrokenArchive();
 
 private:
@@ -121,6 +122,35 @@ void TestArchiveSafety::plantedFoldersNeverReachTheArchive()
         QDir(m_temp).entryList({name + QStringLiteral(".*")}, QDir::AllEntries | QDir::System);
     QCOMPARE(left,
              (QStringList{name + QStringLiteral(".autres"), name + QStringLiteral(".lien00")}));
+}
+
+// Beside the archive, names of working archives that another account owns, a file and a link,
+// stay when the run clears what this user's interrupted runs left there.
+void TestArchiveSafety::otherAccountsWorkingFilesStay()
+{
+    QVERIFY2(::geteuid() == 0, "only the superuser can give files to another account");
+    constexpr uid_t Nobody = 65534;
+    const QString name = ArchiveName(UserComputerTag(), m_source, QDate::currentDate());
+    const QString own = m_target + name + QStringLiteral(".tarsel-Mien00");
+    const QString foreign = m_target + name + QStringLiteral(".tarsel-Autre0");
+    const QString foreignLink = m_target + name + QStringLiteral(".tarsel-Lien00");
+    const QString linked = m_dir->path() + QStringLiteral("/a lui.txt");
+    QVERIFY(WriteStampedFile(own, "left", QDateTime::currentDateTime()));
+    QVERIFY(WriteStampedFile(foreign, "his", QDateTime::currentDateTime()));
+    QVERIFY(WriteStampedFile(linked, "his too", QDateTime::currentDateTime()));
+    QVERIFY(QFile::link(linked, foreignLink));
+    for (const QString &path : {foreign, foreignLink})
+        QVERIFY(::lchown(QFile::encodeName(path).constData(), Nobody, Nobody) == 0);
+
+    int exitCode = -1;
+    QString errors;
+    QVERIFY2(m_app->run(exitCode, errors, 60000), "the run did not end by itself");
+    QCOMPARE(exitCode, 0);
+    QCOMPARE(ArchivedFiles(archivePath()), QStringList{QStringLiteral("index.html")});
+    QVERIFY(!QFileInfo::exists(own));
+    QCOMPARE(ContentOf(foreign), QByteArray("his"));
+    QCOMPARE(QFileInfo(foreignLink).symLinkTarget(), linked);
+    QCOMPARE(ContentOf(linked), QByteArray("his too"));
 }
 
 // The program and its 7-Zip are killed while 7-Zip writes: first a new archive, then an update of

@@ -83,6 +83,7 @@ private:
     QString m_source;
     QString m_target;
     QString m_temp;
+    QString m_userTag; // the user and computer of the run, which name its archive
 };
 
 void TestUnattended::init()
@@ -100,6 +101,7 @@ void TestUnattended::init()
     m_app = std::make_unique<PortableCopy>(m_dir->path() + QStringLiteral("/programme"));
     m_app->environment.insert(QStringLiteral("TMPDIR"), m_temp);
     m_app->environment.insert(QStringLiteral("TARSEL_ZIP_PASSWORD"), QString());
+    m_userTag = UserComputerTag();
 }
 
 void TestUnattended::setUp(bool zip)
@@ -117,10 +119,10 @@ void TestUnattended::runAs(uid_t uid, rlim_t processes)
         QVERIFY(::chmod(QFile::encodeName(open), 0777) == 0);
     m_app->environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString());
     const passwd *account = ::getpwuid(uid);
+    m_userTag = (account ? QString::fromLocal8Bit(account->pw_name) : QStringLiteral("Inconnu")) +
+                u'-' + ComputerName();
     const QString settings =
-        m_app->folder() + QStringLiteral("/tarsel@") +
-        (account ? QString::fromLocal8Bit(account->pw_name) : QStringLiteral("Inconnu")) + u'-' +
-        ComputerName() + QStringLiteral(".INI");
+        m_app->folder() + QStringLiteral("/tarsel@") + m_userTag + QStringLiteral(".INI");
     QVERIFY(QFile::copy(m_app->settingsFile(), settings));
     QVERIFY(::chmod(QFile::encodeName(settings), 0666) == 0);
     m_app->childSetup = [uid, processes] {
@@ -141,8 +143,10 @@ void TestUnattended::runEndsWithItsOutcome_data()
     // line is checked apart.
     QTest::addColumn<QStringList>("lines");
 
-    const QString staged = QStringLiteral("ERREUR : 1 fichier\\(s\\) n'ont pas pu être copiés "
-                                          "dans le dossier temporaire, archive non créée");
+    const QString missing =
+        QStringLiteral("^Echec : .*\\.ZIP : ERREUR : 1 fichier\\(s\\) n'ont pas "
+                       "pu être copiés dans le dossier temporaire et manquent "
+                       "dans l'archive$");
     QTest::newRow("clean copy") << "" << false << 0 << QStringList();
     // No display, no desktop to open the target on: nothing to report either.
     QTest::newRow("clean copy, destination to open")
@@ -181,8 +185,10 @@ void TestUnattended::runEndsWithItsOutcome_data()
         << QStringList{"^Echec : .*/source/n{200}/.*/f{200} : " + SystemText(ENAMETOOLONG) + "$"};
     QTest::newRow("staging on a volume too small")
         << "small volume" << true << 1
-        << QStringList{"^Echec : .*/gros\\.bin : " + SystemText(EFBIG) + "$",
-                       "^Echec : .*/temp/.* : " + staged + "$"};
+        << QStringList{"^Echec : .*/gros\\.bin : " + SystemText(EFBIG) + "$", missing};
+    QTest::newRow("unreadable file in an archive")
+        << "unreadable file" << true << 1
+        << QStringList{"^Echec : .*/source/secret\\.txt : " + SystemText(EACCES) + "$", missing};
     QTest::newRow("temporary folder without room for the selection")
         << "no room" << true << 1
         << QStringList{"^Espace insuffisant dans le dossier temporaire \".*/temp/\" : .* Mo "
@@ -224,6 +230,12 @@ void TestUnattended::runEndsWithItsOutcome()
         QVERIFY(QDir().mkpath(m_target + QStringLiteral("a.txt")));
     } else if (fault == "log blocked") {
         QVERIFY(QDir().mkpath(m_app->folder() + QStringLiteral("/LISTE_FICHIERS.LOG")));
+    } else if (fault == "unreadable file") {
+        // The program runs as an ordinary account, which mode bits stop, as for a folder.
+        QVERIFY(WriteStampedFile(m_source + QStringLiteral("secret.txt"), "s", Today()));
+        QVERIFY(::chmod(QFile::encodeName(m_source + QStringLiteral("secret.txt")), 0) == 0);
+        if (::geteuid() == 0)
+            runAs(65534, 0);
     } else if (fault == "unreadable folder") {
         // Mode bits do not stop the superuser: the program then runs as an ordinary account.
         QVERIFY(WriteStampedFile(m_source + QStringLiteral("secret/c.txt"), "c", Today()));
@@ -315,10 +327,18 @@ void TestUnattended::runEndsWithItsOutcome()
                  qPrintable(pattern + QStringLiteral(" not in:\n") + errors));
     QCOMPARE(code, exitCode);
 
-    const QString archive =
-        m_target + ArchiveName(UserComputerTag(), m_source, QDate::currentDate());
+    const QString archive = m_target + ArchiveName(m_userTag, m_source, QDate::currentDate());
+    // A file that could not be staged is missing from an archive of the others.
+    const bool partial = fault == "small volume" || fault == "unreadable file";
     if (zip && fault != "missing target")
-        QCOMPARE(QFileInfo::exists(archive), exitCode == 0);
+        QCOMPARE(QFileInfo::exists(archive), exitCode == 0 || partial);
+    if (partial) {
+        QCOMPARE(ArchivedFiles(archive), (QStringList{"a.txt", "sous/b.txt"}));
+        QVERIFY2(
+            summary.startsWith(QStringLiteral("Bilan : 2 Créé, 0 Remplacé, 0 Conservé, 0 "
+                                              "Ignoré, 1 Echec, 0 non traité ; 1 échec(s) ; ")),
+            qPrintable(summary));
+    }
     if ((fault.isEmpty() || fault == "log blocked" || fault == "a single thread to spare") &&
         !zip) {
         QVERIFY(QFileInfo(m_target + QStringLiteral("sous/b.txt")).isFile());

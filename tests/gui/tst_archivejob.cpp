@@ -40,6 +40,8 @@ private slots:
     void cleanup();
     void protectedArchiveThroughTheRun();
     void archiveThatCannotTakeItsNameIsNoSuccess();
+    void archiveOfWhatCouldBeStaged_data();
+    void archiveOfWhatCouldBeStaged();
     void emptySelectionIsAborted();
     void locateStoresTheChoice();
     void passwordPromptCancelRules();
@@ -156,6 +158,87 @@ void TestArchiveJob::archiveThatCannotTakeItsNameIsNoSuccess()
     QVERIFY(QFileInfo(archive).isDir());
     QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{QFileInfo(archive).fileName()});
+    QVERIFY(!QFileInfo::exists(ZipStagingFolder));
+}
+
+void TestArchiveJob::archiveOfWhatCouldBeStaged_data()
+{
+    QTest::addColumn<QStringList>("gone");
+    QTest::addColumn<QStringList>("archived");
+
+    QTest::newRow("one file gone") << QStringList{"b.txt"} << QStringList{"a.txt"};
+    QTest::newRow("every file gone") << QStringList{"a.txt", "b.txt"} << QStringList();
+}
+
+// Files selected and gone before the run cannot be staged: the others are archived, the window
+// says how many the archive lacks and announces no successful compression; with nothing staged
+// there is no archive at all.
+void TestArchiveJob::archiveOfWhatCouldBeStaged()
+{
+    QFETCH(QStringList, gone);
+    QFETCH(QStringList, archived);
+    QVERIFY2(!SevenZipForTests().isEmpty(), "7-Zip (7zz, 7z or 7za) is not installed");
+    AwayFromMidnight();
+    const QString source = m_dir.path() + QStringLiteral("/partiel/");
+    const QString target = m_dir.path() + QStringLiteral("/partiel-archives/");
+    QVERIFY(QDir(target).removeRecursively() && QDir().mkpath(target));
+    for (const char *name : {"a.txt", "b.txt"})
+        QVERIFY(WriteStampedFile(source + name, name, QDateTime::currentDateTime()));
+    SevenZipExe = SevenZipForTests();
+    m_form->chk_ZIP->setChecked(true);
+    m_form->chk_OPEN->setChecked(false);
+    m_form->chk_AutoCopy->setChecked(false);
+    m_form->DirSOURCE->setText(source);
+    m_form->DirCIBLE->setText(target);
+    m_form->resize(1800, 700);
+    m_form->show();
+    m_form->act_BtnSEL->trigger();
+    QCOMPARE(m_form->selection().size(), 2);
+    for (const QString &name : gone)
+        QVERIFY(QFile::remove(source + name));
+
+    QSignalSpy ended(m_form->JvCreateProcess1, &ProcessRunner::terminated);
+    m_form->act_BtnOK->trigger();
+    const int missing = int(gone.size());
+    const QString console = m_form->Memo1->toPlainText();
+    QVERIFY2(m_form->panelText(3).endsWith(QStringLiteral(", %1 échec(s)").arg(missing)),
+             qPrintable(m_form->panelText(3)));
+    const QString archive = target + ArchiveName(UserComputerTag(), source, QDate::currentDate());
+    if (archived.isEmpty()) {
+        const QString text = QStringLiteral("ERREUR : %1 fichier(s) n'ont pas pu être copiés dans "
+                                            "le dossier temporaire, archive non créée")
+                                 .arg(missing);
+        QVERIFY2(console.contains(text), qPrintable(console));
+        QCOMPARE(m_form->panelText(2), text);
+        QVERIFY(!m_form->JvCreateProcess1->isRunning());
+        QVERIFY(ended.isEmpty());
+    } else {
+        QVERIFY2(console.contains(QStringLiteral("ERREUR : %1 fichier(s) n'ont pas pu être copiés "
+                                                 "dans le dossier temporaire et manquent dans "
+                                                 "l'archive")
+                                      .arg(missing)),
+                 qPrintable(console));
+        // 7-Zip may have ended already while the run let the queue run.
+        QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), 60000);
+        QCOMPARE(ended.first().first().toInt(), 0);
+        QCOMPARE(m_form->panelText(2),
+                 QStringLiteral("Archive \"%1\" créée | Code 0 : \"Succès\" | %2 fichier(s) "
+                                "manquent dans l'archive")
+                     .arg(target)
+                     .arg(missing));
+        QVERIFY(m_form->Memo1->toPlainText().contains(QStringLiteral("Everything is Ok")));
+    }
+    for (const Messages::Shown &shown : Messages::shown())
+        QVERIFY(shown.text != QStringLiteral("Compression OK"));
+    for (int row = 0; row < 2; ++row) {
+        const bool failed = gone.contains(QFileInfo(m_form->selection().path(row)).fileName());
+        QCOMPARE(m_form->selection().text(row),
+                 failed ? QStringLiteral("Echec") : QStringLiteral("Créé"));
+        QCOMPARE(m_form->ValueListEditorModel->value(row), m_form->selection().text(row));
+    }
+    QCOMPARE(QFileInfo::exists(archive), !archived.isEmpty());
+    if (!archived.isEmpty())
+        QCOMPARE(ArchivedFiles(archive), archived);
     QVERIFY(!QFileInfo::exists(ZipStagingFolder));
 }
 

@@ -196,6 +196,11 @@ std::int64_t FreeBytes(const NativeString &path);
 
 // Gives the file at from the name to, replacing what to named, in one step.
 int ReplaceFile(const NativeString &from, const NativeString &to);
+// Removes the entries of the folder (ending with the delimiter) whose names match and that are
+// the effective user's own plain files or links, links not followed. A folder stays, and so does
+// what another account owns. Windows: plain files that are not links.
+void RemoveOwnFiles(const NativeString &folder,
+                    const std::function<bool(NativeStringView)> &matches);
 
 // The account name of the effective user; empty when the system cannot tell.
 NativeString CurrentUserName();

@@ -657,6 +657,26 @@ int ReplaceFile(const NativeString &from, const NativeString &to)
     return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
+void RemoveOwnFiles(const NativeString &folder,
+                    const std::function<bool(NativeStringView)> &matches)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    DIR *dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return;
+    }
+    while (const dirent *found = ::readdir(dir)) {
+        struct stat st;
+        if (matches(found->d_name) && ::fstatat(fd, found->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) && st.st_uid == ::geteuid())
+            ::unlinkat(fd, found->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
 NativeString CurrentUserName()
 {
     const long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);

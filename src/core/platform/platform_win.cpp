@@ -466,6 +466,24 @@ int ReplaceFile(const NativeString &from, const NativeString &to)
                : int(::GetLastError());
 }
 
+void RemoveOwnFiles(const NativeString &folder,
+                    const std::function<bool(NativeStringView)> &matches)
+{
+    WIN32_FIND_DATAW found;
+    const std::wstring pattern = folder + L"*";
+    const HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
+                                             FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ==
+                0 &&
+            matches(found.cFileName))
+            ::DeleteFileW((folder + found.cFileName).c_str());
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+}
+
 NativeString CurrentUserName()
 {
     wchar_t buffer[256];
