@@ -143,9 +143,9 @@ void TForm1::FormCreate()
     // A start with both automatic options ticked is unattended from its first dialog on, the
     // load's own included: nobody is there to answer.
     try {
-        const QString settings = UserIniFileName();
-        if (IniReadBool(QStringLiteral("OPTIONS"), chk_AutoRun->objectName(), false, settings) &&
-            IniReadBool(QStringLiteral("OPTIONS"), chk_AutoClose->objectName(), false, settings))
+        const IniDocument settings(UserIniFileName());
+        if (settings.readBool(QStringLiteral("OPTIONS"), chk_AutoRun->objectName(), false) &&
+            settings.readBool(QStringLiteral("OPTIONS"), chk_AutoClose->objectName(), false))
             Unattended::begin(Memo1);
     } catch (const std::exception &) {
         // The load below reports why the settings cannot be read.
