@@ -126,7 +126,7 @@ std::optional<QByteArray> ReadTextFile(const QString &path)
         reason = QStringLiteral("Le fichier dépasse %1 Mo.").arg(MaxTextFileSize >> 20);
         break;
     case platform::ReadStatus::Failed:
-        reason = SystemErrorText(error);
+        reason = SystemErrorText(error) + QLatin1Char('.');
         break;
     }
     throw TarselError(

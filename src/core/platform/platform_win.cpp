@@ -464,30 +464,27 @@ ReadStatus ReadPlainFile(const NativeString &path, std::int64_t maxSize,
                          const std::function<void(const char *, std::size_t)> &sink, int &error)
 {
     error = 0;
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
+    // Opening waits for nothing here (a pipe without a free instance fails at once); what was
+    // opened is asked what it is before a byte is read.
+    const Handle file(::CreateFileW(path.c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!file.valid()) {
         error = int(::GetLastError());
         return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ReadStatus::Missing
                                                                               : ReadStatus::Failed;
     }
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
-        return ReadStatus::NotPlainFile;
-    const Handle file(::CreateFileW(path.c_str(), GENERIC_READ,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid()) {
-        error = int(::GetLastError());
-        return error == ERROR_FILE_NOT_FOUND ? ReadStatus::Missing : ReadStatus::Failed;
-    }
     // A device (a console, a printer port) or a pipe is no file on a disk.
     if (::GetFileType(file.get()) != FILE_TYPE_DISK)
         return ReadStatus::NotPlainFile;
-    LARGE_INTEGER size;
-    if (!::GetFileSizeEx(file.get(), &size)) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!::GetFileInformationByHandle(file.get(), &info)) {
         error = int(::GetLastError());
         return ReadStatus::Failed;
     }
-    if (size.QuadPart > maxSize)
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        return ReadStatus::NotPlainFile;
+    if (SizeOf(info.nFileSizeHigh, info.nFileSizeLow) > maxSize)
         return ReadStatus::TooLarge;
     std::string buffer(std::size_t(1) << 16, '\0');
     std::int64_t total = 0;
