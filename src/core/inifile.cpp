@@ -150,7 +150,7 @@ void IniDocument::addLine(TextLine line)
     // Keys before the first header belong to no section.
     if (parsed.kind == LineKind::Key && sectionIndex > 0) {
         // A place in the first section is a key not found before: the first one is kept.
-        KeyPlace &place = m_keys[section.name + QLatin1Char('\n') + AsciiLower(parsed.name)];
+        KeyPlace &place = m_keys[KeyIndex(section.name, parsed.name)];
         if (place.section == 0)
             place = KeyPlace{sectionIndex, index, parsed.valueStart};
     }
