@@ -41,12 +41,13 @@ bool WildcardMatch(std::u32string_view pattern, std::size_t length, NameAt nameA
     std::size_t star = std::u32string_view::npos;
     std::size_t resume = 0;
     while (n < length) {
-        if (p < pattern.size() && (pattern[p] == U'?' || pattern[p] == nameAt(n))) {
-            ++p;
-            ++n;
-        } else if (p < pattern.size() && pattern[p] == U'*') {
+        // A "*" of the pattern is a wildcard, also over a "*" of the name.
+        if (p < pattern.size() && pattern[p] == U'*') {
             star = p++;
             resume = n;
+        } else if (p < pattern.size() && (pattern[p] == U'?' || pattern[p] == nameAt(n))) {
+            ++p;
+            ++n;
         } else if (star != std::u32string_view::npos) {
             p = star + 1;
             n = ++resume;

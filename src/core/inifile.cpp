@@ -3,8 +3,6 @@
 #include "core/environment.h"
 #include "core/error.h"
 
-#include <QFile>
-
 #include <limits>
 
 namespace
@@ -17,9 +15,16 @@ QString ResolvedFile(const QString &file)
     return file.isEmpty() ? DefaultIniFileName() : file;
 }
 
-bool SameName(const QString &a, const QString &b)
+// Sections and keys are found by their names in lower case; a line break, which no name in a
+// file can hold, keeps the two apart.
+QString KeyIndex(const QString &section, const QString &key)
 {
-    return a.size() == b.size() && AsciiLower(a) == AsciiLower(b);
+    return AsciiLower(section) + QLatin1Char('\n') + AsciiLower(key);
+}
+
+bool IsBlank(const QString &line)
+{
+    return QStringView(line).trimmed().isEmpty();
 }
 
 enum class LineKind { Other, Section, Key };
@@ -27,17 +32,17 @@ enum class LineKind { Other, Section, Key };
 struct IniLine {
     LineKind kind = LineKind::Other;
     QString name;
-    QString value;
+    qsizetype valueStart = 0; // in the line, for a key
 };
 
 // A section header "[name]", a "key = value" line, or anything else (comments, blank lines),
 // which is kept but never matched.
 IniLine ParseLine(const QString &line)
 {
-    const QString text = line.trimmed();
+    const QStringView text = QStringView(line).trimmed();
     if (text.startsWith(QLatin1Char('['))) {
         const qsizetype close = text.indexOf(QLatin1Char(']'));
-        return {LineKind::Section, text.mid(1, close < 0 ? -1 : close - 1).trimmed(), QString()};
+        return {LineKind::Section, text.mid(1, close < 0 ? -1 : close - 1).trimmed().toString(), 0};
     }
     if (text.startsWith(QLatin1Char(';')) || text.startsWith(QLatin1Char('#')))
         return {};
@@ -48,7 +53,7 @@ IniLine ParseLine(const QString &line)
     while (start < line.size() &&
            (line.at(start) == QLatin1Char(' ') || line.at(start) == QLatin1Char('\t')))
         ++start;
-    return {LineKind::Key, text.left(equals).trimmed(), line.mid(start)};
+    return {LineKind::Key, text.left(equals).trimmed().toString(), start};
 }
 
 bool HasLineBreak(const QString &text)
@@ -108,31 +113,60 @@ std::optional<int> ParseInteger(const QString &text)
 
 } // namespace
 
-IniDocument::IniDocument(const QString &file) : m_file(ResolvedFile(file))
+IniDocument::IniDocument(const QString &file)
+    : m_file(ResolvedFile(file)), m_lineBreak(LineBreakStyle({})), m_sections(1)
 {
-    QFile in(m_file);
-    if (!in.exists())
-        return;
-    if (!in.open(QIODevice::ReadOnly)) {
+    std::optional<QByteArray> data;
+    try {
+        data = ReadTextFile(m_file);
+    } catch (const TarselError &e) {
         m_readable = false;
+        m_damage = e.message() + QStringLiteral(" Les valeurs par défaut sont prises.");
         return;
     }
-    const QByteArray data = in.readAll();
-    m_encoding = DetectEncoding(data);
-    m_lines = SplitTextLines(data, m_encoding);
+    if (!data)
+        return;
+    m_encoding = DetectEncoding(*data);
+    QList<TextLine> lines = SplitTextLines(*data, m_encoding);
+    data.reset();
+    m_lineBreak = LineBreakStyle(lines);
+    m_keys.reserve(lines.size());
+    for (TextLine &line : lines)
+        addLine(std::move(line));
+}
+
+void IniDocument::addLine(TextLine line)
+{
+    const IniLine parsed = ParseLine(line.text);
+    if (parsed.kind == LineKind::Section) {
+        const QString name = AsciiLower(parsed.name);
+        if (!m_firstSection.contains(name))
+            m_firstSection.insert(name, m_sections.size());
+        m_sections.append(Section{name, {}, 0});
+    }
+    const qsizetype sectionIndex = m_sections.size() - 1;
+    Section &section = m_sections.last();
+    const qsizetype index = section.lines.size();
+    // Keys before the first header belong to no section.
+    if (parsed.kind == LineKind::Key && sectionIndex > 0) {
+        // A place in the first section is a key not found before: the first one is kept.
+        KeyPlace &place = m_keys[KeyIndex(section.name, parsed.name)];
+        if (place.section == 0)
+            place = KeyPlace{sectionIndex, index, parsed.valueStart};
+    }
+    if (!IsBlank(line.text))
+        section.end = index + 1;
+    section.lines.append(std::move(line));
 }
 
 std::optional<QString> IniDocument::value(const QString &section, const QString &key) const
 {
-    bool inSection = false;
-    for (const TextLine &line : m_lines) {
-        const IniLine parsed = ParseLine(line.text);
-        if (parsed.kind == LineKind::Section)
-            inSection = SameName(parsed.name, section);
-        else if (inSection && parsed.kind == LineKind::Key && SameName(parsed.name, key))
-            return parsed.value.left(MaxValueLength);
-    }
-    return std::nullopt;
+    const auto found = m_keys.constFind(KeyIndex(section, key));
+    if (found == m_keys.cend())
+        return std::nullopt;
+    return m_sections.at(found->section)
+        .lines.at(found->line)
+        .text.mid(found->valueStart, MaxValueLength);
 }
 
 QString IniDocument::readString(const QString &section, const QString &key,
@@ -163,6 +197,8 @@ void IniDocument::writeString(const QString &section, const QString &key, const 
         m_refusals.append(
             QStringLiteral("Valeur refusée pour %1/%2 : %3").arg(section, key, reason));
     };
+    const QString cannotHold =
+        QStringLiteral("caractère que le codage du fichier ne peut pas contenir");
     if (HasLineBreak(value)) {
         refuse(QStringLiteral("saut de ligne"));
         return;
@@ -173,43 +209,60 @@ void IniDocument::writeString(const QString &section, const QString &key, const 
         return;
     }
 
-    qsizetype insertAt = -1;
-    qsizetype keyAt = -1;
-    QString name = key;
-    bool inSection = false;
-    bool inFirstSection = false;
-    for (qsizetype i = 0; i < m_lines.size() && keyAt < 0; ++i) {
-        const IniLine parsed = ParseLine(m_lines.at(i).text);
-        if (parsed.kind == LineKind::Section) {
-            inSection = SameName(parsed.name, section);
-            inFirstSection = inSection && insertAt < 0;
-            if (inFirstSection)
-                insertAt = i + 1;
-        } else if (inSection && parsed.kind == LineKind::Key && SameName(parsed.name, key)) {
-            keyAt = i;
-            name = parsed.name;
-        } else if (inFirstSection && !m_lines.at(i).text.trimmed().isEmpty()) {
-            insertAt = i + 1;
+    // A key already there keeps its name as the file spells it, and its place.
+    const QString index = KeyIndex(section, key);
+    const auto found = m_keys.find(index);
+    if (found != m_keys.end()) {
+        TextLine &line = m_sections[found->section].lines[found->line];
+        const QString name =
+            QStringView(line.text).left(line.text.indexOf(QLatin1Char('='))).trimmed().toString();
+        const QString text = name + QLatin1Char('=') + value;
+        const std::optional<QByteArray> bytes = EncodeText(text, m_encoding);
+        if (!bytes) {
+            refuse(cannotHold);
+            return;
         }
-    }
-
-    const QString line = name + QLatin1Char('=') + value;
-    const QString header = QLatin1Char('[') + section + QLatin1Char(']');
-    const std::optional<QByteArray> lineBytes = EncodeText(line, m_encoding);
-    const std::optional<QByteArray> headerBytes = EncodeText(header, m_encoding);
-    if (!lineBytes || (keyAt < 0 && insertAt < 0 && !headerBytes)) {
-        refuse(QStringLiteral("caractère que le codage du fichier ne peut pas contenir"));
+        line.text = text;
+        line.raw = *bytes;
+        found->valueStart = name.size() + 1;
         return;
     }
 
-    if (keyAt >= 0) {
-        setLine(keyAt, line, *lineBytes);
-    } else if (insertAt >= 0) {
-        insertLine(insertAt, line, *lineBytes);
-    } else {
-        insertLine(m_lines.size(), header, *headerBytes);
-        insertLine(m_lines.size(), line, *lineBytes);
+    const QString text = key + QLatin1Char('=') + value;
+    const std::optional<QByteArray> bytes = EncodeText(text, m_encoding);
+    if (!bytes) {
+        refuse(cannotHold);
+        return;
     }
+    // A new key goes to the first section of its name, after its last line that is not blank.
+    const QString sectionName = AsciiLower(section);
+    const auto first = m_firstSection.constFind(sectionName);
+    if (first != m_firstSection.cend()) {
+        Section &target = m_sections[*first];
+        const qsizetype at = target.end;
+        insertLine(target, at, TextLine{text, m_lineBreak, *bytes});
+        target.end = at + 1;
+        m_keys.insert(index, KeyPlace{*first, at, key.size() + 1});
+        return;
+    }
+    // Or else to a new section at the end.
+    const QString header = QLatin1Char('[') + section + QLatin1Char(']');
+    const std::optional<QByteArray> headerBytes = EncodeText(header, m_encoding);
+    if (!headerBytes) {
+        refuse(cannotHold);
+        return;
+    }
+    // The file's last line may have no line break yet. Every section but the first has its
+    // header, so only an empty file has no last line.
+    QList<TextLine> &lastLines = m_sections.last().lines;
+    if (!lastLines.isEmpty() && lastLines.constLast().lineBreak.isEmpty())
+        lastLines.last().lineBreak = m_lineBreak;
+    m_firstSection.insert(sectionName, m_sections.size());
+    m_sections.append(
+        Section{sectionName,
+                {TextLine{header, m_lineBreak, *headerBytes}, TextLine{text, m_lineBreak, *bytes}},
+                2});
+    m_keys.insert(index, KeyPlace{m_sections.size() - 1, 1, key.size() + 1});
 }
 
 void IniDocument::writeInteger(const QString &section, const QString &key, int value)
@@ -222,32 +275,48 @@ void IniDocument::writeBool(const QString &section, const QString &key, bool val
     writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
-void IniDocument::setLine(qsizetype index, const QString &text, const QByteArray &bytes)
+void IniDocument::insertLine(Section &section, qsizetype index, const TextLine &line)
 {
-    m_lines[index].text = text;
-    m_lines[index].raw = bytes;
-}
-
-void IniDocument::insertLine(qsizetype index, const QString &text, const QByteArray &bytes)
-{
-    const QString lineBreak = LineBreakStyle(m_lines);
-    // The line before may be a last line without a break.
-    if (index > 0 && m_lines.at(index - 1).lineBreak.isEmpty())
-        m_lines[index - 1].lineBreak = lineBreak;
-    m_lines.insert(index, TextLine{text, lineBreak, bytes});
+    // The line before may be the file's last line, without a line break.
+    TextLine &before = section.lines[index - 1];
+    if (before.lineBreak.isEmpty())
+        before.lineBreak = m_lineBreak;
+    section.lines.insert(index, line);
 }
 
 void IniDocument::save()
 {
-    const TarselError refused(QStringLiteral("Impossible d'écrire dans %1").arg(m_file));
+    const QString cannotWrite = QStringLiteral("Impossible d'écrire dans %1").arg(m_file);
     if (!m_readable)
-        throw refused;
+        throw TarselError(cannotWrite);
+    const auto encoded = [this](const QString &text) {
+        return EncodeText(text, m_encoding).value_or(QByteArray());
+    };
+    const QByteArray crlf = encoded(QStringLiteral("\r\n"));
+    const QByteArray lf = encoded(QStringLiteral("\n"));
+    const QByteArray cr = encoded(QStringLiteral("\r"));
+    const bool utf16 = m_encoding == TextEncoding::Utf16LE || m_encoding == TextEncoding::Utf16BE;
     QByteArray data = ByteOrderMark(m_encoding);
-    for (const TextLine &line : std::as_const(m_lines))
-        data += line.raw + EncodeText(line.lineBreak, m_encoding).value_or(QByteArray());
+    for (const Section &section : std::as_const(m_sections)) {
+        for (const TextLine &line : section.lines) {
+            // A UTF-16 file of an odd number of bytes ends in half a character: what came after
+            // it would be read one byte off.
+            if (utf16 && data.size() % 2 != 0)
+                throw TarselError(
+                    cannotWrite +
+                    QStringLiteral(" : le fichier UTF-16 finit au milieu d'un caractère"));
+            data += line.raw;
+            if (line.lineBreak == QLatin1String("\r\n"))
+                data += crlf;
+            else if (line.lineBreak == QLatin1String("\n"))
+                data += lf;
+            else if (line.lineBreak == QLatin1String("\r"))
+                data += cr;
+        }
+    }
     FileReplacement out(m_file);
     if (!out.open() || !out.write(data) || !out.commit())
-        throw refused;
+        throw TarselError(cannotWrite);
     if (!m_refusals.isEmpty())
         throw TarselError(m_refusals.join(QLatin1Char('\n')));
 }

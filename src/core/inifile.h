@@ -2,6 +2,7 @@
 
 #include "core/textfile.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -14,18 +15,23 @@
 // A file keeps the encoding it came in (see TextEncoding) and its line breaks; the lines the
 // program does not change are written back byte for byte, comments and unknown keys included.
 
-// A settings file read once, changed in memory, and replaced once by save().
+// A settings file read once, changed in memory, and replaced once by save(). The file is read
+// and indexed in one pass: a read or a write then finds its key without going through the file.
 class IniDocument
 {
 public:
     // Reads the file (an empty name means the shared settings file, DefaultIniFileName()). A
-    // missing file is an empty document in the encoding of new files. A file that exists but
-    // cannot be read gives an empty document that refuses to be saved, so that its content is
-    // never replaced by defaults.
+    // missing file is an empty document in the encoding of new files. A file that cannot be
+    // read (see ReadTextFile: also a named pipe, a device or a file over the size cap) gives an
+    // empty document that damage() tells about and that refuses to be saved, so that its
+    // content is never replaced by defaults.
     explicit IniDocument(const QString &file);
 
     const QString &file() const { return m_file; }
     TextEncoding encoding() const { return m_encoding; }
+    // Why the file could not be read, as a message for the user; empty when it was read or is
+    // missing.
+    const QString &damage() const { return m_damage; }
 
     // A value is read up to its first 2047 characters, like the system's profile functions.
     QString readString(const QString &section, const QString &key,
@@ -51,19 +57,42 @@ public:
 
     // Replaces the file once with the whole document, through a temporary file: the old file
     // stays whole unless every byte of the new one was written. Throws TarselError with
-    // "Impossible d'écrire dans <file>" when the file cannot be written; when it was written but
-    // some writes were refused, throws TarselError with the refusals, one per line.
+    // "Impossible d'écrire dans <file>" when the file cannot be written (also when it could not
+    // be read, or when it is a UTF-16 file cut in the middle of a character that would gain
+    // lines after the cut, where they could not be read back); when it was written but some
+    // writes were refused, throws TarselError with the refusals, one per line.
     void save();
 
 private:
+    // The lines of one section, its header first; the first section of a document holds the
+    // lines before any header and has none.
+    struct Section {
+        QString name; // in lower case
+        QList<TextLine> lines;
+        // Where a new key goes: after the section's last line that is not blank.
+        qsizetype end = 0;
+    };
+    // Where a key lies, and where its value begins in its line.
+    struct KeyPlace {
+        qsizetype section = 0;
+        qsizetype line = 0;
+        qsizetype valueStart = 0;
+    };
+
+    void addLine(TextLine line);
     std::optional<QString> value(const QString &section, const QString &key) const;
-    void setLine(qsizetype index, const QString &text, const QByteArray &bytes);
-    void insertLine(qsizetype index, const QString &text, const QByteArray &bytes);
+    void insertLine(Section &section, qsizetype index, const TextLine &line);
 
     QString m_file;
     TextEncoding m_encoding = TextEncoding::System;
-    QList<TextLine> m_lines;
+    QString m_lineBreak;
+    QList<Section> m_sections;
+    // Both by names in lower case: the first section of each name, and the first key of each
+    // section and key name, in the file's order (a name may come back further down).
+    QHash<QString, qsizetype> m_firstSection;
+    QHash<QString, KeyPlace> m_keys;
     bool m_readable = true;
+    QString m_damage;
     QStringList m_refusals;
 };
 

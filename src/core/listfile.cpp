@@ -4,8 +4,6 @@
 #include "core/error.h"
 #include "core/nativepath.h"
 
-#include <QFile>
-
 namespace
 {
 
@@ -42,24 +40,23 @@ UserListFiles UserListFileNames()
 
 ListFile ReadListFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.exists())
+    const std::optional<QByteArray> data = ReadTextFile(path);
+    if (!data)
         return {};
-    if (!file.open(QIODevice::ReadOnly))
-        throw TarselError(QStringLiteral("Impossible d'ouvrir le fichier \"%1\". %2")
-                              .arg(path, file.errorString()));
-    const QByteArray data = file.readAll();
-    const ListEncoding encoding = DetectEncoding(data);
-    return {TextsOf(SplitTextLines(data, encoding)), encoding};
+    const ListEncoding encoding = DetectEncoding(*data);
+    return {TextsOf(SplitTextLines(*data, encoding)), encoding};
 }
 
 void WriteListFile(const QString &path, const QStringList &lines, ListEncoding encoding)
 {
+    // A file that cannot be read (one over the size cap) has no line break style to keep, and
+    // the list replaces it; the reason was told when the list was read. What is no plain file
+    // is not replaced (see FileReplacement).
     QByteArray old;
-    QFile oldFile(path);
-    if (oldFile.open(QIODevice::ReadOnly))
-        old = oldFile.readAll();
-    oldFile.close();
+    try {
+        old = ReadTextFile(path).value_or(QByteArray());
+    } catch (const TarselError &) {
+    }
     const ListEncoding oldEncoding = DetectEncoding(old);
     const QList<TextLine> oldLines = SplitTextLines(old, oldEncoding);
     if (oldEncoding == encoding && TextsOf(oldLines) == lines) {

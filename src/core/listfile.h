@@ -24,7 +24,8 @@ struct ListFile {
 };
 
 // A missing file reads as an empty list in the encoding of new files; an existing file that can't
-// be read throws TarselError. Lines end at CR LF, LF or CR; a final line break adds no empty line.
+// be read throws TarselError, at once also for a named pipe, a device or a file over the size cap
+// (see ReadTextFile). Lines end at CR LF, LF or CR; a final line break adds no empty line.
 ListFile ReadListFile(const QString &path);
 
 // Every line, the last one too, ends with the line break the file being replaced uses (CR LF for

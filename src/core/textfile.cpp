@@ -1,5 +1,9 @@
 #include "core/textfile.h"
 
+#include "core/error.h"
+#include "core/nativepath.h"
+
+#include <QFileInfo>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -8,6 +12,8 @@
 
 namespace
 {
+
+const QString NotPlainFileText = QStringLiteral("Ce n'est pas un fichier ordinaire.");
 
 const QByteArray Utf8Mark("\xEF\xBB\xBF");
 const QByteArray Utf16LEMark("\xFF\xFE");
@@ -98,6 +104,34 @@ bool IsUtf8(QByteArrayView data)
 }
 
 } // namespace
+
+std::optional<QByteArray> ReadTextFile(const QString &path)
+{
+    QByteArray data;
+    int error = 0;
+    const platform::ReadStatus status = platform::ReadPlainFile(
+        PathToNative(path), MaxTextFileSize,
+        [&data](const char *bytes, std::size_t size) { data.append(bytes, qsizetype(size)); },
+        error);
+    QString reason;
+    switch (status) {
+    case platform::ReadStatus::Done:
+        return data;
+    case platform::ReadStatus::Missing:
+        return std::nullopt;
+    case platform::ReadStatus::NotPlainFile:
+        reason = NotPlainFileText;
+        break;
+    case platform::ReadStatus::TooLarge:
+        reason = QStringLiteral("Le fichier dépasse %1 Mo.").arg(MaxTextFileSize >> 20);
+        break;
+    case platform::ReadStatus::Failed:
+        reason = SystemErrorText(error) + QLatin1Char('.');
+        break;
+    }
+    throw TarselError(
+        QStringLiteral("Impossible d'ouvrir le fichier \"%1\". %2").arg(path, reason));
+}
 
 TextEncoding DetectEncoding(QByteArrayView data)
 {
@@ -203,6 +237,12 @@ FileReplacement::FileReplacement(const QString &path) : m_file(path) {}
 
 bool FileReplacement::open()
 {
+    // What the name leads to would be replaced: a named pipe, a device or a folder never is.
+    const QFileInfo existing(m_file.fileName());
+    if (existing.exists() && !existing.isFile()) {
+        m_error = NotPlainFileText;
+        return false;
+    }
     // Unbuffered, so that every write reaches the system and its failure shows at once.
     return m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || fail();
 }

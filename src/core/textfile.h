@@ -6,6 +6,15 @@
 
 #include <optional>
 
+// Settings and list files are read only up to this size (64 MiB).
+inline constexpr qint64 MaxTextFileSize = qint64(64) << 20;
+
+// The bytes of a settings or list file; nothing when there is no file at the path. A file that
+// cannot be read throws TarselError("Impossible d'ouvrir le fichier \"<path>\". <reason>"), and
+// so does one that is not a plain file (a named pipe, a device, a folder) or is larger than
+// MaxTextFileSize: that is told at once, without waiting for a writer or reading the file whole.
+std::optional<QByteArray> ReadTextFile(const QString &path);
+
 // The encodings settings and list files come in. A file is written back in the encoding it was
 // read in; System is the encoding of a new file (UTF-8 without a mark on Linux, the ANSI code
 // page on Windows). Ansi is the ANSI code page: Windows-1252 on Linux, the system's on Windows.
@@ -42,7 +51,8 @@ QString LineBreakStyle(const QList<TextLine> &lines);
 // A file replaced by new content: the content goes to a temporary file beside it, which takes
 // the file's place only once every byte is written and flushed to disk. Until then, and for
 // good when anything fails, the old file stays whole; a failed or abandoned replacement removes
-// its temporary file.
+// its temporary file. A name that leads to something other than a plain file (a named pipe, a
+// device, a folder) is refused: that is never replaced.
 class FileReplacement
 {
 public:

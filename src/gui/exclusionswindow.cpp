@@ -53,8 +53,9 @@ TForm_exclu::TForm_exclu(QWidget *parent, const QString &settingsFile, const QSt
     // back at every closing, so an unread list would wipe the file.
     // Without a stored placement the window first opens over the main window.
     try {
-        if (!IniReadString(ExeBaseName(false), objectName(), QString(), m_settingsFile).isEmpty())
-            LoadFormPlacement(this, m_settingsFile);
+        const IniDocument settings(m_settingsFile);
+        if (!settings.readString(ExeBaseName(false), objectName(), QString()).isEmpty())
+            LoadFormPlacement(this, settings);
     } catch (const std::exception &e) {
         Messages::show(parent, Messages::Error, errorMessage(e));
     }

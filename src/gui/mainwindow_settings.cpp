@@ -41,7 +41,11 @@ void TForm1::INI_GETExecute()
             problems << errorMessage(e);
         }
     };
+    // A settings file that cannot be read (a named pipe, a device, one over the size cap) is
+    // told once; every value then takes its default and the file is not replaced at the save.
     const IniDocument ini(UserSettingsFile);
+    if (!ini.damage().isEmpty())
+        problems << ini.damage();
     load(m_loaded.placement, [&] { LoadFormPlacement(this, ini); });
     m_loaded.damagedOptions = LoadCheckOptions(this, ini);
     for (const QString &option : std::as_const(m_loaded.damagedOptions))

@@ -49,6 +49,8 @@ void TestFileMask::matches_data()
     AddRow("stars need their order", "a*b*c", "acb", false);
     AddRow("star backtracks", "*ab", "aab", true);
     AddRow("star backtracks twice", "*a*ab", "xaaxab", true);
+    AddRow("star over a star of the name", "*.txt", "*notes.txt", true);
+    AddRow("star after a letter over a star", "a*", "a*b", true);
     AddRow("plain text is whole", "report", "report2", false);
     AddRow("brackets are plain", "[a].txt", "[a].txt", true);
     AddRow("brackets do not form a set", "[a].txt", "a.txt", false);

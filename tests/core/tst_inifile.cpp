@@ -1,10 +1,12 @@
 #include "core/error.h"
 #include "core/inifile.h"
 #include "filesizelimit.h"
+#include "hostilefile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -49,6 +51,11 @@ private slots:
     void documentSavesOnce();
     void lineBreakRefusedOthersSaved();
     void damagedNumberTold();
+    void repeatedNamesFollowTheFile();
+    void hostileFileTold_data();
+    void hostileFileTold();
+    void oddUtf16File_data();
+    void oddUtf16File();
     void fullVolumeKeepsOldFile();
     void refusedWrite_data();
     void refusedWrite();
@@ -417,6 +424,116 @@ void TestIniFile::damagedNumberTold()
     QVERIFY(!damaged);
     QVERIFY(ini.readBool(QStringLiteral("OPTIONS"), QStringLiteral("chk_ZIP"), true, &damaged));
     QVERIFY(!damaged);
+}
+
+// Sections and keys are found as a reading from the top would find them: the first key of a name
+// in any section of its name, new keys in the first section of their name.
+void TestIniFile::repeatedNamesFollowTheFile()
+{
+    const QString file = writeFile("; haut\nk=avant\n[A]\nx=1\n\n[b]\ny=2\n[a]\nx=9\nz=3");
+    IniDocument ini(file);
+    const auto read = [&ini](const char *section, const char *key) {
+        return ini.readString(QString::fromLatin1(section), QString::fromLatin1(key),
+                              QStringLiteral("<absent>"));
+    };
+    QCOMPARE(read("a", "X"), QStringLiteral("1"));
+    QCOMPARE(read("A", "z"), QStringLiteral("3"));
+    QCOMPARE(read("B", "y"), QStringLiteral("2"));
+    QCOMPARE(read("A", "k"), QStringLiteral("<absent>"));
+
+    ini.writeString(QStringLiteral("A"), QStringLiteral("Z"), QStringLiteral("30"));
+    ini.writeString(QStringLiteral("a"), QStringLiteral("n"), QStringLiteral("nouveau"));
+    ini.writeString(QStringLiteral("A"), QStringLiteral("m"), QStringLiteral("m"));
+    ini.writeString(QStringLiteral("C"), QStringLiteral("c"), QStringLiteral("c"));
+    ini.writeString(QStringLiteral("c"), QStringLiteral("d"), QStringLiteral("d"));
+    ini.writeString(QStringLiteral("B"), QStringLiteral("Y"), QStringLiteral("20"));
+    ini.writeString(QStringLiteral("A"), QStringLiteral("n"), QStringLiteral("n"));
+    QCOMPARE(read("A", "n"), QStringLiteral("n"));
+    QCOMPARE(read("A", "z"), QStringLiteral("30"));
+    QCOMPARE(read("C", "D"), QStringLiteral("d"));
+    ini.save();
+    QCOMPARE(contentOf(file), QByteArray("; haut\nk=avant\n[A]\nx=1\nn=n\nm=m\n\n[b]\ny=20\n[a]\n"
+                                         "x=9\nz=30\n[C]\nc=c\nd=d\n"));
+    const IniDocument again(file);
+    QCOMPARE(again.readString(QStringLiteral("a"), QStringLiteral("n"), QString()),
+             QStringLiteral("n"));
+    QCOMPARE(again.readString(QStringLiteral("c"), QStringLiteral("c"), QString()),
+             QStringLiteral("c"));
+}
+
+void TestIniFile::hostileFileTold_data()
+{
+    QTest::addColumn<Hostile>("kind");
+    QTest::newRow("named pipe") << Hostile::NamedPipe;
+    QTest::newRow("device") << Hostile::Device;
+    QTest::newRow("folder") << Hostile::Folder;
+    QTest::newRow("over the size cap") << Hostile::OverSizeCap;
+}
+
+// What is no plain file, or too large, is told at once and read as defaults; it is never
+// waited on, read or replaced.
+void TestIniFile::hostileFileTold()
+{
+    QFETCH(Hostile, kind);
+    const QString file = m_dir.filePath(QStringLiteral("hostile.ini"));
+    QVERIFY(MakeHostile(kind, file));
+    const auto remove = qScopeGuard([&file] { RemoveHostile(file); });
+
+    IniDocument ini(file);
+    QCOMPARE(ini.damage(), QStringLiteral("Impossible d'ouvrir le fichier \"%1\". %2 Les valeurs "
+                                          "par défaut sont prises.")
+                               .arg(file, HostileReason(kind)));
+    QCOMPARE(ini.readBool(QStringLiteral("OPTIONS"), QStringLiteral("chk_AutoRun"), false), false);
+    ini.writeBool(QStringLiteral("OPTIONS"), QStringLiteral("chk_AutoRun"), true);
+    try {
+        ini.save();
+        QFAIL("a file that could not be read was replaced");
+    } catch (const TarselError &e) {
+        QCOMPARE(e.message(), QStringLiteral("Impossible d'écrire dans ") + file);
+    }
+    QCOMPARE(IniReadString(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("d"), file),
+             QStringLiteral("d"));
+    try {
+        IniWriteString(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("v"), file);
+        QFAIL("a file that could not be read was replaced");
+    } catch (const TarselError &) {
+    }
+    QVERIFY(HostileKept(kind, file));
+}
+
+void TestIniFile::oddUtf16File_data()
+{
+    QTest::addColumn<QByteArray>("mark");
+    QTest::addColumn<bool>("bigEndian");
+    QTest::newRow("little-endian") << QByteArray("\xFF\xFE") << false;
+    QTest::newRow("big-endian") << QByteArray("\xFE\xFF") << true;
+}
+
+// A UTF-16 file cut in the middle of a character: a key changed in place is written, but a key
+// added after the cut would be read one byte off, so the save keeps the old file and says so.
+void TestIniFile::oddUtf16File()
+{
+    QFETCH(QByteArray, mark);
+    QFETCH(bool, bigEndian);
+    const QString before = QStringLiteral("[A]\r\nk=v\r\n");
+    const QString file = writeFile(mark + Utf16(before, bigEndian) + 'x');
+    const QString section = QStringLiteral("A");
+    QCOMPARE(IniReadString(section, QStringLiteral("k"), QString(), file), QStringLiteral("v"));
+
+    IniWriteString(section, QStringLiteral("k"), QStringLiteral("w"), file);
+    const QByteArray changed = mark + Utf16(QStringLiteral("[A]\r\nk=w\r\n"), bigEndian) + 'x';
+    QCOMPARE(contentOf(file), changed);
+    QCOMPARE(IniReadString(section, QStringLiteral("k"), QString(), file), QStringLiteral("w"));
+
+    try {
+        IniWriteString(QStringLiteral("B"), QStringLiteral("n"), QStringLiteral("1"), file);
+        QFAIL("a key was written one byte off");
+    } catch (const TarselError &e) {
+        QCOMPARE(e.message(), QStringLiteral("Impossible d'écrire dans %1 : le fichier UTF-16 "
+                                             "finit au milieu d'un caractère")
+                                  .arg(file));
+    }
+    QCOMPARE(contentOf(file), changed);
 }
 
 // A volume that fills up during the save: the old file stays whole, no temporary is left.

@@ -2,10 +2,12 @@
 #include "core/error.h"
 #include "core/listfile.h"
 #include "filesizelimit.h"
+#include "hostilefile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -39,6 +41,8 @@ private slots:
     void refusedLinesOthersWritten();
     void missingFileIsEmpty();
     void unreadableFileThrows();
+    void hostileFile_data();
+    void hostileFile();
     void failedWriteThrows();
     void logFile();
     void fullVolumeKeepsOldFile();
@@ -223,6 +227,50 @@ void TestListFile::unreadableFileThrows()
                      QStringLiteral("Impossible d'ouvrir le fichier \"%1\". ").arg(m_dir.path())),
                  qPrintable(e.message()));
     }
+}
+
+void TestListFile::hostileFile_data()
+{
+    QTest::addColumn<Hostile>("kind");
+    QTest::newRow("named pipe") << Hostile::NamedPipe;
+    QTest::newRow("device") << Hostile::Device;
+    QTest::newRow("folder") << Hostile::Folder;
+    QTest::newRow("over the size cap") << Hostile::OverSizeCap;
+}
+
+// A list where something that is no plain file stands, or a file too large, is refused at once
+// when read; a list written there replaces only the large file, never what is no file.
+void TestListFile::hostileFile()
+{
+    QFETCH(Hostile, kind);
+    const QString path = m_dir.filePath(QStringLiteral("hostile.txt"));
+    QVERIFY(MakeHostile(kind, path));
+    const auto remove = qScopeGuard([&path] { RemoveHostile(path); });
+
+    try {
+        ReadListFile(path);
+        QFAIL("the list was read");
+    } catch (const TarselError &e) {
+        QCOMPARE(e.message(), QStringLiteral("Impossible d'ouvrir le fichier \"%1\". %2")
+                                  .arg(path, HostileReason(kind)));
+    }
+    QVERIFY(HostileKept(kind, path));
+
+    if (kind == Hostile::OverSizeCap) {
+        WriteListFile(path, {QStringLiteral("*.tmp")}, ListEncoding::System);
+        QCOMPARE(contentOf(path), QByteArray("*.tmp\r\n"));
+        return;
+    }
+    try {
+        WriteListFile(path, {QStringLiteral("*.tmp")}, ListEncoding::System);
+        QFAIL("the list replaced what is no file");
+    } catch (const TarselError &e) {
+        QCOMPARE(e.message(),
+                 QStringLiteral("Impossible de créer le fichier \"%1\". Ce n'est pas un fichier "
+                                "ordinaire.")
+                     .arg(path));
+    }
+    QVERIFY(HostileKept(kind, path));
 }
 
 void TestListFile::failedWriteThrows()

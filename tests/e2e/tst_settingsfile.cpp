@@ -1,9 +1,10 @@
 // The built program and its settings: on a volume that fills up while it saves them at the end of
 // an unattended run, the old settings file stays whole and the run says it could not be written;
-// a damaged value costs only itself.
+// a damaged value costs only itself, and so does a list file that is no plain file or too large.
 
 #include "portable.h"
 
+#include "../core/hostilefile.h"
 #include "../support.h"
 
 #include <QMap>
@@ -19,6 +20,8 @@ class TestSettingsFile : public QObject
 private slots:
     void fullVolumeKeepsSettings();
     void damagedPlacementCostsOnlyItself();
+    void hostileListCostsOnlyItself_data();
+    void hostileListCostsOnlyItself();
 };
 
 void TestSettingsFile::fullVolumeKeepsSettings()
@@ -132,6 +135,56 @@ void TestSettingsFile::damagedPlacementCostsOnlyItself()
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), history.value());
     }
+}
+
+void TestSettingsFile::hostileListCostsOnlyItself_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<Hostile>("kind");
+    QTest::newRow("named pipe as the source history") << "dossiers_source@" << Hostile::NamedPipe;
+    QTest::newRow("named pipe as the exclusions") << "exclusions@" << Hostile::NamedPipe;
+    QTest::newRow("device as the target history") << "dossiers_cible@" << Hostile::Device;
+    QTest::newRow("source history over the size cap") << "dossiers_source@" << Hostile::OverSizeCap;
+}
+
+// Started as a scheduler starts it, without any environment (env -i): the run never waits on a
+// named pipe nor reads what is no file or is too large; it tells that once, copies all the same,
+// ends by itself, and leaves the entry as it found it.
+void TestSettingsFile::hostileListCostsOnlyItself()
+{
+    QFETCH(QString, list);
+    QFETCH(Hostile, kind);
+    AwayFromMidnight();
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString source = dir.filePath(QStringLiteral("source/"));
+    const QString target = dir.filePath(QStringLiteral("cible/"));
+    QVERIFY(QDir().mkpath(target));
+    QVERIFY(WriteStampedFile(source + QStringLiteral("a.txt"), "a",
+                             QDateTime(QDate::currentDate(), QTime(9, 30))));
+    const PortableCopy copy(dir.filePath(QStringLiteral("programme")));
+    copy.setUnattendedRun(source, target, false);
+    const QString path = copy.folder() + u'/' + list + UserComputerTag() + QStringLiteral(".txt");
+    QVERIFY(MakeHostile(kind, path));
+
+    QProcess process;
+    process.setProcessEnvironment(QProcessEnvironment());
+    process.setWorkingDirectory(copy.folder());
+    process.start(copy.exe(), {});
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished();
+        QFAIL("the unattended run did not end by itself");
+    }
+    const QString errors = QString::fromUtf8(process.readAllStandardError());
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(errors.count(QStringLiteral("Impossible d'ouvrir le fichier \"%1\". %2")
+                              .arg(path, HostileReason(kind))) == 1,
+             qPrintable(errors));
+    QCOMPARE(errors.count(HostileReason(kind)), 1);
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(ContentOf(target + QStringLiteral("a.txt")), QByteArray("a"));
+    QVERIFY(HostileKept(kind, path));
 }
 
 QTEST_GUILESS_MAIN(TestSettingsFile)

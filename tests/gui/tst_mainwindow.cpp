@@ -1,3 +1,4 @@
+#include "../core/hostilefile.h"
 #include "../support.h"
 #include "core/criterion.h"
 #include "core/environment.h"
@@ -82,6 +83,8 @@ private slots:
     void lineBreakInAFolderCostsOnlyItsKey();
     void restartRestoresPlacementOptionsAndFolders();
     void badPlacementIsReportedAndWindowOpens();
+    void hostileSettingsFileToldOnce_data();
+    void hostileSettingsFileToldOnce();
     void missingSourceAsksTheQuestion();
     void selectionListsPanelsAndLog();
     void cancelStopsAfterTheFirstFolder();
@@ -502,6 +505,37 @@ void TestMainWindow::badPlacementIsReportedAndWindowOpens()
     QCOMPARE(
         IniReadString(ExeBaseName(false), QStringLiteral("Form1"), QString(), UserIniFileName()),
         QStringLiteral("10:20:abc"));
+}
+
+void TestMainWindow::hostileSettingsFileToldOnce_data()
+{
+    QTest::addColumn<Hostile>("kind");
+    QTest::newRow("named pipe") << Hostile::NamedPipe;
+    QTest::newRow("folder") << Hostile::Folder;
+    QTest::newRow("over the size cap") << Hostile::OverSizeCap;
+}
+
+// A settings file that is no plain file, or too large, is told once by the load, which goes on
+// with the defaults; the save says it cannot write there and leaves the entry as it was.
+void TestMainWindow::hostileSettingsFileToldOnce()
+{
+    QFETCH(Hostile, kind);
+    m_form.reset();
+    const QString settings = UserIniFileName();
+    QVERIFY(MakeHostile(kind, settings));
+    const auto remove = qScopeGuard([&settings] { RemoveHostile(settings); });
+    Messages::clearShown();
+    m_form = NewForm();
+    QCOMPARE(Messages::shown().size(), 1);
+    QCOMPARE(Messages::shown()[0].text,
+             QStringLiteral("INI_GETExecute\r\nImpossible d'ouvrir le fichier \"%1\". %2 Les "
+                            "valeurs par défaut sont prises.")
+                 .arg(settings, HostileReason(kind)));
+    QCOMPARE(DelaySetting, 10);
+    m_form->INI_SAVE->trigger();
+    QCOMPARE(Messages::shown().size(), 2);
+    QCOMPARE(Messages::shown()[1].text, QStringLiteral("Impossible d'écrire dans ") + settings);
+    QVERIFY(HostileKept(kind, settings));
 }
 
 void TestMainWindow::missingSourceAsksTheQuestion()

@@ -202,6 +202,15 @@ int ReplaceFile(const NativeString &from, const NativeString &to);
 void RemoveOwnFiles(const NativeString &folder,
                     const std::function<bool(NativeStringView)> &matches);
 
+enum class ReadStatus { Done, Missing, NotPlainFile, TooLarge, Failed };
+
+// Reads the plain file at path whole, links followed, handing its bytes to sink piece by piece;
+// a file of more than maxSize bytes is TooLarge. Nothing ever waits for a writer: a named pipe, a
+// socket, a device or a folder there is NotPlainFile, told before a byte of it is read. error
+// receives the system's error code when Missing or Failed.
+ReadStatus ReadPlainFile(const NativeString &path, std::int64_t maxSize,
+                         const std::function<void(const char *, std::size_t)> &sink, int &error);
+
 // The account name of the effective user; empty when the system cannot tell.
 NativeString CurrentUserName();
 // What tells the effective user apart in a folder name: the user's number on POSIX, the

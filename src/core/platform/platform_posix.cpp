@@ -677,6 +677,49 @@ void RemoveOwnFiles(const NativeString &folder,
     ::closedir(dir);
 }
 
+ReadStatus ReadPlainFile(const NativeString &path, std::int64_t maxSize,
+                         const std::function<void(const char *, std::size_t)> &sink, int &error)
+{
+    error = 0;
+    // What the path names is asked first, so that a device is not even opened; the open file is
+    // asked again, as another entry may have taken the name meanwhile. Opening a named pipe for
+    // reading waits for a writer unless it does not block.
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+        error = errno;
+        return error == ENOENT || error == ENOTDIR ? ReadStatus::Missing : ReadStatus::Failed;
+    }
+    if (!S_ISREG(st.st_mode))
+        return ReadStatus::NotPlainFile;
+    const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
+        error = errno;
+        return error == ENOENT ? ReadStatus::Missing : ReadStatus::Failed;
+    }
+    if (!S_ISREG(st.st_mode))
+        return ReadStatus::NotPlainFile;
+    if (st.st_size > maxSize)
+        return ReadStatus::TooLarge;
+    std::vector<char> buffer(std::size_t(1) << 16);
+    std::int64_t total = 0;
+    for (;;) {
+        const ssize_t got = ::read(fd.get(), buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            error = errno;
+            return ReadStatus::Failed;
+        }
+        if (got == 0)
+            return ReadStatus::Done;
+        // The file may grow while it is read.
+        total += got;
+        if (total > maxSize)
+            return ReadStatus::TooLarge;
+        sink(buffer.data(), std::size_t(got));
+    }
+}
+
 NativeString CurrentUserName()
 {
     const long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);

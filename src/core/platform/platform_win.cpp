@@ -484,6 +484,50 @@ void RemoveOwnFiles(const NativeString &folder,
     ::FindClose(search);
 }
 
+ReadStatus ReadPlainFile(const NativeString &path, std::int64_t maxSize,
+                         const std::function<void(const char *, std::size_t)> &sink, int &error)
+{
+    error = 0;
+    // Opening waits for nothing here (a pipe without a free instance fails at once); what was
+    // opened is asked what it is before a byte is read.
+    const Handle file(::CreateFileW(path.c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!file.valid()) {
+        error = int(::GetLastError());
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ReadStatus::Missing
+                                                                              : ReadStatus::Failed;
+    }
+    // A device (a console, a printer port) or a pipe is no file on a disk.
+    if (::GetFileType(file.get()) != FILE_TYPE_DISK)
+        return ReadStatus::NotPlainFile;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!::GetFileInformationByHandle(file.get(), &info)) {
+        error = int(::GetLastError());
+        return ReadStatus::Failed;
+    }
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        return ReadStatus::NotPlainFile;
+    if (SizeOf(info.nFileSizeHigh, info.nFileSizeLow) > maxSize)
+        return ReadStatus::TooLarge;
+    std::string buffer(std::size_t(1) << 16, '\0');
+    std::int64_t total = 0;
+    for (;;) {
+        DWORD got = 0;
+        if (!::ReadFile(file.get(), buffer.data(), DWORD(buffer.size()), &got, nullptr)) {
+            error = int(::GetLastError());
+            return ReadStatus::Failed;
+        }
+        if (got == 0)
+            return ReadStatus::Done;
+        // The file may grow while it is read.
+        total += got;
+        if (total > maxSize)
+            return ReadStatus::TooLarge;
+        sink(buffer.data(), std::size_t(got));
+    }
+}
+
 NativeString CurrentUserName()
 {
     wchar_t buffer[256];

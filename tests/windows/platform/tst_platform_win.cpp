@@ -229,6 +229,28 @@ void CopyKeepsTimesAndReplacesSafely(const NativeString &root)
     CHECK(NamesIn(folder).size() == 2);
 }
 
+// A settings or list file is read whole; a folder, a device or a file over the cap is refused
+// before a byte of it is read.
+void PlainFilesAreReadWhole(const NativeString &root)
+{
+    const NativeString file = root + L"plain.ini";
+    const std::string content(200000, 'p');
+    CHECK(WriteTestFile(file, content, Stamp));
+    std::string read;
+    const auto sink = [&read](const char *bytes, std::size_t size) { read.append(bytes, size); };
+    int error = -1;
+    CHECK(platform::ReadPlainFile(file, 200000, sink, error) == platform::ReadStatus::Done);
+    CHECK(error == 0 && read == content);
+    read.clear();
+    CHECK(platform::ReadPlainFile(file, 199999, sink, error) == platform::ReadStatus::TooLarge);
+    CHECK(platform::ReadPlainFile(root, 1000, sink, error) == platform::ReadStatus::NotPlainFile);
+    CHECK(platform::ReadPlainFile(L"NUL", 1000, sink, error) == platform::ReadStatus::NotPlainFile);
+    CHECK(read.empty());
+    CHECK(platform::ReadPlainFile(root + L"absent.ini", 1000, sink, error) ==
+          platform::ReadStatus::Missing);
+    CHECK(error == ERROR_FILE_NOT_FOUND);
+}
+
 void SameEntryFollowsIdentityNotSpelling(const NativeString &root)
 {
     const NativeString file = root + L"same.txt";
@@ -295,6 +317,7 @@ int main()
     FoldersAreCreatedWithTheirParents(root);
     CopyKeepsTimesAndReplacesSafely(root);
     SameEntryFollowsIdentityNotSpelling(root);
+    PlainFilesAreReadWhole(root);
     UserNameIsTheAccount();
     VersionResourceAndIcon();
     RemoveTree(root);

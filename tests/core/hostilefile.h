@@ -1,0 +1,70 @@
+#pragma once
+
+// What may stand where a settings or list file is expected: a named pipe (opening it for reading
+// waits for a writer), a device (a null device of its own, which nothing harms by replacing it),
+// a folder, or a file over the size cap (sparse, so it takes no room). None of them is read, nor
+// replaced.
+
+#include "core/textfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMetaType>
+#include <QString>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+enum class Hostile { NamedPipe, Device, Folder, OverSizeCap };
+Q_DECLARE_METATYPE(Hostile)
+
+// Puts the entry at path; false when it could not be made.
+inline bool MakeHostile(Hostile kind, const QString &path)
+{
+    switch (kind) {
+    case Hostile::NamedPipe:
+        return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+    case Hostile::Device:
+        return ::mknod(QFile::encodeName(path).constData(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+    case Hostile::Folder:
+        return QDir().mkdir(path);
+    case Hostile::OverSizeCap: {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.resize(MaxTextFileSize + 1);
+    }
+    }
+    return false;
+}
+
+// The entry at path is still the one MakeHostile put there.
+inline bool HostileKept(Hostile kind, const QString &path)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    switch (kind) {
+    case Hostile::NamedPipe:
+        return S_ISFIFO(st.st_mode);
+    case Hostile::Device:
+        return S_ISCHR(st.st_mode) && st.st_rdev == makedev(1, 3);
+    case Hostile::Folder:
+        return S_ISDIR(st.st_mode);
+    case Hostile::OverSizeCap:
+        return S_ISREG(st.st_mode) && st.st_size == MaxTextFileSize + 1;
+    }
+    return false;
+}
+
+// The reason a reader gives for the entry.
+inline QString HostileReason(Hostile kind)
+{
+    return kind == Hostile::OverSizeCap ? QStringLiteral("Le fichier dépasse 64 Mo.")
+                                        : QStringLiteral("Ce n'est pas un fichier ordinaire.");
+}
+
+// Removes the entry, whatever it is.
+inline void RemoveHostile(const QString &path)
+{
+    if (!QFile::remove(path))
+        QDir().rmdir(path);
+}
