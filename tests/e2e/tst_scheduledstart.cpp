@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <sys/stat.h>
+
 namespace
 {
 
@@ -71,6 +73,7 @@ private slots:
     void init();
     void startWithoutDisplay_data();
     void startWithoutDisplay();
+    void settingsPipeNeverHangs();
     void secondStartIsRefusedAtOnce_data();
     void secondStartIsRefusedAtOnce();
     void sinceLastSuccess_data();
@@ -145,6 +148,21 @@ void TestScheduledStart::startWithoutDisplay()
     }
     QCOMPARE(ContentOf(m_target + QStringLiteral("sous/b.txt")), QByteArray("b"));
     QVERIFY2(errors.contains(QStringLiteral("Bilan : 2 Créé")), qPrintable(errors));
+}
+
+// A named pipe in the place of the settings file is read by nobody: the start cannot know its
+// options, says that nothing was asked and ends.
+void TestScheduledStart::settingsPipeNeverHangs()
+{
+    QVERIFY(QFile::remove(m_app->settingsFile()));
+    QVERIFY(::mkfifo(QFile::encodeName(m_app->settingsFile()).constData(), 0600) == 0);
+    int code = -1;
+    QString errors;
+    QVERIFY2(m_app->runScheduled(code, errors, m_variables, StartLimitMs),
+             "the start waited on the pipe");
+    QCOMPARE(code, 2);
+    QCOMPARE(errors, NothingAskedText() + u'\n');
+    QVERIFY(QFileInfo(m_app->settingsFile()).exists());
 }
 
 void TestScheduledStart::secondStartIsRefusedAtOnce_data()
