@@ -1,5 +1,6 @@
 #include "core/commandline.h"
 #include "core/environment.h"
+#include "core/platform/platform.h"
 #include "core/runreport.h"
 #include "gui/application.h"
 #include "gui/dialogseams.h"
@@ -7,6 +8,7 @@
 #include "gui/messagebox.h"
 #include "gui/questionbox.h"
 #include "gui/singleinstance.h"
+#include "gui/stoprequests.h"
 #include "gui/unattended.h"
 
 #include <QApplication>
@@ -80,6 +82,9 @@ int main(int argc, char *argv[])
     case CommandLineRequest::Run:
         break;
     }
+    // From here a request of the system to end the program (a scheduler stopping it, the
+    // session's end) waits for the window, which ends the program as its close would.
+    const int stopRequests = platform::WatchStopRequests();
     // Started by a scheduler without any display (cron, a system timer), the program can only run
     // unattended: it then needs no window system.
     const bool displayAvailable = DisplayAvailable();
@@ -131,6 +136,8 @@ int main(int argc, char *argv[])
     QObject::connect(&form, &TForm1::programEnded, &app, &QCoreApplication::exit);
     QObject::connect(&instance, &SingleInstance::activationRequested, &form,
                      &TForm1::Agrandir1Click);
+    const StopRequests stops(stopRequests);
+    QObject::connect(&stops, &StopRequests::requested, &form, &TForm1::stopOnRequest);
     form.createExclusionsWindow();
     // Nobody sees the window of a run without any display: it is not painted.
     if (Unattended::unseen())

@@ -117,6 +117,7 @@ struct PendingRow {
     CopyOutcome outcome;
     qint64 bytes = 0;
     bool done = false;
+    bool dropped = false; // its copy never began: the copy stopped first
 };
 
 void CopyRow(PendingRow &row, const std::function<void(std::int64_t)> &progress)
@@ -162,6 +163,17 @@ public:
             m_queue.push_back(&row);
         }
         m_work.notify_one();
+    }
+
+    // The rows no worker has taken yet are not copied: they are done at once, dropped.
+    void dropWaiting()
+    {
+        const std::lock_guard lock(m_mutex);
+        for (PendingRow *row : m_queue) {
+            row->dropped = true;
+            row->done = true;
+        }
+        m_queue.clear();
     }
 
     // Wakes only when this row is done: the caller waits for a row some way ahead of the first
@@ -310,6 +322,8 @@ CopySummary RunCopy(const SelectionRows &rows, const QString &sourceText, const 
             continue;
         anyFolder = true;
         lastFolder = folder;
+        if (sink.stopRequested())
+            return {};
         if (prepareFolder(TargetFolderFor(PathFromNative(folder), sourceLength, targetText),
                           nullptr) == Prepared::Created)
             sink.setRowWord(row, CopyWords::Created, true);
@@ -340,6 +354,10 @@ CopySummary RunCopy(const SelectionRows &rows, const QString &sourceText, const 
     };
 
     const auto say = [&](PendingRow &row) {
+        // A row whose copy had not begun when the copy was asked to stop gets no word.
+        if (row.dropped || (row.step == PendingRow::Step::Copy && !row.onWorker && !row.shared &&
+                            sink.stopRequested()))
+            return;
         const int index = row.row;
         sink.setRowWord(index, QString(), false);
         sink.fileStarted(index, row.path);
@@ -385,8 +403,11 @@ CopySummary RunCopy(const SelectionRows &rows, const QString &sourceText, const 
     const auto sayFirst = [&] {
         const std::unique_ptr<PendingRow> row = std::move(pending.front());
         pending.pop_front();
-        if (row->onWorker)
+        if (row->onWorker) {
+            if (sink.stopRequested())
+                copyWorkers.dropWaiting();
             copyWorkers.waitFor(*row);
+        }
         pendingTargets.remove(row->target);
         say(*row);
     };
@@ -475,6 +496,10 @@ CopySummary RunCopy(const SelectionRows &rows, const QString &sourceText, const 
     };
 
     for (int index = 0; index < rowCount; ++index) {
+        if (sink.stopRequested()) {
+            copyWorkers.dropWaiting();
+            break;
+        }
         if (pending.size() >= ahead) {
             // Half of the rows ahead go out at once, after one wait for the last of them.
             const std::size_t batch = std::max<std::size_t>(ahead / 2, 1);

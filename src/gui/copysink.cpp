@@ -55,6 +55,16 @@ void WorkerCopySink::bytesCopied(qint64 bytes)
     m_bytes += bytes;
 }
 
+bool WorkerCopySink::stopRequested()
+{
+    return m_stop.load(std::memory_order_relaxed);
+}
+
+void WorkerCopySink::stop()
+{
+    m_stop = true;
+}
+
 void WorkerCopySink::show()
 {
     std::vector<Word> words;

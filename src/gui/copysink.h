@@ -19,7 +19,7 @@ class TForm1;
 // one change of the grid per batch instead of several redraws per file. A message box is shown
 // on the interface thread, after the words reported before it, while the worker waits for its
 // answer. The exclusions and the grid's length are read once before the copy: the window takes
-// no input while it runs.
+// no input while it runs, but the program may be asked to end, which stops the copy.
 class WorkerCopySink : public CopySink
 {
 public:
@@ -31,9 +31,12 @@ public:
     bool isExcluded(const QString &path) override;
     void fileFailed(int row, const QString &path, const QString &reason) override;
     void bytesCopied(qint64 bytes) override;
+    bool stopRequested() override;
 
     // Interface thread: shows what happened since the last call.
     void show();
+    // Any thread: the copy stops after the files under way.
+    void stop();
 
 private:
     struct Word {
@@ -50,4 +53,5 @@ private:
     int m_row = 0;             // the file being copied
     QString m_path;
     std::atomic<qint64> m_bytes{0};
+    std::atomic<bool> m_stop{false};
 };

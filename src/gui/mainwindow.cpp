@@ -10,6 +10,7 @@
 #include "core/runreport.h"
 #include "core/staging.h"
 #include "gui/console.h"
+#include "gui/copysink.h"
 #include "gui/exclusionswindow.h"
 #include "gui/folderfield.h"
 #include "gui/mainwindow_shared.h"
@@ -23,6 +24,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFrame>
@@ -183,6 +185,9 @@ void TForm1::FormShow()
     DirSOURCE->setFocus();
     if (chk_AutoRun->isChecked())
         QTimer::singleShot(0, this, [this] {
+            // The program may have been asked to end before its run began.
+            if (m_closed)
+                return;
             act_BtnOK->trigger();
             // An unattended run ends by itself, also when it stopped before its transfer.
             if (Unattended::active() && !m_closed)
@@ -228,7 +233,15 @@ const SelectionRows &TForm1::selection() const
 
 void TForm1::endProgram()
 {
-    int exitCode = 0;
+    // A walk or a copy stops first; its end calls again.
+    if (m_walking || m_copySink) {
+        m_endPending = true;
+        return;
+    }
+    if (m_ended)
+        return;
+    m_ended = true;
+    int exitCode = m_interrupted ? int(RunOutcome::Failed) : 0;
     if (Unattended::active()) {
         const WordCounts counts = CountWords(selection());
         // A selected row that holds no result word was never transferred: a failure, unless no
@@ -242,6 +255,50 @@ void TForm1::endProgram()
         exitCode = int(Unattended::outcome());
     }
     emit programEnded(exitCode);
+}
+
+void TForm1::workEnded()
+{
+    if (m_endPending && !m_walking && !m_copySink)
+        QTimer::singleShot(0, this, &TForm1::endProgram);
+}
+
+void TForm1::stopOnRequest(const QString &signal)
+{
+    // "&Quitter" or an earlier request is ending the program already.
+    if (m_stopRequested || m_quitting)
+        return;
+    m_stopRequested = true;
+    m_terminating = true;
+    CancelFlag = true;
+    if (m_copySink)
+        m_copySink->stop();
+    // An unattended start is at work until its run has closed the window.
+    if (m_walking || m_copySink || JvCreateProcess1->isRunning() ||
+        (Unattended::active() && !m_closed)) {
+        m_interrupted = true;
+        Unattended::setOutcome(RunOutcome::Failed);
+        if (Unattended::active())
+            Unattended::report(Texts::StoppedOnRequest.arg(signal));
+    }
+    closeModalDialogs();
+    // 7-Zip's end removes its working archive and the staging folder.
+    JvCreateProcess1->stop();
+    if (!m_closed)
+        close();
+}
+
+void TForm1::closeModalDialogs()
+{
+    // A dialog waiting for an answer ends as closed by its close box; those shown later end as
+    // soon as they show (see eventFilter).
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window == this || !window->isVisible() || !window->isModal())
+            continue;
+        window->close();
+        if (auto *dialog = qobject_cast<QDialog *>(window); dialog && dialog->isVisible())
+            dialog->reject();
+    }
 }
 
 void TForm1::FormClose()
@@ -293,6 +350,9 @@ bool TForm1::event(QEvent *event)
 bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
     auto *widget = qobject_cast<QWidget *>(watched);
+    if (m_stopRequested && event->type() == QEvent::Show)
+        if (auto *dialog = qobject_cast<QDialog *>(watched); dialog && dialog->isModal())
+            QMetaObject::invokeMethod(dialog, &QDialog::reject, Qt::QueuedConnection);
     if (!widget || widget->window() != this)
         return QMainWindow::eventFilter(watched, event);
     switch (event->type()) {

@@ -34,6 +34,7 @@ class FolderField;
 class ProcessRunner;
 class SelectionGridModel;
 class TForm_exclu;
+class WorkerCopySink;
 
 // Run state shared by the main window's commands. All are zero, false or empty when the
 // process starts and are touched only on the interface thread.
@@ -193,6 +194,11 @@ public slots:
     void Quitter2Click();
     void TrayIcon1Click();
     void Agrandir1Click();
+    // The system asks the program to end (signal: "SIGTERM"): it ends as a close during the
+    // work would, without waiting for any answer. The walk and the copy stop, 7-Zip is stopped
+    // and its working archive and the staging folder removed, the settings are saved, and the
+    // exit code is 1 when work was left undone.
+    void stopOnRequest(const QString &signal);
 
     void B2Click();
     void MesDocuments1Click();
@@ -233,6 +239,8 @@ private:
     void archiveAborted(); // the warning for an empty archive selection, and the reset of the day
     bool takeUnattendedPassword(); // the password of an unattended protected run; false: none
     void endProgram();
+    void workEnded(); // a walk or a copy has ended: the end of the program may have waited for it
+    void closeModalDialogs();
     // The archive takes its name or goes; the staging goes. True when the archive took its name.
     bool finishArchive(int exitCode);
     int failChangedFiles();      // rows whose file changed while archived become "Echec"; how many
@@ -252,6 +260,11 @@ private:
     bool m_quitting = false; // "&Quitter" ends the program without saving
     bool m_destroying = false;
     bool m_walking = false;
+    WorkerCopySink *m_copySink = nullptr; // the copy under way
+    bool m_stopRequested = false;         // the system asked the program to end
+    bool m_interrupted = false;           // ... while work was under way, which was left undone
+    bool m_endPending = false;            // the program ends once the walk or the copy has ended
+    bool m_ended = false;
     bool m_selectionChains = true;   // false while the copy command runs the selection itself
     bool m_runFromSelection = false; // a run started by a selection never starts another one
     int m_lastFailed = 0;

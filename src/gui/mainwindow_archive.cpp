@@ -87,6 +87,9 @@ void TForm1::runArchiveJob()
     m_stagingRecord.record(selection());
     DO_COPYExecute();
     DirCIBLE->setText(rememberedTarget);
+    // The program ends: no archive is made of what was staged.
+    if (m_terminating)
+        return;
     if (selection().isEmpty()) {
         archiveAborted();
         return;
@@ -127,9 +130,11 @@ void TForm1::runArchiveJob()
         QString password;
         if (TextPrompt::ask(this, Texts::PasswordCaption, Texts::PasswordLabel, password))
             ZipPasswordSwitch = QStringLiteral("-p") + password;
-        else if (ZipPasswordSwitch.isEmpty() &&
+        else if (ZipPasswordSwitch.isEmpty() && !m_terminating &&
                  TextPrompt::ask(this, Texts::PasswordCaption, Texts::PasswordLabel, password))
             ZipPasswordSwitch = QStringLiteral("-p") + password;
+        if (m_terminating)
+            return;
     }
     // 7-Zip writes a temporary archive that takes the final name only when it is complete.
     m_archive.begin(archivePath);

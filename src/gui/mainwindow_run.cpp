@@ -59,7 +59,7 @@ void TForm1::runCommand()
         else
             DO_COPYExecute();
         // A run without any display (a scheduler's) has no desktop to open the target on.
-        if (chk_OPEN->isChecked() && !Unattended::unseen())
+        if (chk_OPEN->isChecked() && !Unattended::unseen() && !m_terminating)
             Open_CibleExecute();
     }
     const int count = selection().size();
@@ -111,7 +111,8 @@ void TForm1::DO_COPYExecute()
             act_BtnSELExecute();
             QCoreApplication::processEvents();
         }
-        if (selection().isEmpty())
+        // Nothing is copied once the program ends.
+        if (selection().isEmpty() || m_terminating)
             return;
         m_lastFailed = copyInWorker(source, target, chk_FORCE->isChecked()).failed;
     } catch (const std::exception &e) {
@@ -123,6 +124,11 @@ CopySummary TForm1::copyInWorker(const QString &source, const QString &target, b
 {
     WorkerCopySink sink(*this, ValueListEditorModel->rowCount(),
                         Form_exclu ? Form_exclu->patterns() : QStringList());
+    m_copySink = &sink;
+    auto ended = qScopeGuard([this] {
+        m_copySink = nullptr;
+        workEnded();
+    });
     m_copyFiles = selection().size();
     showCopyProgress(0, 0);
     ProgressBar->show();

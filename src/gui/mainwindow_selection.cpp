@@ -135,6 +135,7 @@ void TForm1::Scan_Source(const QString &sourceFolder, const QString &mask)
     auto restore = qScopeGuard([this] {
         m_walking = false;
         QApplication::restoreOverrideCursor();
+        workEnded();
     });
     ValueListEditorModel->clear();
     ScanContext context;

@@ -90,6 +90,8 @@ inline const QString CompressionFinishing =
     QStringLiteral("Tarsel : la compression se termine, fermeture à la fin de 7-Zip");
 inline const QString ArchiveFailed = QStringLiteral("7-Zip code %1 %2");
 inline const QString ArchiveMissing = QStringLiteral("archive absente après 7-Zip");
+inline const QString StoppedOnRequest =
+    QStringLiteral("Arrêt demandé par le système (%1) : le travail en cours est interrompu");
 inline const QString DamagedValue =
     QStringLiteral("Valeur illisible pour %1/%2 : la valeur par défaut est prise");
 inline const QString ArchiverRunning =

@@ -8,6 +8,9 @@
 namespace
 {
 
+// How long a child asked to end may take to clean up before it is killed.
+constexpr int StopPatienceMs = 3000;
+
 class BusyCursor
 {
 public:
@@ -61,6 +64,17 @@ void ProcessRunner::waitForFinished()
 {
     if (isRunning())
         m_process.waitForFinished(-1);
+}
+
+void ProcessRunner::stop()
+{
+    if (!isRunning())
+        return;
+    m_process.terminate();
+    if (!m_process.waitForFinished(StopPatienceMs)) {
+        m_process.kill();
+        m_process.waitForFinished(-1);
+    }
 }
 
 void ProcessRunner::readOutput()

@@ -31,6 +31,9 @@ public:
     bool isRunning() const;
     // Blocks until the running child has ended and its output and end were delivered.
     void waitForFinished();
+    // Asks a running child to end (SIGTERM on POSIX), kills it when it is still there a few
+    // seconds later, and blocks until its output and end were delivered.
+    void stop();
 
 signals:
     void read(const QString &text);

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -124,6 +125,8 @@ private slots:
     void sinkErrorReachesCaller();
     void workersKeepRowOrder_data();
     void workersKeepRowOrder();
+    void stopFinishesFilesUnderWay_data();
+    void stopFinishesFilesUnderWay();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -558,6 +561,56 @@ void TestCopyEngine::workersKeepRowOrder()
             QCOMPARE(FileLastWriteTime(target), FileLastWriteTime(path));
         }
     }
+}
+
+void TestCopyEngine::stopFinishesFilesUnderWay_data()
+{
+    QTest::addColumn<int>("workers");
+    QTest::newRow("each file in its turn") << 0;
+    QTest::newRow("the program's workers") << CopyWorkerThreads();
+}
+
+// The copy is asked to stop while it writes a big file: that file is finished, as are the small
+// ones the workers had begun; no other file is begun, and only the files copied get a word.
+void TestCopyEngine::stopFinishesFilesUnderWay()
+{
+    QFETCH(int, workers);
+
+    class StoppingSink : public RecordingSink
+    {
+    public:
+        using RecordingSink::RecordingSink;
+        bool stopRequested() override { return stop; }
+        bool stop = false;
+    };
+
+    QStringList paths{m_source + "d/big.bin"};
+    MakeFile(paths.first(), QByteArray(3 << 20, 'b'));
+    for (int i = 0; i < 300; ++i) {
+        paths << m_source + QStringLiteral("d/f%1.txt").arg(i);
+        MakeFile(paths.last(), QByteArray(1000 + i, char('a' + i % 26)));
+    }
+    StoppingSink sink(int(paths.size()));
+    sink.duringCopy = [&sink] { sink.stop = true; };
+    const CopySummary summary =
+        RunCopy(RowsOf(paths), m_source, m_target, false, sink, CopyMode::Copy, workers);
+
+    QCOMPARE(summary.failed, 0);
+    QCOMPARE(ContentOf(m_target + "d/big.bin"), ContentOf(paths.first()));
+    int copied = 0;
+    for (int row = 0; row < paths.size(); ++row) {
+        const QString target = m_target + paths[row].mid(m_source.size());
+        const QStringList words = sink.history[row].filter(QRegularExpression("^[^g]"));
+        QCOMPARE(QFileInfo::exists(target), !words.isEmpty());
+        if (QFileInfo::exists(target)) {
+            ++copied;
+            QCOMPARE(words.last(), CopyWords::Created);
+            QCOMPARE(ContentOf(target), ContentOf(paths[row]));
+        }
+    }
+    // Each file in its turn: the big one alone. With workers: at most the rows decided ahead.
+    QVERIFY2(workers == 0 ? copied == 1 : copied < 100, qPrintable(QString::number(copied)));
+    QCOMPARE(QDir(m_target + "d").entryList(QDir::Files | QDir::Hidden).size(), copied);
 }
 
 QTEST_GUILESS_MAIN(TestCopyEngine)

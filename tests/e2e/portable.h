@@ -6,6 +6,7 @@
 #include "core/inifile.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QMap>
 #include <QProcess>
@@ -14,6 +15,23 @@
 #include <QTest>
 
 #include <functional>
+
+#include <sys/types.h>
+
+// The processes the given one started, from the system's own record.
+inline QList<pid_t> ChildrenOf(qint64 pid)
+{
+    QList<pid_t> children;
+    QDirIterator tasks(QStringLiteral("/proc/%1/task").arg(pid), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (tasks.hasNext()) {
+        QFile file(tasks.next() + QStringLiteral("/children"));
+        if (file.open(QIODevice::ReadOnly))
+            for (const QByteArray &child : file.readAll().split(' '))
+                if (!child.trimmed().isEmpty())
+                    children << pid_t(child.trimmed().toLongLong());
+    }
+    return children;
+}
 
 class PortableCopy
 {
@@ -56,24 +74,42 @@ public:
         setOption("chk_OPEN", false);
     }
 
+    // Started as a scheduler starts it: an environment of a few variables (home, path, language),
+    // no display, dialogs as they are. Otherwise the test's environment, the offscreen platform
+    // and dialogs that answer by themselves (see main.cpp).
+    bool scheduled = false;
     // Variables set (or, with an empty value, removed) in the program's environment.
     QMap<QString, QString> environment;
     // Runs in the started process just before the program: limits, another account.
     std::function<void()> childSetup;
 
-    // Starts the program with dialogs that answer by themselves (see main.cpp).
-    void start(QProcess &process) const
+    // The environment the program starts with.
+    QProcessEnvironment programEnvironment() const
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("TARSEL_TEST_DIALOGS"), QStringLiteral("1"));
+        const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env;
+        if (scheduled) {
+            for (const char *name : {"HOME", "LOGNAME", "USER", "LANG", "LC_ALL"})
+                if (system.contains(QString::fromLatin1(name)))
+                    env.insert(QString::fromLatin1(name), system.value(QString::fromLatin1(name)));
+            env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+        } else {
+            env = system;
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            env.insert(QStringLiteral("TARSEL_TEST_DIALOGS"), QStringLiteral("1"));
+        }
         for (auto it = environment.begin(); it != environment.end(); ++it) {
             if (it.value().isEmpty())
                 env.remove(it.key());
             else
                 env.insert(it.key(), it.value());
         }
-        process.setProcessEnvironment(env);
+        return env;
+    }
+
+    void start(QProcess &process) const
+    {
+        process.setProcessEnvironment(programEnvironment());
         process.setWorkingDirectory(m_folder);
         if (childSetup)
             process.setChildProcessModifier(childSetup);

@@ -8,7 +8,6 @@
 
 #include "core/archive.h"
 
-#include <QDirIterator>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -18,21 +17,6 @@
 
 namespace
 {
-
-// The processes the given one started, from the system's own record.
-QList<pid_t> ChildrenOf(qint64 pid)
-{
-    QList<pid_t> children;
-    QDirIterator tasks(QStringLiteral("/proc/%1/task").arg(pid), QDir::Dirs | QDir::NoDotAndDotDot);
-    while (tasks.hasNext()) {
-        QFile file(tasks.next() + QStringLiteral("/children"));
-        if (file.open(QIODevice::ReadOnly))
-            for (const QByteArray &child : file.readAll().split(' '))
-                if (!child.trimmed().isEmpty())
-                    children << pid_t(child.trimmed().toLongLong());
-    }
-    return children;
-}
 
 QByteArray RandomBytes(int size)
 {

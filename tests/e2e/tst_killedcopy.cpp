@@ -2,6 +2,7 @@
 // removes what it left and completes the copy.
 
 #include "portable.h"
+#include "traced.h"
 
 #include "../support.h"
 
@@ -23,28 +24,6 @@ namespace
 // Where the program is killed: as it gives the complete copy a name beside the target, or as
 // that named copy is about to take the target's place.
 enum class KillPoint { Naming, Replacing };
-
-// A text of the traced program's memory.
-QByteArray TracedText(pid_t tid, std::uint64_t address)
-{
-    QByteArray text;
-    const int memory = ::open(QStringLiteral("/proc/%1/mem").arg(tid).toLatin1().constData(),
-                              O_RDONLY | O_CLOEXEC);
-    if (memory < 0)
-        return text;
-    char chunk[256];
-    for (;;) {
-        const ssize_t got = ::pread(memory, chunk, sizeof chunk, off_t(address + text.size()));
-        if (got <= 0)
-            break;
-        const qsizetype end = QByteArray(chunk, got).indexOf('\0');
-        text.append(chunk, end < 0 ? got : end);
-        if (end >= 0)
-            break;
-    }
-    ::close(memory);
-    return text;
-}
 
 // The path a system call is about to name: linkat's new name at point Naming, the new name
 // of a rename at point Replacing.

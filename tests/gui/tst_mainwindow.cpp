@@ -31,6 +31,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTableView>
@@ -98,6 +99,7 @@ private slots:
     void helpMenu();
     void refusedSaveIsReported();
     void failedCopyIsCountedInTheSummary();
+    void stopRequestEndsWaitingDialogs();
 
 private:
     // A time on the window's calendar day, so a test run at midnight stamps the day it checks.
@@ -854,6 +856,27 @@ void TestMainWindow::failedCopyIsCountedInTheSummary()
     QVERIFY2(m_form->panelText(3).endsWith(QStringLiteral(" secondes, 1 échec(s)")),
              qPrintable(m_form->panelText(3)));
     QVERIFY(Messages::shown().isEmpty());
+}
+
+// The system asks the program to end while a real box waits for the user: the box ends as closed,
+// a box asked afterwards does not wait either, the window closes as it does (its settings saved),
+// and the program ends with 0: nothing was running.
+void TestMainWindow::stopRequestEndsWaitingDialogs()
+{
+    m_form->show();
+    QSignalSpy ended(m_form.get(), &TForm1::programEnded);
+    Messages::setTestMode(false);
+    auto testMode = qScopeGuard([] { Messages::setTestMode(true); });
+    QTimer::singleShot(0, m_form.get(),
+                       [this] { m_form->stopOnRequest(QStringLiteral("SIGTERM")); });
+    Messages::show(m_form.get(), Messages::Plain, QStringLiteral("Attend une réponse"));
+    QVERIFY(!m_form->isVisible());
+    Messages::show(m_form.get(), Messages::Plain, QStringLiteral("Demandé après"));
+    QTRY_COMPARE(ended.size(), 1);
+    QCOMPARE(ended.first().first().toInt(), 0);
+    QVERIFY(!IniReadString(QStringLiteral("OPTIONS"), QStringLiteral("COMPARE"), QString(),
+                           UserIniFileName())
+                 .isEmpty());
 }
 
 QTEST_MAIN(TestMainWindow)

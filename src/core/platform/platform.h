@@ -224,6 +224,17 @@ bool IsPrivateFolder(const NativeString &folder);
 // Returns 0 or the system's error code.
 int CreatePrivateFolder(const NativeString &folder);
 
+// Requests to end the program that the system sends (POSIX: SIGTERM, SIGINT and SIGHUP) are
+// written, one byte each, on a pipe whose reading end the interface thread watches, so that the
+// program ends through its own close instead of at once. SIGXFSZ is ignored from then on: a write
+// beyond the file-size limit fails with EFBIG and is reported like any other failed write. Returns
+// the end to watch (non-blocking), the same on every call; -1 when the pipe cannot be made, and
+// always on Windows, where no such request arrives.
+int WatchStopRequests();
+// Reads every request waiting on the watched end: the name of the first ("SIGTERM"), empty when
+// none was waiting.
+std::string TakeStopRequests(int watched);
+
 #ifndef _WIN32
 // A lock file held while this process runs: the system gives the lock up when the process ends,
 // however it ends, so a file that a dead process left behind is free to take.

@@ -9,6 +9,7 @@
 #ifdef __linux__
 #include <linux/fs.h>
 #endif
+#include <csignal>
 #include <fcntl.h>
 #include <pwd.h>
 #include <random>
@@ -783,6 +784,76 @@ void ReleaseLockFile(int lock, const NativeString &path)
     // lock on a file without the name and makes a new one.
     ::unlink(path.c_str());
     ::close(lock);
+}
+
+namespace
+{
+
+// The requests to end the program, and the pipe that carries them: [0] is watched, [1] written.
+struct StopSignal {
+    int number;
+    const char *name;
+};
+constexpr StopSignal StopSignals[] = {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}};
+int stopPipe[2] = {-1, -1};
+pid_t stopPipeOwner = 0;
+
+void OnStopSignal(int number)
+{
+    // A child of this process that has not started its own program yet ends as it would
+    // without the handler.
+    if (::getpid() != stopPipeOwner) {
+        ::signal(number, SIG_DFL);
+        ::raise(number);
+        return;
+    }
+    const int saved = errno;
+    const auto byte = static_cast<unsigned char>(number);
+    // A full pipe drops the byte: the requests waiting there end the program all the same.
+    [[maybe_unused]] const ssize_t written = ::write(stopPipe[1], &byte, 1);
+    errno = saved;
+}
+
+} // namespace
+
+int WatchStopRequests()
+{
+    static const int watched = [] {
+        struct sigaction action = {};
+        sigemptyset(&action.sa_mask);
+        action.sa_handler = SIG_IGN;
+        ::sigaction(SIGXFSZ, &action, nullptr);
+        if (::pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+            return -1;
+        stopPipeOwner = ::getpid();
+        // The threads' system calls that a request interrupts carry on.
+        action.sa_handler = OnStopSignal;
+        action.sa_flags = SA_RESTART;
+        for (const StopSignal &stop : StopSignals) {
+            // A request ignored at start (nohup ignores SIGHUP) stays ignored.
+            struct sigaction current = {};
+            if (::sigaction(stop.number, nullptr, &current) == 0 && current.sa_handler != SIG_IGN)
+                ::sigaction(stop.number, &action, nullptr);
+        }
+        return stopPipe[0];
+    }();
+    return watched;
+}
+
+std::string TakeStopRequests(int watched)
+{
+    std::string first;
+    unsigned char bytes[64];
+    for (;;) {
+        const ssize_t got = ::read(watched, bytes, sizeof bytes);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return first;
+        for (const StopSignal &stop : StopSignals)
+            if (first.empty() && stop.number == bytes[0])
+                first = stop.name;
+    }
 }
 
 namespace

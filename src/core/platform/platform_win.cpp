@@ -558,4 +558,14 @@ int CreatePrivateFolder(const NativeString &folder)
     return error == ERROR_ALREADY_EXISTS ? 0 : int(error);
 }
 
+int WatchStopRequests()
+{
+    return -1;
+}
+
+std::string TakeStopRequests(int)
+{
+    return {};
+}
+
 } // namespace platform
