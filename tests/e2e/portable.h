@@ -116,28 +116,11 @@ public:
         process.start(m_exe, {});
     }
 
-    // Starts the program as a scheduler does: through `env -i`, with no display, no test seam
-    // and no variable but those given ("NAME=value").
-    void startScheduled(QProcess &process, const QStringList &variables = {}) const
-    {
-        process.setWorkingDirectory(m_folder);
-        process.start(QStringLiteral("env"),
-                      QStringList{QStringLiteral("-i")} + variables + QStringList{m_exe});
-    }
-
     // Runs the program to its end; false when it did not end by itself in time.
     bool run(int &exitCode, QString &errors, int timeoutMs = 120000) const
     {
         QProcess process;
         start(process);
-        return waitForEnd(process, exitCode, errors, timeoutMs);
-    }
-
-    bool runScheduled(int &exitCode, QString &errors, const QStringList &variables = {},
-                      int timeoutMs = 120000) const
-    {
-        QProcess process;
-        startScheduled(process, variables);
         return waitForEnd(process, exitCode, errors, timeoutMs);
     }
 

@@ -1,4 +1,4 @@
-// The built program started as a scheduler starts it (`env -i`: no display, no test seam): it
+// The built program started as a scheduler starts it (no display, no test seam): it
 // never waits for anyone, a second start while one runs is refused at once, and "Depuis la
 // dernière sauvegarde réussie" leaves no day out between successful runs.
 
@@ -85,8 +85,6 @@ private:
     std::unique_ptr<PortableCopy> m_app;
     QString m_source;
     QString m_target;
-    // The variables of the scheduled starts: the temporary folder, nothing else.
-    QStringList m_variables;
 };
 
 void TestScheduledStart::initTestCase()
@@ -96,7 +94,6 @@ void TestScheduledStart::initTestCase()
     QVERIFY(m_temp.isValid());
     qputenv("TMPDIR", QFile::encodeName(m_temp.path()));
     qunsetenv("XDG_RUNTIME_DIR");
-    m_variables = {QStringLiteral("TMPDIR=") + m_temp.path()};
 }
 
 void TestScheduledStart::init()
@@ -104,6 +101,8 @@ void TestScheduledStart::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_app = std::make_unique<PortableCopy>(m_dir->filePath(QStringLiteral("app")));
+    m_app->scheduled = true;
+    m_app->environment.insert(QStringLiteral("TMPDIR"), m_temp.path());
     m_source = m_dir->filePath(QStringLiteral("source")) + u'/';
     m_target = m_dir->filePath(QStringLiteral("target")) + u'/';
     QVERIFY(QDir().mkpath(m_target));
@@ -137,8 +136,7 @@ void TestScheduledStart::startWithoutDisplay()
 
     int code = -1;
     QString errors;
-    QVERIFY2(m_app->runScheduled(code, errors, m_variables, StartLimitMs * 2),
-             "a start without display waited");
+    QVERIFY2(m_app->run(code, errors, StartLimitMs * 2), "a start without display waited");
     QCOMPARE(code, exitCode);
     if (exitCode == 2) {
         // Nothing was asked: one line says which option to tick, and no file changed.
@@ -158,8 +156,7 @@ void TestScheduledStart::settingsPipeNeverHangs()
     QVERIFY(::mkfifo(QFile::encodeName(m_app->settingsFile()).constData(), 0600) == 0);
     int code = -1;
     QString errors;
-    QVERIFY2(m_app->runScheduled(code, errors, m_variables, StartLimitMs),
-             "the start waited on the pipe");
+    QVERIFY2(m_app->run(code, errors, StartLimitMs), "the start waited on the pipe");
     QCOMPARE(code, 2);
     QCOMPARE(errors, NothingAskedText() + u'\n');
     QVERIFY(QFileInfo(m_app->settingsFile()).exists());
@@ -180,7 +177,9 @@ void TestScheduledStart::secondStartIsRefusedAtOnce()
     if (firstHasWindow) {
         // A person's window: it transfers at its start and stays open.
         m_app->setOption("chk_AutoClose", false);
+        m_app->scheduled = false;
         m_app->start(first);
+        m_app->scheduled = true;
     } else {
         // A scheduled archive run whose 7-Zip takes its time.
         const QString slow = m_dir->filePath(QStringLiteral("slow7z"));
@@ -191,15 +190,14 @@ void TestScheduledStart::secondStartIsRefusedAtOnce()
         QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         m_app->setOption("chk_ZIP", true);
         m_app->set(QStringLiteral("OPTIONS"), QStringLiteral("SEVENZIP_EXE"), slow);
-        m_app->startScheduled(first, m_variables);
+        m_app->start(first);
     }
     QVERIFY(first.waitForStarted());
     QVERIFY(WaitForLock(*m_app));
 
     int code = -1;
     QString errors;
-    QVERIFY2(m_app->runScheduled(code, errors, m_variables, StartLimitMs),
-             "the refused start waited");
+    QVERIFY2(m_app->run(code, errors, StartLimitMs), "the refused start waited");
     QCOMPARE(code, 2);
     QCOMPARE(errors, Refusal + u'\n');
     QCOMPARE(first.state(), QProcess::Running);
@@ -251,7 +249,7 @@ void TestScheduledStart::sinceLastSuccess()
 
     int code = -1;
     QString errors;
-    QVERIFY(m_app->runScheduled(code, errors, m_variables));
+    QVERIFY(m_app->run(code, errors));
     QCOMPARE(code, runFails ? 1 : 0);
     QStringList found = QDir(m_target).entryList(QDir::Files);
     if (runFails)

@@ -36,7 +36,8 @@ void TestSettingsFile::fullVolumeKeepsSettings()
     QVERIFY(today.open(QIODevice::WriteOnly) && today.write("petit") == 5);
     today.close();
 
-    const PortableCopy copy(dir.filePath(QStringLiteral("programme")));
+    PortableCopy copy(dir.filePath(QStringLiteral("programme")));
+    copy.scheduled = true;
     {
         // Settings larger than the room left, so that only their rewrite runs out of it.
         QFile settings(copy.settingsFile());
@@ -167,22 +168,14 @@ void TestSettingsFile::hostileListCostsOnlyItself()
     const QString path = copy.folder() + u'/' + list + UserComputerTag() + QStringLiteral(".txt");
     QVERIFY(MakeHostile(kind, path));
 
-    QProcess process;
-    process.setProcessEnvironment(QProcessEnvironment());
-    process.setWorkingDirectory(copy.folder());
-    process.start(copy.exe(), {});
-    if (!process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished();
-        QFAIL("the unattended run did not end by itself");
-    }
-    const QString errors = QString::fromUtf8(process.readAllStandardError());
-    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    int code = -1;
+    QString errors;
+    QVERIFY2(copy.run(code, errors), "the unattended run did not end by itself");
     QVERIFY2(errors.count(QStringLiteral("Impossible d'ouvrir le fichier \"%1\". %2")
                               .arg(path, HostileReason(kind))) == 1,
              qPrintable(errors));
     QCOMPARE(errors.count(HostileReason(kind)), 1);
-    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(code, 0);
     QCOMPARE(ContentOf(target + QStringLiteral("a.txt")), QByteArray("a"));
     QVERIFY(HostileKept(kind, path));
 }

@@ -458,11 +458,7 @@ void TestUnattended::entriesThatAreNotFiles()
     } else if (source == "selection only") {
         m_app->setOption("chk_AutoCopy", false);
     }
-    for (const QString &name : QProcessEnvironment::systemEnvironment().keys())
-        if (!m_app->environment.contains(name))
-            m_app->environment.insert(name, QString());
-    m_app->environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QString());
-    m_app->environment.insert(QStringLiteral("TARSEL_TEST_DIALOGS"), QString());
+    m_app->scheduled = true;
 
     int code = -1;
     QString errors;

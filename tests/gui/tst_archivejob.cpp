@@ -30,6 +30,21 @@
 
 #include <memory>
 
+namespace
+{
+
+// Waits until 7-Zip has ended count times in all; it may have ended before the wait begins, while
+// the command that started it was still running.
+bool WaitForEnds(QSignalSpy &ended, int count)
+{
+    while (ended.count() < count)
+        if (!ended.wait(60000))
+            return false;
+    return true;
+}
+
+} // namespace
+
 class TestArchiveJob : public QObject
 {
     Q_OBJECT
@@ -99,7 +114,7 @@ void TestArchiveJob::protectedArchiveThroughTheRun()
     QVERIFY2(m_form->panelText(3).startsWith(QStringLiteral(
                  "OK Attendez le message \"Everything is OK\" ! de 2 fichiers De \"")),
              qPrintable(m_form->panelText(3)));
-    QVERIFY(ended.wait(60000));
+    QVERIFY(WaitForEnds(ended, 1));
     QCOMPARE(ended.first().first().toInt(), 0);
 
     const QString name = ArchiveName(UserComputerTag(), source, QDate::currentDate());
@@ -145,7 +160,7 @@ void TestArchiveJob::archiveThatCannotTakeItsNameIsNoSuccess()
 
     QSignalSpy ended(m_form->JvCreateProcess1, &ProcessRunner::terminated);
     m_form->act_BtnSEL->trigger();
-    QVERIFY(ended.wait(60000));
+    QVERIFY(WaitForEnds(ended, 1));
     QCOMPARE(ended.first().first().toInt(), 0);
 
     const QString console = m_form->Memo1->toPlainText();
@@ -299,8 +314,9 @@ void TestArchiveJob::passwordPromptCancelRules()
     QCOMPARE(m_form->selection().size(), 1);
     QSignalSpy ended(m_form->JvCreateProcess1, &ProcessRunner::terminated);
     const auto archiveOnce = [&] {
+        const int before = int(ended.count());
         m_form->DO_ZIP->trigger();
-        QVERIFY(ended.wait(60000));
+        QVERIFY(WaitForEnds(ended, before + 1));
     };
 
     // No option yet: two cancels make an archive without a password.
