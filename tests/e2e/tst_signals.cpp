@@ -193,6 +193,7 @@ private slots:
     void signalDuringCopy_data();
     void signalDuringCopy();
     void signalDuringArchive();
+    void fileSizeLimitIsAFailure_data();
     void fileSizeLimitIsAFailure();
     void signalWhenIdle();
 
@@ -348,16 +349,31 @@ void TestSignals::signalDuringArchive()
     QVERIFY(settingsSaved());
 }
 
-// A copied file bigger than the limit the scheduler set on file sizes: its copy fails, is
-// reported, and the others are copied; the program is not killed by SIGXFSZ.
+void TestSignals::fileSizeLimitIsAFailure_data()
+{
+    QTest::addColumn<bool>("settingsOverLimit");
+
+    QTest::newRow("a copied file over the limit") << false;
+    QTest::newRow("the settings file over the limit") << true;
+}
+
+// A file bigger than the limit the scheduler set on file sizes, a copied file or the settings
+// saved at the end: its write fails, is reported, and the rest is done; the program is not killed
+// by SIGXFSZ, and the settings file stays whole.
 void TestSignals::fileSizeLimitIsAFailure()
 {
+    QFETCH(bool, settingsOverLimit);
+    constexpr rlim_t Limit = 256 * 1024;
     m_app->setUnattendedRun(m_source, m_target, false);
     QVERIFY(WriteStampedFile(m_source + QStringLiteral("a.txt"), "a", Today()));
-    QVERIFY(
-        WriteStampedFile(m_source + QStringLiteral("gros.bin"), QByteArray(1 << 20, 'g'), Today()));
+    if (settingsOverLimit)
+        m_app->set(QStringLiteral("NOTES"), QStringLiteral("long"), QString(Limit, u'n'));
+    else
+        QVERIFY(WriteStampedFile(m_source + QStringLiteral("gros.bin"), QByteArray(1 << 20, 'g'),
+                                 Today()));
+    const QByteArray settings = ContentOf(m_app->settingsFile());
     m_app->childSetup = [] {
-        const rlimit limit{256 * 1024, 256 * 1024};
+        const rlimit limit{Limit, Limit};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
             ::_exit(99);
     };
@@ -367,17 +383,27 @@ void TestSignals::fileSizeLimitIsAFailure()
     QVERIFY2(process.waitForFinished(60000), "the program did not end by itself");
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 1);
-    const QStringList lines = ErrorLines(QString::fromLocal8Bit(process.readAllStandardError()));
+    const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
+    const QStringList lines = ErrorLines(errors);
+    QCOMPARE(ContentOf(m_target + QStringLiteral("a.txt")), QByteArray("a"));
+    QCOMPARE(QDir(m_target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("a.txt")});
+    QVERIFY2(lines.last().endsWith(QStringLiteral(" ; code 1")), qPrintable(errors));
+    if (settingsOverLimit) {
+        QVERIFY2(lines.last().startsWith(QStringLiteral("Bilan : 1 Créé, 0 Remplacé")),
+                 qPrintable(errors));
+        QVERIFY2(
+            errors.contains(QStringLiteral("Impossible d'écrire dans ") + m_app->settingsFile()),
+            qPrintable(errors));
+        QCOMPARE(ContentOf(m_app->settingsFile()), settings);
+        return;
+    }
     QCOMPARE(lines.size(), 2);
     QCOMPARE(lines.first(), QStringLiteral("Echec : %1gros.bin : %2")
                                 .arg(m_source, QString::fromLocal8Bit(strerror(EFBIG))));
     QVERIFY2(lines.last().startsWith(QStringLiteral("Bilan : 1 Créé, 0 Remplacé, 0 Conservé, 0 "
-                                                    "Ignoré, 1 Echec")) &&
-                 lines.last().endsWith(QStringLiteral(" ; code 1")),
+                                                    "Ignoré, 1 Echec")),
              qPrintable(lines.last()));
-    QCOMPARE(ContentOf(m_target + QStringLiteral("a.txt")), QByteArray("a"));
-    QCOMPARE(QDir(m_target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             QStringList{QStringLiteral("a.txt")});
 }
 
 // The window of an interactive start waits for the user: a request to end the program ends it as
