@@ -150,9 +150,11 @@ check "the changelog names this version" changelog_names_version
 manual_page_complete() {
     MANWIDTH=80 man --warnings -l "$root/share/man/man1/tarsel.1.gz" >"$tmp/man.txt" 2>"$tmp/man.err"
     if [ -s "$tmp/man.err" ]; then cat "$tmp/man.err"; return 1; fi
+    # Justified lines stretch the blanks between words: they count as one.
+    tr -s '[:space:]' ' ' <"$tmp/man.txt" >"$tmp/man.flat"
     for needed in 'EXIT STATUS' TARSEL_ZIP_PASSWORD chk_AutoRun chk_AutoClose chk_ZIP \
-        '.config/Tarsel' crontab 'systemctl --user'; do
-        grep -qF -- "$needed" "$tmp/man.txt" || { echo "  the manual page lacks $needed"; return 1; }
+        chk_SinceLast '.config/Tarsel' crontab 'systemctl --user'; do
+        grep -qF -- "$needed" "$tmp/man.flat" || { echo "  the manual page lacks $needed"; return 1; }
     done
 }
 check_with man "the manual page opens without warning and is complete" manual_page_complete
