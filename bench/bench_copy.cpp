@@ -21,9 +21,9 @@ class ListingSink : public ScanSink
 {
 public:
     void folderEntered(const QString &) override {}
-    void fileSelected(const QString &path, qint64, qint64, int, int) override
+    void fileSelected(const QString &path, qint64, qint64 utcMsecs, qint64, int, int) override
     {
-        rows.append(path, QString());
+        rows.append(path, QString(), utcMsecs);
     }
     void folderFound(const QString &) override {}
     bool folderFilesDone() override { return true; }

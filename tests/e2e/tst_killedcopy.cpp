@@ -46,19 +46,35 @@ QByteArray TracedText(pid_t tid, std::uint64_t address)
     return text;
 }
 
+// The whole path a traced call names: path read at address, relative to the folder open as
+// descriptor folder (or to the working folder).
+QByteArray TracedPath(pid_t tid, std::uint64_t folder, std::uint64_t address)
+{
+    const QByteArray path = TracedText(tid, address);
+    if (path.startsWith('/'))
+        return path;
+    const QString link = int(folder) == AT_FDCWD
+                             ? QStringLiteral("/proc/%1/cwd").arg(tid)
+                             : QStringLiteral("/proc/%1/fd/%2").arg(tid).arg(int(folder));
+    char resolved[4096];
+    const ssize_t length = ::readlink(link.toLatin1().constData(), resolved, sizeof resolved - 1);
+    return length < 0 ? QByteArray() : QByteArray(resolved, length) + '/' + path;
+}
+
 // The path a system call is about to name: linkat's new name at point Naming, the new name
 // of a rename at point Replacing.
 QByteArray NewPathAtEntry(pid_t tid, const __ptrace_syscall_info &info, KillPoint point)
 {
     const auto nr = info.entry.nr;
+    const auto &args = info.entry.args;
     if (point == KillPoint::Naming)
-        return nr == SYS_linkat ? TracedText(tid, info.entry.args[3]) : QByteArray();
+        return nr == SYS_linkat ? TracedPath(tid, args[2], args[3]) : QByteArray();
 #ifdef SYS_rename
     if (nr == SYS_rename)
-        return TracedText(tid, info.entry.args[1]);
+        return TracedPath(tid, std::uint64_t(std::int64_t(AT_FDCWD)), args[1]);
 #endif
     if (nr == SYS_renameat || nr == SYS_renameat2)
-        return TracedText(tid, info.entry.args[3]);
+        return TracedPath(tid, args[2], args[3]);
     return QByteArray();
 }
 
