@@ -195,16 +195,18 @@ const mode_t CreationMask = [] {
 // creation (createdMode), then the times, which must come after the last write. The content and
 // its time are the copy: a target that refuses permission bits (a FAT file system has none)
 // still gets the file, and one that refuses the time still gets the content; timeError receives
-// why it refused.
+// why it refused. Without timeError the times are left to the caller.
 int Fill(int in, int out, const struct stat &from, mode_t createdMode, const Progress &progress,
-         int &timeError)
+         int *timeError)
 {
     if (const int error = CopyData(in, out, from, progress))
         return error;
     if (const mode_t mode = from.st_mode & 0777; mode != createdMode)
         static_cast<void>(::fchmod(out, mode));
-    const timespec times[2] = {from.st_atim, from.st_mtim};
-    timeError = ::futimens(out, times) == 0 ? 0 : errno;
+    if (timeError) {
+        const timespec times[2] = {from.st_atim, from.st_mtim};
+        *timeError = ::futimens(out, times) == 0 ? 0 : errno;
+    }
     return 0;
 }
 
@@ -306,7 +308,7 @@ bool CopyUnnamed(int in, const std::string &source, const struct stat &from, int
     if (out.get() < 0)
         return errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL ? false : failed(errno);
     int timeError = 0;
-    if (const int error = Fill(in, out.get(), from, mode & ~CreationMask, progress, timeError))
+    if (const int error = Fill(in, out.get(), from, mode & ~CreationMask, progress, &timeError))
         return failed(error);
     if (!SourceUnchanged(source, from)) {
         result = CopyResult{CopyStatus::SourceChanged, 0};
@@ -649,12 +651,13 @@ CopyResult CopyFileReplacing(const SourceFile &source, const TargetFolder &folde
         CopyUnnamed(in, source.path(), from, at, target.c_str(), targetExists, progress, result))
         return result;
 #endif
+    // The times go to the file once it has its name: some file systems (a FAT one through
+    // FUSE) give a renamed file the time of its renaming.
     std::string temporary;
     FileDescriptor out(CreateTemporary(at, temporary));
     if (out.get() < 0)
         return failed(errno);
-    int timeError = 0;
-    int error = Fill(in, out.get(), from, 0600, progress, timeError);
+    int error = Fill(in, out.get(), from, 0600, progress, nullptr);
     if (const int closeError = out.close(); !error)
         error = closeError;
     CopyResult result;
@@ -666,7 +669,9 @@ CopyResult CopyFileReplacing(const SourceFile &source, const TargetFolder &folde
         result = failed(errno);
         result.nameRefused = true;
     } else {
-        result.timeError = timeError;
+        const timespec times[2] = {from.st_atim, from.st_mtim};
+        if (::utimensat(at, target.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
+            result.timeError = errno;
         return result;
     }
     ::unlinkat(at, temporary.c_str(), 0);
