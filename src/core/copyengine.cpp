@@ -547,24 +547,35 @@ CopySummary RunCopy(const SelectionRows &rows, const QString &sourceText, const 
             if (target.state != Prepared::Failed)
                 enterFolder(row, false);
         }
-        const QString name = path.mid(nameStart);
         const platform::NativeStringView nativeName = native.substr(nativeNameStart);
-        row.target = targetFolder + name;
-        row.pendingKey = traits.caseInsensitive ? row.target.toCaseFolded() : row.target;
+        // The target's text and its key in pendingTargets, made only when needed: a row kept
+        // needs neither.
+        const auto makeTarget = [&] {
+            if (row.target.isEmpty()) {
+                row.target = targetFolder + path.mid(nameStart);
+                row.pendingKey = traits.caseInsensitive ? row.target.toCaseFolded() : row.target;
+            }
+        };
         // A target that a row still under way writes is asked once that row is done.
-        if (pendingTargets.contains(row.pendingKey))
-            while (!pending.empty())
-                sayFirst();
-        const std::size_t targetHash = qHash(row.target);
+        if (!pendingTargets.isEmpty()) {
+            makeTarget();
+            if (pendingTargets.contains(row.pendingKey))
+                while (!pending.empty())
+                    sayFirst();
+        }
+        const bool inMadeFolder =
+            targetHandle && target.state == Prepared::Created && !traits.caseInsensitive;
+        if (inMadeFolder)
+            makeTarget();
         const bool knownMissing =
-            !targetHandle || (target.state == Prepared::Created && !traits.caseInsensitive &&
-                              !tried.contains(targetHash));
+            !targetHandle || (inMadeFolder && !tried.contains(qHash(row.target)));
         if (!knownMissing)
             row.existing = platform::QueryEntry(*targetHandle, nativeName);
         const bool found = row.existing.kind != platform::PathKind::Missing;
         // A link in place of the file is replaced by the copy, whatever its time.
         row.replacing = row.existing.kind == platform::PathKind::File;
-        const QString clash = target.names ? target.names->clashWith(name, found) : QString();
+        const QString clash =
+            target.names ? target.names->clashWith(path.mid(nameStart), found) : QString();
         // Both times are UTC here: the local offset would be added to both alike. A missing
         // target makes any source later.
         if (!force && clash.isEmpty() && row.replacing && !row.existing.isLink &&
@@ -572,8 +583,9 @@ CopySummary RunCopy(const SelectionRows &rows, const QString &sourceText, const 
             row.step = PendingRow::Step::Kept;
             return;
         }
+        makeTarget();
         if (knownMissing)
-            tried.insert(targetHash);
+            tried.insert(qHash(row.target));
         try {
             if (sink.isExcluded(path)) {
                 row.step = PendingRow::Step::Excluded;
@@ -606,7 +618,7 @@ CopySummary RunCopy(const SelectionRows &rows, const QString &sourceText, const 
             return;
         }
         if (target.names)
-            target.names->add(name);
+            target.names->add(path.mid(nameStart));
         row.folder = targetHandle;
         row.name = platform::NativeString(nativeName);
         // A staged file is linked (or cloned) here: that costs less than handing it to a worker,
