@@ -351,12 +351,15 @@ CopySummary RunCopy(const SelectionRows &rows, const QString &sourceText, const 
     // The target folders prepared so far: there already, made by this run (empty at first: a
     // target inside one that this run has not tried yet is known to be missing without asking),
     // or not made, with the system's reason. A folder that was there already loses the
-    // temporary files an interrupted copy left in it.
+    // temporary files an interrupted copy left in it once the run writes into it (that copy
+    // was writing there, so its file is written again): a run that keeps every file reads no
+    // target folder.
     enum class Prepared { Unknown, Ready, Created, Failed };
     struct Folder {
         Prepared state = Prepared::Unknown;
         int error = 0;
         bool link = false;
+        bool tidied = false;
         // On a target that ignores letter case: the names the folder holds.
         std::shared_ptr<TargetNames> names;
     };
@@ -379,20 +382,23 @@ CopySummary RunCopy(const SelectionRows &rows, const QString &sourceText, const 
             const bool first = known.state == Prepared::Unknown;
             if (first) {
                 known.state = entered.created ? Prepared::Created : Prepared::Ready;
-                if (traitsOf(*entered.folder).caseInsensitive)
+                known.tidied = entered.created;
+                if (traitsOf(*entered.folder).caseInsensitive) {
                     known.names = std::make_shared<TargetNames>();
-                if (!entered.created) {
-                    std::vector<platform::NativeString> names;
-                    platform::TidyTargetFolder(*entered.folder, known.names ? &names : nullptr);
-                    for (const platform::NativeString &name : names)
-                        known.names->add(PathFromNative(name));
+                    if (!entered.created) {
+                        std::vector<platform::NativeString> names;
+                        platform::TidyTargetFolder(*entered.folder, &names);
+                        for (const platform::NativeString &name : names)
+                            known.names->add(PathFromNative(name));
+                        known.tidied = true;
+                    }
                 }
             }
             return {first && entered.created ? Prepared::Created : Prepared::Ready, entered.folder};
         }
         if (entered.missing && !create)
             return {Prepared::Unknown, nullptr};
-        known = {Prepared::Failed, entered.error, entered.link, nullptr};
+        known = {Prepared::Failed, entered.error, entered.link, false, nullptr};
         const QString text = CopyTexts::FolderNotMade + DisplayPath(folder);
         if (messages)
             *messages << text;
@@ -619,6 +625,10 @@ CopySummary RunCopy(const SelectionRows &rows, const QString &sourceText, const 
         }
         if (target.names)
             target.names->add(path.mid(nameStart));
+        if (!target.tidied) {
+            platform::TidyTargetFolder(*targetHandle, nullptr);
+            target.tidied = folders[targetFolder].tidied = true;
+        }
         row.folder = targetHandle;
         row.name = platform::NativeString(nativeName);
         // A staged file is linked (or cloned) here: that costs less than handing it to a worker,
