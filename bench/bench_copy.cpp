@@ -2,8 +2,9 @@
 // command does, and prints the number of files and the seconds the copy took (the walk and the
 // process start-up excluded).
 //
-//   bench_copy SOURCE TARGET [WORKERS]     WORKERS: the threads that copy small files (default:
-//                                          the program's own number)
+//   bench_copy SOURCE TARGET [WORKERS [newer]]
+//       WORKERS: the threads that copy small files (default: the program's own number); newer:
+//       "keep newer" instead of always replacing
 
 #include "core/copyengine.h"
 #include "core/environment.h"
@@ -21,9 +22,9 @@ class ListingSink : public ScanSink
 {
 public:
     void folderEntered(const QString &) override {}
-    void fileSelected(const QString &path, qint64, qint64, int, int) override
+    void fileSelected(const QString &path, qint64, qint64 utcMsecs, qint64, int, int) override
     {
-        rows.append(path, QString());
+        rows.append(path, QString(), utcMsecs);
     }
     void folderFound(const QString &) override {}
     bool folderFilesDone() override { return true; }
@@ -56,10 +57,11 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 3 && args.size() != 4) {
-        std::fprintf(stderr, "usage: bench_copy SOURCE TARGET [WORKERS]\n");
+    if (args.size() < 3 || args.size() > 5) {
+        std::fprintf(stderr, "usage: bench_copy SOURCE TARGET [WORKERS [newer]]\n");
         return 2;
     }
+    const bool force = args.size() < 5 || args[4] != QStringLiteral("newer");
     const QString source = IncludeTrailingDelimiter(args[1]);
     const QString target = IncludeTrailingDelimiter(args[2]);
     const int workers = args.size() > 3 ? args[3].toInt() : CopyWorkerThreads();
@@ -79,7 +81,7 @@ int main(int argc, char *argv[])
     QElapsedTimer timer;
     timer.start();
     const CopySummary summary =
-        RunCopy(listing.rows, source, target, true, sink, CopyMode::Copy, workers);
+        RunCopy(listing.rows, source, target, force, sink, CopyMode::Copy, workers);
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
     std::printf("%lld %.6f %d\n", static_cast<long long>(listing.rows.size()), seconds,
                 summary.failed);

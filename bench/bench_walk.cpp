@@ -20,7 +20,7 @@ class CountingSink : public ScanSink
 {
 public:
     void folderEntered(const QString &) override {}
-    void fileSelected(const QString &, qint64, qint64, int, int) override { ++selected; }
+    void fileSelected(const QString &, qint64, qint64, qint64, int, int) override { ++selected; }
     void folderFound(const QString &) override {}
     bool folderFilesDone() override { return true; }
     void folderUnreadable(const QString &folder, const QString &reason) override

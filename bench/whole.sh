@@ -5,8 +5,8 @@
 #
 #   bench/whole.sh [BUILD_DIR]      BUILD_DIR holds bin/tarsel (default: build)
 #
-# SCENARIOS chooses among copy, archive and walk (default: all three); REPEATS the runs of each
-# (default 5, the best counts).
+# SCENARIOS chooses among copy, archive, walk and newer (default: all four); REPEATS the runs of
+# each (default 5, the best counts; newer prints the median too).
 #
 # Each timed run is set up twice: as it comes (the dirty pages of the previous run may still be
 # written out meanwhile), and after a disk flush (sync). As root the walk is also measured on a
@@ -20,7 +20,7 @@ EXE="${1:-build}/bin/tarsel"
 SEVEN_ZIP=$(command -v 7zz) || { echo "7zz is not installed" >&2; exit 2; }
 
 REPEATS=${REPEATS:-5}
-SCENARIOS=${SCENARIOS:-copy archive walk}
+SCENARIOS=${SCENARIOS:-copy archive walk newer}
 TODAY=$(date +%F)
 TOMORROW=$(date -d tomorrow +%F)
 OLD_DAY=2021-06-15
@@ -34,8 +34,9 @@ SETTINGS="$WORK/app/tarsel@$(id -un)-${COMPUTERNAME:-$(hostname)}.INI"
 # shellcheck source=bench/common.sh
 source "$(dirname "$0")/common.sh"
 
-# settings SOURCE TARGET ZIP: selects the files written today ("Date Exacte"), then copies or
-# archives them, and closes. The program rewrites the file when it closes: it is made anew.
+# settings SOURCE TARGET ZIP [FORCE]: selects the files written today ("Date Exacte"), then
+# copies (always replacing, unless FORCE is 0) or archives them, and closes. The program rewrites
+# the file when it closes: it is made anew.
 settings() {
     cat > "$SETTINGS" <<INI
 [DOSSIER]
@@ -45,7 +46,7 @@ CIBLE=$2/
 COMPARE=1
 chk_ZIP=$3
 chk_OPEN=0
-chk_FORCE=1
+chk_FORCE=${4:-1}
 chk_AutoRun=1
 chk_AutoClose=1
 SEVENZIP_EXE=$SEVEN_ZIP
@@ -136,6 +137,55 @@ walk_bench() {
     copied=$(find "$WORK/walk-target" -type f | wc -l)
     [ "$found" = "$copied" ] || { echo "find selects $found files, the program $copied" >&2; exit 1; }
     echo "(the walk's program run also copies the $copied selected files, which are empty)"
+}
+
+# --- Keep newer: 100 000 files in 1 000 folders into a target that already holds them ----------
+# cp -u and the program each find every file up to date and copy nothing. Wall and processor
+# times (user + system) of each run, in turns; the best and the median of each.
+newer_bench() {
+    NSRC="$WORK/newer"
+    echo "generating 100 000 files in 1 000 folders in $NSRC ..."
+    mkdir "$NSRC"
+    for d in $(seq -w 0 999); do
+        mkdir "$NSRC/d$d"
+        (cd "$NSRC/d$d" && seq -f 'fichier_%03g.txt' 0 99 | xargs touch)
+    done
+    cp -r --preserve=timestamps "$NSRC" "$WORK/newer-target"
+    settings "$NSRC" "$WORK/newer-target" 0 0
+    cp "$SETTINGS" "$WORK/newer.ini"
+    newer_tool() { cp -r -u --preserve=timestamps "$NSRC/." "$WORK/newer-target/"; }
+    newer_program() { cp "$WORK/newer.ini" "$SETTINGS"; program; }
+    # timed FILE COMMAND...: appends "wall cpu" of the command to FILE.
+    timed() {
+        local file=$1 TIMEFORMAT='%R %U %S'
+        shift
+        { time "$@" 2> /dev/null; } 2> "$WORK/time.txt"
+        awk '{ printf "%.3f %.3f\n", $1, $2 + $3 }' "$WORK/time.txt" >> "$file"
+    }
+    : > "$WORK/newer-tool.txt"
+    : > "$WORK/newer-program.txt"
+    newer_tool
+    for _ in $(seq "$REPEATS"); do
+        timed "$WORK/newer-tool.txt" newer_tool
+        timed "$WORK/newer-program.txt" newer_program
+    done
+    # best_median FILE COLUMN: the best and the median of a column.
+    best_median() {
+        sort -n -k"$2" "$1" |
+            awk -v c="$2" '{ v[NR] = $c } END { printf "%s %s\n", v[1], v[int((NR + 1) / 2)] }'
+    }
+    read -r tool_best tool_median < <(best_median "$WORK/newer-tool.txt" 1)
+    read -r program_best program_median < <(best_median "$WORK/newer-program.txt" 1)
+    read -r _ tool_cpu < <(best_median "$WORK/newer-tool.txt" 2)
+    read -r _ program_cpu < <(best_median "$WORK/newer-program.txt" 2)
+    printf 'newer    cp -u best %ss median %ss (cpu %ss)  tarsel best %ss median %ss (cpu %ss)\n' \
+        "$tool_best" "$tool_median" "$tool_cpu" "$program_best" "$program_median" "$program_cpu"
+    echo "NEWER RATIO $(ratio "$program_median" "$tool_median") median," \
+         "$(ratio "$program_best" "$tool_best") best, cpu $(ratio "$program_cpu" "$tool_cpu")" \
+         "(target <= 1.0, goal 0.7)"
+    [ -z "$(find "$WORK/newer-target" -type f -newer "$WORK/newer.ini")" ] ||
+        { echo "a run wrote into the full target" >&2; exit 1; }
+    rm -rf "$NSRC" "$WORK/newer-target"
 }
 
 for scenario in $SCENARIOS; do

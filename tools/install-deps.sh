@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs what Tarsel needs to build, run and test on Debian 12: the compiler, Qt 6 and 7-Zip,
 # then the tools the tests check with (clang, clang-format, shellcheck, lintian, appstreamcli,
-# man) and the Windows cross-build (mingw-w64, wine).
+# man; FAT32 and exFAT images made and mounted through their FUSE drivers) and the Windows
+# cross-build (mingw-w64, wine).
 set -e
 SUDO=
 [ "$(id -u)" -eq 0 ] || SUDO=sudo
@@ -11,4 +12,5 @@ $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y \
     dpkg-dev desktop-file-utils xvfb xauth imagemagick
 $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
     clang clang-format shellcheck lintian appstream man-db \
+    fuse fusefat exfat-fuse dosfstools exfatprogs \
     g++-mingw-w64-x86-64-posix wine wine64

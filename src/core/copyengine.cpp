@@ -34,39 +34,38 @@ qsizetype LastDelimiter(const QString &path)
 struct CopyOutcome {
     QString message; // the whole text of the error, empty when the copy was made
     QString reason;  // why, in the system's words where it has them
+    QString warning; // what the user should know of a copy that was made all the same
 };
 
-// Copies and tells why it could not. existing is what a query of the target has just found.
-CopyOutcome CopyFailure(const QString &source, const platform::SourceFile &opened,
-                        const QString &target, const platform::NativeString &nativeTarget,
-                        const platform::PathInfo &existing,
-                        const std::function<void(std::int64_t)> &progress)
+// What a copy of source to target came to.
+CopyOutcome Describe(const QString &source, const QString &target,
+                     const platform::CopyResult &result)
 {
-    const platform::CopyResult result =
-        platform::CopyFileReplacing(opened, nativeTarget, existing, progress);
     switch (result.status) {
     case platform::CopyStatus::Done:
-        return {};
+        if (result.timeError == 0)
+            return {};
+        return {{},
+                {},
+                CopyTexts::TimeNotKept.arg(DisplayPath(target), SystemErrorText(result.timeError))};
     case platform::CopyStatus::SameFile:
-        return {QStringLiteral("Copie refusée : \"%1\" et \"%2\" sont le même fichier")
-                    .arg(DisplayPath(source), DisplayPath(target)),
-                QStringLiteral("même fichier que la cible \"%1\"").arg(DisplayPath(target))};
+        return {CopyTexts::SameFileRefused.arg(DisplayPath(source), DisplayPath(target)),
+                CopyTexts::SameFileReason.arg(DisplayPath(target)),
+                {}};
     case platform::CopyStatus::NotRegularFile:
-        return {QStringLiteral("Copie refusée : \"%1\" n'est pas un fichier ordinaire")
-                    .arg(DisplayPath(source)),
-                QStringLiteral("pas un fichier ordinaire")};
+        return {
+            CopyTexts::NotRegularRefused.arg(DisplayPath(source)), CopyTexts::NotRegularReason, {}};
     case platform::CopyStatus::SourceChanged:
-        return {QStringLiteral("Copie abandonnée : \"%1\" a changé pendant sa copie, \"%2\" est "
-                               "resté tel qu'il était")
-                    .arg(DisplayPath(source), DisplayPath(target)),
-                QStringLiteral("a changé pendant sa copie")};
+        return {CopyTexts::ChangedAbandoned.arg(DisplayPath(source), DisplayPath(target)),
+                CopyTexts::ChangedReason,
+                {}};
     case platform::CopyStatus::Failed:
         break;
     }
-    const QString reason = SystemErrorText(result.error);
-    return {QStringLiteral("Echec de la copie de \"%1\" vers \"%2\" : %3")
-                .arg(DisplayPath(source), DisplayPath(target), reason),
-            reason};
+    const QString system = SystemErrorText(result.error);
+    return {CopyTexts::CopyFailed.arg(DisplayPath(source), DisplayPath(target), system),
+            result.nameRefused ? CopyTexts::TargetRefused.arg(DisplayPath(target), system) : system,
+            {}};
 }
 
 // Where the name begins in a path as the system spells it.
@@ -98,18 +97,20 @@ constexpr std::size_t RowsAhead = 64;
 
 // One row of the second pass, from its decision to its words.
 struct PendingRow {
-    enum class Step { NotAFile, Kept, SinkFailed, Excluded, FolderFailed, Copy };
+    enum class Step { NotAFile, Kept, SinkFailed, Excluded, Failed, Copy };
 
     int row = 0;
     Step step = Step::Copy;
     bool replacing = false;
     QString path;
     QString target;
+    QString pendingKey;   // the target as pendingTargets holds it
     QString reason;       // why the row failed before any copy
     QString sinkError;    // what the sink threw while the row was decided
-    QStringList messages; // said after the row's word: its folder could not be made
+    QStringList messages; // said in the row's turn: its folder could not be made
     std::unique_ptr<platform::SourceFile> source;
-    platform::NativeString nativeTarget;
+    std::shared_ptr<const platform::TargetFolder> folder;
+    platform::NativeString name;
     platform::PathInfo existing;
     bool onWorker = false;
     bool shared = false; // staged without a copy: linked or cloned by the deciding thread
@@ -122,9 +123,74 @@ struct PendingRow {
 
 void CopyRow(PendingRow &row, const std::function<void(std::int64_t)> &progress)
 {
-    row.outcome =
-        CopyFailure(row.path, *row.source, row.target, row.nativeTarget, row.existing, progress);
+    row.outcome = Describe(
+        row.path, row.target,
+        platform::CopyFileReplacing(*row.source, *row.folder, row.name, row.existing, progress));
 }
+
+// The open folders from the target's own folder down to the one in use. Rows come folder after
+// folder in walk order, so moving to the next row's folder mostly opens one folder or two; the
+// folders that rows still being copied write to stay open with those rows.
+class TargetFolders
+{
+public:
+    struct Entered {
+        std::shared_ptr<const platform::TargetFolder> folder; // null when not entered
+        int error = 0;
+        bool missing = false; // not there, and not to be made
+        bool link = false;    // a link stands where a folder should be
+        bool created = false; // this call made the folder
+    };
+
+    explicit TargetFolders(platform::NativeString root) : m_root(std::move(root)) {}
+
+    // relative: the folder below the target's own folder, each name followed by the delimiter
+    // (empty: the target's own folder). Made, with its missing parents, when create is set.
+    Entered enter(platform::NativeStringView relative, bool create)
+    {
+        bool created = false;
+        if (m_open.empty()) {
+            auto root = std::make_shared<platform::TargetFolder>(m_root, create);
+            if (root->error() != 0)
+                return failure(*root);
+            created = root->created();
+            m_open.emplace_back(platform::NativeString(), std::move(root));
+        }
+        std::size_t depth = 1;
+        for (std::size_t start = 0; start < relative.size();) {
+            std::size_t end = relative.find(platform::Delimiter, start);
+            if (end == platform::NativeStringView::npos)
+                end = relative.size();
+            const platform::NativeStringView name = relative.substr(start, end - start);
+            start = end + 1;
+            if (name.empty())
+                continue;
+            if (depth < m_open.size() && m_open[depth].first == name) {
+                created = false;
+                ++depth;
+                continue;
+            }
+            m_open.resize(depth);
+            auto folder =
+                std::make_shared<platform::TargetFolder>(*m_open[depth - 1].second, name, create);
+            if (folder->error() != 0)
+                return failure(*folder);
+            created = folder->created();
+            m_open.emplace_back(platform::NativeString(name), std::move(folder));
+            ++depth;
+        }
+        return {m_open[depth - 1].second, 0, false, false, created};
+    }
+
+private:
+    static Entered failure(const platform::TargetFolder &folder)
+    {
+        return {nullptr, folder.error(), folder.missing(), folder.isLink(), false};
+    }
+
+    const platform::NativeString m_root;
+    std::vector<std::pair<platform::NativeString, std::shared_ptr<platform::TargetFolder>>> m_open;
+};
 
 // Threads that copy small files while the calling thread decides the next rows and gives the
 // words of the finished ones. They only copy: the sink is never called from them.
@@ -241,9 +307,22 @@ qint64 FileLastWriteTime(const QString &path)
     return info.kind == platform::PathKind::Missing ? 0 : UtcToLocalMsecs(info.lastWriteUtcMsecs);
 }
 
-bool IsLater(qint64 source, qint64 target)
+bool IsLater(qint64 source, qint64 target, qint64 stepMsecs)
 {
-    return source > target;
+    return source - target >= std::max<qint64>(stepMsecs, 1);
+}
+
+void TargetNames::add(const QString &name)
+{
+    m_names.insert(name);
+    m_folded.insert(name.toCaseFolded(), name);
+}
+
+QString TargetNames::clashWith(const QString &name, bool found) const
+{
+    if (!found || m_names.contains(name))
+        return {};
+    return m_folded.value(name.toCaseFolded(), name);
 }
 
 bool SameFolder(const QString &a, const QString &b)
@@ -253,10 +332,9 @@ bool SameFolder(const QString &a, const QString &b)
 
 void CopyFileReplacing(const QString &source, const QString &target)
 {
-    const platform::NativeString nativeTarget = PathToNative(target);
-    const platform::PathInfo existing = platform::QueryPath(nativeTarget);
-    const platform::SourceFile opened(PathToNative(source));
-    const CopyOutcome failure = CopyFailure(source, opened, target, nativeTarget, existing, {});
+    const CopyOutcome failure =
+        Describe(source, target,
+                 platform::CopyFileReplacing(PathToNative(source), PathToNative(target), true, {}));
     if (!failure.message.isEmpty())
         throw TarselError(failure.message);
 }
@@ -271,41 +349,74 @@ CopySummary RunCopy(const SelectionRows &rows, const QString &sourceText, const 
 {
     const int sourceLength = int(sourceText.size());
     const int rowCount = rows.size();
+    TargetFolders tree(PathToNative(targetText));
+
+    // What the file systems of the target keep, asked once per volume.
+    QHash<std::uint64_t, platform::TargetTraits> traitsByVolume;
+    const auto traitsOf = [&](const platform::TargetFolder &folder) {
+        auto found = traitsByVolume.constFind(folder.volume());
+        if (found == traitsByVolume.cend())
+            found = traitsByVolume.insert(folder.volume(), platform::ProbeTarget(folder));
+        return *found;
+    };
 
     // The target folders prepared so far: there already, made by this run (empty at first: a
     // target inside one that this run has not tried yet is known to be missing without asking),
     // or not made, with the system's reason. A folder that was there already loses the
-    // temporary files an interrupted copy left in it.
+    // temporary files an interrupted copy left in it once the run writes into it (that copy
+    // was writing there, so its file is written again): a run that keeps every file reads no
+    // target folder.
     enum class Prepared { Unknown, Ready, Created, Failed };
     struct Folder {
         Prepared state = Prepared::Unknown;
         int error = 0;
+        bool link = false;
+        bool tidied = false;
+        // On a target that ignores letter case: the names the folder holds.
+        std::shared_ptr<TargetNames> names;
     };
     QHash<QString, Folder> folders;
-    // Returns Created only when this call made the folder, Ready for one made before. messages
-    // receives the failure to make the folder, to be said in its row's turn; without it the
-    // sink hears it at once.
-    const auto prepareFolder = [&](const QString &folder, QStringList *messages) {
-        if (const auto found = folders.constFind(folder); found != folders.cend())
-            return found->state == Prepared::Failed ? Prepared::Failed : Prepared::Ready;
-        const platform::NativeString nativeFolder = PathToNative(folder);
-        if (platform::QueryPath(nativeFolder).kind == platform::PathKind::Folder) {
-            platform::RemoveCopyTemporaries(nativeFolder);
-            folders.insert(folder, {Prepared::Ready});
-            return Prepared::Ready;
+    // Enters the folder (relative: below the target's own folder), made when create is set.
+    // Created only when this call made the folder, Ready for one there or made before, Unknown
+    // when it is missing and not to be made. messages receives the failure to make the folder,
+    // to be said in its row's turn; without it the sink hears it at once.
+    struct Prepare {
+        Prepared state;
+        std::shared_ptr<const platform::TargetFolder> folder;
+    };
+    const auto prepareFolder = [&](const QString &folder, platform::NativeStringView relative,
+                                   bool create, QStringList *messages) -> Prepare {
+        Folder &known = folders[folder];
+        if (known.state == Prepared::Failed)
+            return {Prepared::Failed, nullptr};
+        const TargetFolders::Entered entered = tree.enter(relative, create);
+        if (entered.folder) {
+            const bool first = known.state == Prepared::Unknown;
+            if (first) {
+                known.state = entered.created ? Prepared::Created : Prepared::Ready;
+                known.tidied = entered.created;
+                if (traitsOf(*entered.folder).caseInsensitive) {
+                    known.names = std::make_shared<TargetNames>();
+                    if (!entered.created) {
+                        std::vector<platform::NativeString> names;
+                        platform::TidyTargetFolder(*entered.folder, &names);
+                        for (const platform::NativeString &name : names)
+                            known.names->add(PathFromNative(name));
+                        known.tidied = true;
+                    }
+                }
+            }
+            return {first && entered.created ? Prepared::Created : Prepared::Ready, entered.folder};
         }
-        const int error = platform::CreateFolders(nativeFolder);
-        if (error == 0) {
-            folders.insert(folder, {Prepared::Created});
-            return Prepared::Created;
-        }
-        folders.insert(folder, {Prepared::Failed, error});
-        const QString text = QStringLiteral("Echec: Création de dossier\r") + DisplayPath(folder);
+        if (entered.missing && !create)
+            return {Prepared::Unknown, nullptr};
+        known = {Prepared::Failed, entered.error, entered.link, false, nullptr};
+        const QString text = CopyTexts::FolderNotMade + DisplayPath(folder);
         if (messages)
             *messages << text;
         else
             sink.message(text);
-        return Prepared::Failed;
+        return {Prepared::Failed, nullptr};
     };
 
     // First pass: the target folders, except those of hidden files. A row in the folder of the
@@ -324,27 +435,36 @@ CopySummary RunCopy(const SelectionRows &rows, const QString &sourceText, const 
         lastFolder = folder;
         if (sink.stopRequested())
             return {};
-        if (prepareFolder(TargetFolderFor(PathFromNative(folder), sourceLength, targetText),
-                          nullptr) == Prepared::Created)
+        const QString relative = PathFromNative(folder).mid(sourceLength);
+        const QString targetFolder = targetText + relative;
+        if (const auto known = folders.constFind(targetFolder);
+            known != folders.cend() && known->state != Prepared::Unknown)
+            continue;
+        if (prepareFolder(targetFolder, PathToNative(relative), true, nullptr).state ==
+            Prepared::Created)
             sink.setRowWord(row, CopyWords::Created, true);
     }
 
-    // Second pass: the files. Each row is decided in row order: its source opened and asked
-    // once, its target asked once unless it is known to be missing, its folder made when the
-    // first pass did not (a hidden file alone in its folder). Small files are then copied by
+    // Second pass: the files. Each row is decided in row order: kept or not from the time the
+    // walk read and its target asked once, relative to its open folder, unless it is known to
+    // be missing; only a source to be copied is opened, and asked once. Its folder is made when
+    // the first pass did not (a hidden file alone in its folder). Small files are then copied by
     // the workers while the next rows are decided; every word, failure and message reaches the
     // sink from this thread, strictly in row order, once the row's copy is done.
     CopySummary summary;
     // The hashes of the targets already decided in folders this run made: a target whose hash
     // is there (the same target twice, or another with the same hash) is asked again.
     QSet<std::size_t> tried;
+    // The targets that rows under way write; case-folded where the target ignores letter case.
     QSet<QString> pendingTargets;
     // The folders of the row decided last, which the next rows share as a rule, and what is
-    // known of its target folder.
+    // known of its target folder: open, or null when it is missing or could not be made.
     QString targetFolder;
-    Folder target;
+    platform::NativeString relativeFolder;
     platform::NativeString nativeSourceFolder;
-    platform::NativeString nativeTargetFolder;
+    Folder target;
+    std::shared_ptr<const platform::TargetFolder> targetHandle;
+    platform::TargetTraits traits;
     std::deque<std::unique_ptr<PendingRow>> pending;
     // Declared after the rows it copies: its threads end before the rows go.
     CopyWorkers copyWorkers(workers);
@@ -365,6 +485,8 @@ CopySummary RunCopy(const SelectionRows &rows, const QString &sourceText, const 
             // Gone, or no longer a file, since the walk selected it.
             ++summary.failed;
             sink.setRowWord(index, CopyWords::Failed, false);
+            for (const QString &text : std::as_const(row.messages))
+                sink.message(text);
             sink.fileFailed(index, row.path, row.reason);
             return;
         }
@@ -389,8 +511,11 @@ CopySummary RunCopy(const SelectionRows &rows, const QString &sourceText, const 
                     CopyRow(row, progress);
                 else if (row.bytes > 0)
                     sink.bytesCopied(row.bytes);
-                if (row.outcome.message.isEmpty())
+                if (row.outcome.message.isEmpty()) {
+                    if (!row.outcome.warning.isEmpty())
+                        sink.warning(row.outcome.warning);
                     return;
+                }
                 row.reason = row.outcome.reason;
             }
             ++summary.failed;
@@ -408,8 +533,16 @@ CopySummary RunCopy(const SelectionRows &rows, const QString &sourceText, const 
                 copyWorkers.dropWaiting();
             copyWorkers.waitFor(*row);
         }
-        pendingTargets.remove(row->target);
+        pendingTargets.remove(row->pendingKey);
         say(*row);
+    };
+    // The row's folder, entered (or made, with create) when it is not open yet.
+    const auto enterFolder = [&](PendingRow &row, bool create) {
+        const Prepare entered = prepareFolder(targetFolder, relativeFolder, create, &row.messages);
+        target = folders.value(targetFolder);
+        targetHandle = entered.folder;
+        if (targetHandle)
+            traits = traitsOf(*targetHandle);
     };
 
     const auto decide = [&](PendingRow &row) {
@@ -417,80 +550,118 @@ CopySummary RunCopy(const SelectionRows &rows, const QString &sourceText, const 
         const std::size_t nativeNameStart = NativeNameStart(native);
         row.path = rows.path(row.row);
         const QString &path = row.path;
+        qint64 sourceTime = rows.lastWriteUtcMsecs(row.row);
+        if (sourceTime == SelectionRows::UnknownTime) {
+            const platform::PathInfo source = platform::QueryPath(platform::NativeString(native));
+            if (source.kind != platform::PathKind::File) {
+                row.step = PendingRow::Step::NotAFile;
+                row.reason = source.kind == platform::PathKind::Missing
+                                 ? SystemErrorText(source.error)
+                                 : CopyTexts::NoLongerAFile;
+                return;
+            }
+            sourceTime = source.lastWriteUtcMsecs;
+        }
         const qsizetype nameStart = LastDelimiter(path) + 1;
         if (native.substr(0, nativeNameStart) != nativeSourceFolder) {
             nativeSourceFolder = native.substr(0, nativeNameStart);
-            targetFolder = TargetFolderFor(path, sourceLength, targetText);
-            nativeTargetFolder = PathToNative(targetFolder);
+            const QString relative = FolderPart(path).mid(sourceLength);
+            targetFolder = targetText + relative;
+            relativeFolder = PathToNative(relative);
+            targetHandle.reset();
+            traits = {};
             target = folders.value(targetFolder);
+            if (target.state != Prepared::Failed)
+                enterFolder(row, false);
         }
-        const QString name = path.mid(nameStart);
         const platform::NativeStringView nativeName = native.substr(nativeNameStart);
-        row.source = std::make_unique<platform::SourceFile>(platform::NativeString(native));
-        const platform::PathInfo &source = row.source->info();
-        if (source.kind != platform::PathKind::File) {
-            row.step = PendingRow::Step::NotAFile;
-            row.reason = source.kind == platform::PathKind::Missing
-                             ? SystemErrorText(source.error)
-                             : QStringLiteral("n'est plus un fichier");
-            row.source.reset();
-            return;
-        }
-        row.target = targetFolder + name;
+        // The target's text and its key in pendingTargets, made only when needed: a row kept
+        // needs neither.
+        const auto makeTarget = [&] {
+            if (row.target.isEmpty()) {
+                row.target = targetFolder + path.mid(nameStart);
+                row.pendingKey = traits.caseInsensitive ? row.target.toCaseFolded() : row.target;
+            }
+        };
         // A target that a row still under way writes is asked once that row is done.
-        if (pendingTargets.contains(row.target))
-            while (!pending.empty())
-                sayFirst();
-        const std::size_t targetHash = qHash(row.target);
+        if (!pendingTargets.isEmpty()) {
+            makeTarget();
+            if (pendingTargets.contains(row.pendingKey))
+                while (!pending.empty())
+                    sayFirst();
+        }
+        const bool inMadeFolder =
+            targetHandle && target.state == Prepared::Created && !traits.caseInsensitive;
+        if (inMadeFolder)
+            makeTarget();
         const bool knownMissing =
-            (target.state == Prepared::Created && !tried.contains(targetHash)) ||
-            target.state == Prepared::Failed;
-        row.nativeTarget = nativeTargetFolder;
-        row.nativeTarget.append(nativeName);
+            !targetHandle || (inMadeFolder && !tried.contains(qHash(row.target)));
         if (!knownMissing)
-            row.existing = platform::QueryPath(row.nativeTarget);
+            row.existing = platform::QueryEntry(*targetHandle, nativeName);
+        const bool found = row.existing.kind != platform::PathKind::Missing;
+        // A link in place of the file is replaced by the copy, whatever its time.
         row.replacing = row.existing.kind == platform::PathKind::File;
+        const QString clash =
+            target.names ? target.names->clashWith(path.mid(nameStart), found) : QString();
         // Both times are UTC here: the local offset would be added to both alike. A missing
         // target makes any source later.
-        if (!force && row.replacing &&
-            !IsLater(source.lastWriteUtcMsecs, row.existing.lastWriteUtcMsecs)) {
+        if (!force && clash.isEmpty() && row.replacing && !row.existing.isLink &&
+            !IsLater(sourceTime, row.existing.lastWriteUtcMsecs, traits.timeStepMsecs)) {
             row.step = PendingRow::Step::Kept;
-            row.source.reset();
             return;
         }
+        makeTarget();
         if (knownMissing)
-            tried.insert(targetHash);
+            tried.insert(qHash(row.target));
         try {
             if (sink.isExcluded(path)) {
                 row.step = PendingRow::Step::Excluded;
+            } else if (!clash.isEmpty()) {
+                row.step = PendingRow::Step::Failed;
+                row.replacing = false;
+                row.reason = CopyTexts::NameClash.arg(DisplayPath(clash));
             } else {
-                if (target.state == Prepared::Unknown) {
-                    prepareFolder(targetFolder, &row.messages);
-                    target = folders.value(targetFolder);
-                }
+                if (!targetHandle && target.state != Prepared::Failed)
+                    enterFolder(row, true);
                 if (target.state == Prepared::Failed) {
-                    row.step = PendingRow::Step::FolderFailed;
-                    row.reason = SystemErrorText(target.error);
+                    row.step = PendingRow::Step::Failed;
+                    row.reason =
+                        target.link ? CopyTexts::LinkInTarget : SystemErrorText(target.error);
                 }
             }
         } catch (const std::exception &e) {
             row.step = PendingRow::Step::SinkFailed;
             row.sinkError = errorMessage(e);
         }
-        if (row.step != PendingRow::Step::Copy) {
+        if (row.step != PendingRow::Step::Copy)
+            return;
+        row.source = std::make_unique<platform::SourceFile>(platform::NativeString(native));
+        const platform::PathInfo &source = row.source->info();
+        if (source.kind != platform::PathKind::File) {
+            row.step = PendingRow::Step::NotAFile;
+            row.reason = source.kind == platform::PathKind::Missing ? SystemErrorText(source.error)
+                                                                    : CopyTexts::NoLongerAFile;
             row.source.reset();
             return;
         }
+        if (target.names)
+            target.names->add(path.mid(nameStart));
+        if (!target.tidied) {
+            platform::TidyTargetFolder(*targetHandle, nullptr);
+            target.tidied = folders[targetFolder].tidied = true;
+        }
+        row.folder = targetHandle;
+        row.name = platform::NativeString(nativeName);
         // A staged file is linked (or cloned) here: that costs less than handing it to a worker,
         // which then only copies what could not be shared.
-        if (mode == CopyMode::Stage && row.existing.kind == platform::PathKind::Missing &&
-            platform::ShareFile(*row.source, row.nativeTarget) != platform::Shared::No) {
+        if (mode == CopyMode::Stage && !found &&
+            platform::ShareFile(*row.source, *row.folder, row.name) != platform::Shared::No) {
             row.shared = true;
             row.bytes = source.size;
             row.source.reset();
             return;
         }
-        pendingTargets.insert(row.target);
+        pendingTargets.insert(row.pendingKey);
         if (workers > 0 && source.size <= SmallFileBytes)
             copyWorkers.submit(row);
     };

@@ -2,6 +2,8 @@
 
 #include "core/selectionrows.h"
 
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -15,6 +17,35 @@ inline const QString Ignored = QStringLiteral("Ignoré");
 inline const QString Failed = QStringLiteral("Echec");
 } // namespace CopyWords
 
+// What the copy says of a file or a folder it could not copy or make, and of a time it could not
+// keep. The reasons follow the row's path on its failure line.
+namespace CopyTexts
+{
+// Followed by the folder.
+inline const QString FolderNotMade = QStringLiteral("Echec: Création de dossier\r");
+inline const QString SameFileRefused =
+    QStringLiteral("Copie refusée : \"%1\" et \"%2\" sont le même fichier");
+inline const QString SameFileReason = QStringLiteral("même fichier que la cible \"%1\"");
+inline const QString NotRegularRefused =
+    QStringLiteral("Copie refusée : \"%1\" n'est pas un fichier ordinaire");
+inline const QString NotRegularReason = QStringLiteral("pas un fichier ordinaire");
+inline const QString NoLongerAFile = QStringLiteral("n'est plus un fichier");
+inline const QString ChangedAbandoned = QStringLiteral(
+    "Copie abandonnée : \"%1\" a changé pendant sa copie, \"%2\" est resté tel qu'il était");
+inline const QString ChangedReason = QStringLiteral("a changé pendant sa copie");
+inline const QString CopyFailed = QStringLiteral("Echec de la copie de \"%1\" vers \"%2\" : %3");
+// The target refused the name: the target path and the system's reason.
+inline const QString TargetRefused = QStringLiteral("cible \"%1\" : %2");
+// A link stands where a folder of the target should be: it is never followed.
+inline const QString LinkInTarget = QStringLiteral("lien symbolique dans la cible");
+// The name the target already holds that it takes for the row's one.
+inline const QString NameClash =
+    QStringLiteral("la cible, qui ne distingue pas majuscules et minuscules, a déjà \"%1\"");
+// The target and the system's reason.
+inline const QString TimeNotKept =
+    QStringLiteral("Attention : la date de modification de \"%1\" n'a pas pu être conservée : %2");
+} // namespace CopyTexts
+
 // Up to and including the last delimiter.
 QString FolderPart(const QString &path);
 // After the last delimiter.
@@ -24,13 +55,32 @@ QString NamePart(const QString &path);
 QString TargetFolderFor(const QString &path, int sourceLength, const QString &targetText);
 // Last-write time in local milliseconds, links followed; 0 when the path names nothing.
 qint64 FileLastWriteTime(const QString &path);
-// Strictly later, to the millisecond.
-bool IsLater(qint64 source, qint64 target);
+// Later by the target's time step at least: times closer than what the target's file system can
+// tell apart (2 s on FAT) count as equal. With a step of 1, strictly later to the millisecond.
+bool IsLater(qint64 source, qint64 target, qint64 stepMsecs = 1);
+
+// The names a folder of a target that takes names differing only in letter case for one holds,
+// as it spells them.
+class TargetNames
+{
+public:
+    void add(const QString &name);
+    // The name held under another spelling that a file named name would land on. found: the
+    // target has an entry under name, which it alone can tell (its rules of letter case may not
+    // be the program's). Empty when it has none, or when the folder holds name as it is spelled;
+    // otherwise the spelling the folder holds that differs from name in letter case only, or
+    // name itself when the program's rules find none.
+    QString clashWith(const QString &name, bool found) const;
+
+private:
+    QSet<QString> m_names;
+    QHash<QString, QString> m_folded; // a case-folded name, and a spelling the folder holds
+};
 // The two folder texts are equal, or they name the same existing folder.
 bool SameFolder(const QString &a, const QString &b);
-// Copies source over target, keeping its last-write time and permission bits. The target keeps
-// its old content until the new one is complete. Throws TarselError on failure, and when source
-// and target are one and the same file.
+// Copies source over target with its last-write time, and its permission bits where the target
+// takes them. The target keeps its old content until the new one is complete. Throws TarselError
+// on failure, and when source and target are one and the same file.
 void CopyFileReplacing(const QString &source, const QString &target);
 
 // Receives the copy's progress and words.
@@ -45,6 +95,9 @@ public:
     virtual void message(const QString &text) = 0;
     virtual bool isExcluded(const QString &path) = 0;
     virtual void bytesCopied(qint64) {}
+    // Something the user should know of a row that was copied all the same (its time could not
+    // be kept): one line, said after the row's word.
+    virtual void warning(const QString &) {}
     // A row that ended "Echec": its source path and why, in the system's words where it has
     // them. Called after the row's word.
     virtual void fileFailed(int row, const QString &path, const QString &reason) = 0;
@@ -70,6 +123,12 @@ int CopyWorkerThreads();
 // the files, each row getting its word. sourceText and targetText end with the delimiter. A
 // failed copy, and a source that is gone or no longer a file when its turn comes, read "Echec"
 // and count in failed; errors from the sink reach the caller.
+//
+// The target's folders are entered without following links, so nothing is written outside its
+// tree: a link where a folder should be fails that folder's files. Without force a row is kept
+// when its source, at the time the walk read, is not later than the file in the target by the
+// step of the target's times. On a target that takes names differing only in letter case for
+// one, a file whose name lands on another one held there fails.
 //
 // workers threads copy the small files, a few at a time, while the next rows are decided (none:
 // each file is copied in its turn). The sink is called from the calling thread only, and each

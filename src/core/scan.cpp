@@ -219,8 +219,8 @@ private:
                 folderReported = true;
                 m_sink.folderFound(QString(folder).remove(m_context.sourceText));
             }
-            m_sink.fileSelected(folder + PathFromNative(name), localMsecs, entry.size, m_selected,
-                                position);
+            m_sink.fileSelected(folder + PathFromNative(name), localMsecs, entry.lastWriteUtcMsecs,
+                                entry.size, m_selected, position);
         }
     }
 

@@ -20,10 +20,12 @@ class ScanSink
 public:
     virtual ~ScanSink() = default;
     virtual void folderEntered(const QString &folder) = 0;
-    // selectedCount counts the files selected so far, this one included; listingPosition is the
-    // entry's position among the entries of its folder's listing that match the mask.
-    virtual void fileSelected(const QString &fullPath, qint64 fileLocalMsecs, qint64 size,
-                              int selectedCount, int listingPosition) = 0;
+    // fileUtcMsecs is the last-write time as the listing read it, fileLocalMsecs the same in
+    // local time; selectedCount counts the files selected so far, this one included;
+    // listingPosition is the entry's position among the entries of its folder's listing that
+    // match the mask.
+    virtual void fileSelected(const QString &fullPath, qint64 fileLocalMsecs, qint64 fileUtcMsecs,
+                              qint64 size, int selectedCount, int listingPosition) = 0;
     // The folder of the file about to be selected holds its first selected file: its path
     // relative to the source, called before that file's fileSelected.
     virtual void folderFound(const QString &relativeFolder) = 0;

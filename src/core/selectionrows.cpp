@@ -29,11 +29,11 @@ void SelectionRows::clear()
     m_textBefore = 0;
 }
 
-void SelectionRows::append(const QString &path, const QString &text)
+void SelectionRows::append(const QString &path, const QString &text, qint64 lastWriteUtcMsecs)
 {
     const platform::NativeString native = PathToNative(path);
     const quint32 number = textNumber(text);
-    m_rows.push_back({store(native), quint32(native.size()), number, number});
+    m_rows.push_back({store(native), lastWriteUtcMsecs, quint32(native.size()), number, number});
 }
 
 const platform::NativeChar *SelectionRows::store(const platform::NativeString &path)

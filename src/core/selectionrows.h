@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -14,10 +15,10 @@
 // and ListBox2 (its date text, then its result word), and the grid's value of the row, which the
 // copy's first pass may mark apart from the list.
 //
-// A row keeps its path once, as the system spells it, in blocks shared by many rows, and its two
-// texts as numbers in a table of the distinct texts: a row costs its path's bytes and about
-// twenty bytes more. Rows never move once added, so a million rows never need twice their
-// memory.
+// A row keeps its path once, as the system spells it, in blocks shared by many rows, the file's
+// last-write time as the walk read it, and its two texts as numbers in a table of the distinct
+// texts: a row costs its path's bytes and about thirty bytes more. Rows never move once added, so a
+// million rows never need twice their memory.
 //
 // Paths may be read from another thread while the interface thread changes the rows' texts; rows
 // are neither added nor cleared meanwhile.
@@ -29,14 +30,19 @@ public:
     SelectionRows(SelectionRows &&) = default;
     SelectionRows &operator=(SelectionRows &&) = default;
 
+    // A row whose file's last-write time was not read.
+    static constexpr qint64 UnknownTime = std::numeric_limits<qint64>::min();
+
     int size() const { return int(m_rows.size()); }
     bool isEmpty() const { return m_rows.empty(); }
     void clear();
     // The list text and the grid text both start as text.
-    void append(const QString &path, const QString &text);
+    void append(const QString &path, const QString &text, qint64 lastWriteUtcMsecs = UnknownTime);
 
     QString path(int row) const;
     platform::NativeStringView nativePath(int row) const;
+    // The file's last-write time when the walk read it (UTC milliseconds), or UnknownTime.
+    qint64 lastWriteUtcMsecs(int row) const { return m_rows[std::size_t(row)].lastWrite; }
     // ListBox2's line.
     QString text(int row) const;
     void setText(int row, const QString &text);
@@ -46,6 +52,7 @@ public:
 private:
     struct Row {
         const platform::NativeChar *path;
+        qint64 lastWrite;
         quint32 length;
         quint32 text;
         quint32 gridText;

@@ -2,6 +2,7 @@
 
 #include "core/error.h"
 #include "core/nativepath.h"
+#include "gui/console.h"
 #include "gui/mainwindow.h"
 #include "gui/mainwindow_texts.h"
 #include "gui/messagebox.h"
@@ -48,6 +49,13 @@ bool WorkerCopySink::isExcluded(const QString &path)
 void WorkerCopySink::fileFailed(int, const QString &path, const QString &reason)
 {
     Unattended::reportFailure(path, reason);
+}
+
+void WorkerCopySink::warning(const QString &text)
+{
+    TForm1 *form = &m_form;
+    QMetaObject::invokeMethod(
+        form, [form, text] { form->Memo1->appendLine(text); }, Qt::QueuedConnection);
 }
 
 void WorkerCopySink::bytesCopied(qint64 bytes)

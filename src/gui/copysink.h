@@ -32,6 +32,8 @@ public:
     void fileFailed(int row, const QString &path, const QString &reason) override;
     void bytesCopied(qint64 bytes) override;
     bool stopRequested() override;
+    // A line on the console, without waiting for it.
+    void warning(const QString &text) override;
 
     // Interface thread: shows what happened since the last call.
     void show();

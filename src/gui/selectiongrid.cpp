@@ -66,9 +66,10 @@ void SelectionGridModel::clearAll()
     endResetModel();
 }
 
-void SelectionGridModel::appendRow(const QString &path, const QString &value)
+void SelectionGridModel::appendRow(const QString &path, const QString &value,
+                                   qint64 lastWriteUtcMsecs)
 {
-    m_rows.append(path, value);
+    m_rows.append(path, value, lastWriteUtcMsecs);
 }
 
 void SelectionGridModel::flush()

@@ -36,8 +36,9 @@ public:
     void clearAll();
     // Adds a row to the lists and the grid without telling the views yet: the walk adds many
     // rows between two paints. The rows reach the views at the next flush(): the walk paints at
-    // most every 50 ms.
-    void appendRow(const QString &path, const QString &value);
+    // most every 50 ms. lastWriteUtcMsecs: the file's last-write time as the walk read it.
+    void appendRow(const QString &path, const QString &value,
+                   qint64 lastWriteUtcMsecs = SelectionRows::UnknownTime);
     // Shows every row added since the last flush in one insertion.
     void flush();
 

@@ -27,11 +27,12 @@ void WindowScanSink::folderEntered(const QString &folder)
     paintIfDue();
 }
 
-void WindowScanSink::fileSelected(const QString &fullPath, qint64 fileLocalMsecs, qint64 size,
-                                  int selectedCount, int listingPosition)
+void WindowScanSink::fileSelected(const QString &fullPath, qint64 fileLocalMsecs,
+                                  qint64 fileUtcMsecs, qint64 size, int selectedCount,
+                                  int listingPosition)
 {
     const QString dateText = m_dateTexts.textOf(fileLocalMsecs);
-    m_form.ValueListEditorModel->appendRow(fullPath, dateText);
+    m_form.ValueListEditorModel->appendRow(fullPath, dateText, fileUtcMsecs);
     SelectedSize += size;
     m_selected = selectedCount;
     m_position = listingPosition;

@@ -20,8 +20,8 @@ public:
     ~WindowScanSink() override;
 
     void folderEntered(const QString &folder) override;
-    void fileSelected(const QString &fullPath, qint64 fileLocalMsecs, qint64 size,
-                      int selectedCount, int listingPosition) override;
+    void fileSelected(const QString &fullPath, qint64 fileLocalMsecs, qint64 fileUtcMsecs,
+                      qint64 size, int selectedCount, int listingPosition) override;
     void folderFound(const QString &relativeFolder) override;
     void folderUnreadable(const QString &folder, const QString &reason) override;
     void specialSkipped(const QString &path) override;

@@ -1,5 +1,6 @@
 #include "core/copyengine.h"
 #include "core/error.h"
+#include "core/platform/platform.h"
 
 #include "../support.h"
 
@@ -113,6 +114,13 @@ private slots:
     void pathParts();
     void words_data();
     void words();
+    void laterByTheTargetsTimeStep_data();
+    void laterByTheTargetsTimeStep();
+    void timeStepOfAFileSystem_data();
+    void timeStepOfAFileSystem();
+    void nameClash_data();
+    void nameClash();
+    void keepNewerUsesTheWalksTime();
     void timeAndPermissionsKept_data();
     void timeAndPermissionsKept();
     void interruptedCopyKeepsOldTarget_data();
@@ -262,6 +270,110 @@ void TestCopyEngine::words()
     } else if (twist != "folder is a file") {
         QCOMPARE(ContentOf(target), targetTime == NoTarget ? QByteArray("<none>") : "old");
     }
+}
+
+void TestCopyEngine::laterByTheTargetsTimeStep_data()
+{
+    QTest::addColumn<qint64>("source");
+    QTest::addColumn<qint64>("target");
+    QTest::addColumn<qint64>("step");
+    QTest::addColumn<bool>("later");
+    const qint64 t = SourceTime;
+    QTest::newRow("equal") << t << t << qint64(1) << false;
+    QTest::newRow("one ms later") << t + 1 << t << qint64(1) << true;
+    QTest::newRow("one ms earlier") << t - 1 << t << qint64(1) << false;
+    QTest::newRow("FAT: kept even second, source 1.999 s later")
+        << t + 1999 << t << qint64(2000) << false;
+    QTest::newRow("FAT: 2 s later") << t + 2000 << t << qint64(2000) << true;
+    QTest::newRow("FAT: target rounded up") << t - 1500 << t << qint64(2000) << false;
+    QTest::newRow("exFAT: 0.9 s later") << t + 900 << t << qint64(1000) << false;
+    QTest::newRow("exFAT: 1 s later") << t + 1000 << t << qint64(1000) << true;
+    QTest::newRow("a step below 1 counts as 1") << t + 1 << t << qint64(0) << true;
+}
+
+void TestCopyEngine::laterByTheTargetsTimeStep()
+{
+    QFETCH(qint64, source);
+    QFETCH(qint64, target);
+    QFETCH(qint64, step);
+    QFETCH(bool, later);
+    QCOMPARE(IsLater(source, target, step), later);
+}
+
+void TestCopyEngine::timeStepOfAFileSystem_data()
+{
+    QTest::addColumn<qint64>("kept"); // what the file system kept of the probe's time
+    QTest::addColumn<qint64>("step");
+    const qint64 given = platform::ProbeTimeNsecs; // an odd second and 123456789 ns
+    const qint64 second = given - 123456789;
+    QTest::newRow("nanoseconds") << given << qint64(1);
+    QTest::newRow("100 ns, truncated") << given - 89 << qint64(1);
+    QTest::newRow("microseconds, rounded up") << given + 211 << qint64(1);
+    QTest::newRow("milliseconds") << given - 456789 << qint64(1);
+    QTest::newRow("10 ms (exFAT)") << second + 120000000 << qint64(10);
+    QTest::newRow("10 ms, rounded up") << second + 130000000 << qint64(10);
+    QTest::newRow("seconds, truncated") << second << qint64(1000);
+    QTest::newRow("seconds, rounded up: taken for 2 s") << second + 1000000000 << qint64(2000);
+    QTest::newRow("2 s (FAT), truncated") << second - 1000000000 << qint64(2000);
+    QTest::newRow("a time far off: no step to trust") << second - 3600000000000 << qint64(1);
+}
+
+void TestCopyEngine::timeStepOfAFileSystem()
+{
+    QFETCH(qint64, kept);
+    QFETCH(qint64, step);
+    QCOMPARE(platform::TimeStepMsecs(kept), step);
+}
+
+void TestCopyEngine::nameClash_data()
+{
+    QTest::addColumn<QStringList>("held");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("found"); // the target found an entry under name
+    QTest::addColumn<QString>("clash");
+    const QStringList folder{"case.txt", "Été.doc", "a.TXT"};
+    QTest::newRow("held as spelled") << folder << "case.txt" << true << "";
+    QTest::newRow("other letter case") << folder << "Case.txt" << true << "case.txt";
+    QTest::newRow("accented capital") << folder << "été.doc" << true << "Été.doc";
+    QTest::newRow("the target tells them apart") << folder << "A.txt" << false << "";
+    QTest::newRow("a new name") << folder << "new.txt" << false << "";
+    QTest::newRow("the target's own rules of case")
+        << QStringList{"strasse"} << "STRAßE" << true << "STRAßE";
+}
+
+void TestCopyEngine::nameClash()
+{
+    QFETCH(QStringList, held);
+    QFETCH(QString, name);
+    QFETCH(bool, found);
+    QFETCH(QString, clash);
+    TargetNames names;
+    for (const QString &h : held)
+        names.add(h);
+    QCOMPARE(names.clashWith(name, found), clash);
+}
+
+// Without force, a row is kept or copied by the time the walk read, not by the file's time when
+// its turn comes: the source is opened only to be copied.
+void TestCopyEngine::keepNewerUsesTheWalksTime()
+{
+    MakeFile(m_source + "sub/walked.txt", "changed since the walk", SourceTime + 60000);
+    MakeFile(m_target + "sub/walked.txt", "as the walk found it", SourceTime);
+    MakeFile(m_source + "sub/newer.txt", "newer", SourceTime + 1);
+    MakeFile(m_target + "sub/newer.txt", "older", SourceTime);
+    SelectionRows rows;
+    rows.append(m_source + "sub/walked.txt", QString(), SourceTime);
+    rows.append(m_source + "sub/newer.txt", QString(), SourceTime + 1);
+    rows.append(m_source + "sub/gone.txt", QString(), SourceTime);
+    MakeFile(m_target + "sub/gone.txt", "kept", SourceTime);
+
+    RecordingSink sink(3);
+    QCOMPARE(RunCopy(rows, m_source, m_target, false, sink).failed, 0);
+    QCOMPARE(sink.history[0].last(), CopyWords::Kept);
+    QCOMPARE(sink.history[1].last(), CopyWords::Replaced);
+    QCOMPARE(sink.history[2].last(), CopyWords::Kept);
+    QCOMPARE(ContentOf(m_target + "sub/walked.txt"), QByteArray("as the walk found it"));
+    QCOMPARE(ContentOf(m_target + "sub/newer.txt"), QByteArray("newer"));
 }
 
 void TestCopyEngine::timeAndPermissionsKept_data()

@@ -48,7 +48,7 @@ class RecordingSink : public ScanSink
 {
 public:
     void folderEntered(const QString &folder) override { events << "enter " + folder; }
-    void fileSelected(const QString &fullPath, qint64 fileLocalMsecs, qint64 size,
+    void fileSelected(const QString &fullPath, qint64 fileLocalMsecs, qint64, qint64 size,
                       int selectedCount, int listingPosition) override
     {
         events << QStringLiteral("file %1 %2 %3 %4/%5")

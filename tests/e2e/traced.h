@@ -31,3 +31,18 @@ inline QByteArray TracedText(pid_t tid, std::uint64_t address)
     ::close(memory);
     return text;
 }
+
+// The whole path a traced call names: path read at address, relative to the folder open as
+// descriptor folder (or to the working folder).
+inline QByteArray TracedPath(pid_t tid, std::uint64_t folder, std::uint64_t address)
+{
+    const QByteArray path = TracedText(tid, address);
+    if (path.startsWith('/'))
+        return path;
+    const QString link = int(folder) == AT_FDCWD
+                             ? QStringLiteral("/proc/%1/cwd").arg(tid)
+                             : QStringLiteral("/proc/%1/fd/%2").arg(tid).arg(int(folder));
+    char resolved[4096];
+    const ssize_t length = ::readlink(link.toLatin1().constData(), resolved, sizeof resolved - 1);
+    return length < 0 ? QByteArray() : QByteArray(resolved, length) + '/' + path;
+}

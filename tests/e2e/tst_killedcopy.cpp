@@ -30,14 +30,15 @@ enum class KillPoint { Naming, Replacing };
 QByteArray NewPathAtEntry(pid_t tid, const __ptrace_syscall_info &info, KillPoint point)
 {
     const auto nr = info.entry.nr;
+    const auto &args = info.entry.args;
     if (point == KillPoint::Naming)
-        return nr == SYS_linkat ? TracedText(tid, info.entry.args[3]) : QByteArray();
+        return nr == SYS_linkat ? TracedPath(tid, args[2], args[3]) : QByteArray();
 #ifdef SYS_rename
     if (nr == SYS_rename)
-        return TracedText(tid, info.entry.args[1]);
+        return TracedPath(tid, std::uint64_t(std::int64_t(AT_FDCWD)), args[1]);
 #endif
     if (nr == SYS_renameat || nr == SYS_renameat2)
-        return TracedText(tid, info.entry.args[3]);
+        return TracedPath(tid, args[2], args[3]);
     return QByteArray();
 }
 

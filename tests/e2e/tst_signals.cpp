@@ -76,10 +76,10 @@ QByteArray NewNameAtEntry(pid_t tid, const __ptrace_syscall_info &info)
     const auto nr = info.entry.nr;
 #ifdef SYS_rename
     if (nr == SYS_rename)
-        return TracedText(tid, info.entry.args[1]);
+        return TracedPath(tid, std::uint64_t(std::int64_t(AT_FDCWD)), info.entry.args[1]);
 #endif
     if (nr == SYS_linkat || nr == SYS_renameat || nr == SYS_renameat2)
-        return TracedText(tid, info.entry.args[3]);
+        return TracedPath(tid, info.entry.args[2], info.entry.args[3]);
     return QByteArray();
 }
 

@@ -165,7 +165,8 @@ void TestUnattended::runEndsWithItsOutcome_data()
         << QStringList{"^Les dossiers \"Source\" et \"Destination\" sont les mêmes !$"};
     QTest::newRow("target file blocked by a folder")
         << "folder in the way" << false << 1
-        << QStringList{"^Echec : .*/source/a\\.txt : " + SystemText(EISDIR) + "$"};
+        << QStringList{"^Echec : .*/source/a\\.txt : cible \".*/cible/a\\.txt\" : " +
+                       SystemText(EISDIR) + "$"};
     QTest::newRow("log that cannot be written")
         << "log blocked" << false << 1
         << QStringList{

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,6 +87,8 @@ struct PathInfo {
     // POSIX: what tells the file apart (device and file number); 0 on Windows.
     std::uint64_t volume = 0;
     std::uint64_t fileNumber = 0;
+    // Asked without following links (QueryEntry): the entry is a link itself, of kind File.
+    bool isLink = false;
 };
 
 // What the path names, links followed: a link that leads nowhere is Missing.
@@ -103,16 +106,22 @@ enum class CopyStatus { Done, SameFile, NotRegularFile, SourceChanged, Failed };
 struct CopyResult {
     CopyStatus status = CopyStatus::Done;
     int error = 0; // the system's error code when Failed
+    // Failed: the error came as the new file took the target's name, which the target refused.
+    bool nameRefused = false;
+    // Done, but the target did not take the source's last-write time: the system's error code.
+    int timeError = 0;
 };
 
 // Copies source over target through a temporary file in the target's folder that takes the
 // target's name at the end: the old target keeps its content until the new one is complete, and
 // a failed copy leaves no temporary file. Where the file system allows it the temporary file has
-// no name until it is complete, so a killed copy leaves nothing behind either. Content,
-// last-write time and permission bits are copied. targetExists tells what a query of the target
-// just found. A target that is the source itself is refused, and so is a source that is not a
-// plain file (a folder, a pipe, a device). A source whose size or last-write time changed while
-// it was copied, or that another file replaced meanwhile, gives SourceChanged and leaves the
+// no name until it is complete, so a killed copy leaves nothing behind either. Content and
+// last-write time are the copy: a target that does not take the time still gets the content
+// (timeError tells why), and the permission bits are given where the target takes them, never
+// failing the copy. The holes of a sparse source stay holes. targetExists tells what a query of
+// the target just found. A target that is the source itself is refused, and so is a source that is
+// not a plain file (a folder, a pipe, a device). A source whose size or last-write time changed
+// while it was copied, or that another file replaced meanwhile, gives SourceChanged and leaves the
 // target as it was. progress receives the bytes written since its last call.
 CopyResult CopyFileReplacing(const NativeString &source, const NativeString &target,
                              bool targetExists, const std::function<void(std::int64_t)> &progress);
@@ -125,6 +134,8 @@ int RemoveTree(const NativeString &folder);
 
 // How ShareFile gave the target the source's content.
 enum class Shared { Linked, Cloned, No };
+
+class TargetFolder;
 
 // A source opened for its copy: what it is was asked once, of the open file, and the copy reads
 // that very file. A source that cannot be opened is asked by its path instead, so that it still
@@ -141,29 +152,117 @@ public:
     const PathInfo &info() const { return m_info; }
 
 private:
-    friend CopyResult CopyFileReplacing(const SourceFile &, const NativeString &, const PathInfo &,
+    friend CopyResult CopyFileReplacing(const SourceFile &, const TargetFolder &, NativeStringView,
+                                        const PathInfo &,
                                         const std::function<void(std::int64_t)> &);
-    friend Shared ShareFile(const SourceFile &, const NativeString &);
+    friend Shared ShareFile(const SourceFile &, const TargetFolder &, NativeStringView);
     NativeString m_path;
     PathInfo m_info;
     std::intptr_t m_handle = -1; // POSIX: the open file
     int m_openError = 0;
     unsigned m_mode = 0;          // POSIX: the file type and permission bits
     std::int64_t m_times[4] = {}; // POSIX: last access and last write, seconds and nanoseconds
+    std::int64_t m_allocated = 0; // POSIX: the bytes the file takes on its volume
 };
 
-// CopyFileReplacing above for an opened source; existingTarget is what a query of the target
-// just found (Missing when it is known to be missing without asking).
-CopyResult CopyFileReplacing(const SourceFile &source, const NativeString &target,
-                             const PathInfo &existingTarget,
+// A folder of a copy's target tree, held open while the copy works in it (POSIX: a descriptor),
+// so that what the copy does in it stays in it whatever happens to its path meanwhile. The
+// folders below the target's own folder are entered without following links: a link where a
+// folder should be is never followed out of the tree.
+class TargetFolder
+{
+public:
+    // The target's own folder (empty: the current folder), links followed: the user chose it.
+    // Made with its missing parents when create is set.
+    TargetFolder(const NativeString &path, bool create);
+    // The subfolder name of parent, made when missing and create is set. "." and ".." are
+    // refused.
+    TargetFolder(const TargetFolder &parent, NativeStringView name, bool create);
+    ~TargetFolder();
+    TargetFolder(const TargetFolder &) = delete;
+    TargetFolder &operator=(const TargetFolder &) = delete;
+
+    // 0 when the folder is open, otherwise the system's error code.
+    int error() const { return m_error; }
+    // Not open: nothing has its name.
+    bool missing() const { return m_missing; }
+    // Not open: a link stands where the folder should be.
+    bool isLink() const { return m_link; }
+    // This object made the folder.
+    bool created() const { return m_created; }
+    // Its path, ending with the delimiter.
+    const NativeString &path() const { return m_path; }
+    // What tells its volume apart (POSIX: the device number; 0 on Windows).
+    std::uint64_t volume() const { return m_volume; }
+    // POSIX: the open folder's descriptor; -1 on Windows.
+    std::intptr_t handle() const { return m_handle; }
+
+private:
+#ifndef _WIN32
+    // Takes the descriptor of the opened folder, or, when it is -1, why the entry name of the
+    // folder parent (-1: none) could not be opened.
+    void adopt(int fd, int parent, const std::string &name);
+#endif
+    NativeString m_path;
+    std::intptr_t m_handle = -1;
+    int m_error = 0;
+    std::uint64_t m_volume = 0;
+    bool m_missing = false;
+    bool m_link = false;
+    bool m_created = false;
+};
+
+// What the entry name of folder is, asked without following a link (isLink).
+PathInfo QueryEntry(const TargetFolder &folder, NativeStringView name);
+
+// CopyFileReplacing above for an opened source, into the entry name of folder; existingTarget
+// is what QueryEntry just found (Missing when it is known to be missing without asking). A link
+// there is replaced by the copy, never followed.
+CopyResult CopyFileReplacing(const SourceFile &source, const TargetFolder &folder,
+                             NativeStringView name, const PathInfo &existingTarget,
                              const std::function<void(std::int64_t)> &progress);
 
-// Gives target, a name that does not exist yet, the content of source without copying its bytes:
-// a hard link to the source where the system allows one (same file system), otherwise a clone
-// of its content where the file system supports it, with the source's last-write time and
-// permission bits. No when neither is possible, or when the source is not a plain file: target
-// is then left free for a copy.
-Shared ShareFile(const SourceFile &source, const NativeString &target);
+// Gives the entry name of folder, which does not exist yet, the content of source without
+// copying its bytes: a hard link to the source where the system allows one (same file system),
+// otherwise a clone of its content where the file system supports it, with the source's
+// last-write time and permission bits. No when neither is possible, or when the source is not a
+// plain file: the name is then left free for a copy.
+Shared ShareFile(const SourceFile &source, const TargetFolder &folder, NativeStringView name);
+
+// What a target's file system keeps of a file: the step of its last-write times in
+// milliseconds (1: every millisecond), and whether two names that differ only in letter case
+// name one file there.
+struct TargetTraits {
+    std::int64_t timeStepMsecs = 1;
+    bool caseInsensitive = false;
+};
+// Asks the file system of folder through a temporary file made there: given a last-write time
+// with nanoseconds and asked it back, then asked under its name in the other letter case. Where
+// no file can be made there (a read-only target), guessed from the kind of file system: FAT,
+// exFAT and FUSE ones are taken to keep 2 s and to ignore letter case.
+TargetTraits ProbeTarget(const TargetFolder &folder);
+
+// The time a probe gives its temporary file: an odd second and nanoseconds, so that no coarser
+// step divides it.
+inline constexpr std::int64_t ProbeTimeNsecs = 1000000001LL * 1000000000LL + 123456789LL;
+// The step of a file system's last-write times, from the time it kept of ProbeTimeNsecs: the
+// longest of 2 s, 1 s, 100 ms and 10 ms that divides the kept time, else 1 (milliseconds or
+// finer). A file system that kept a time 2 s or more away keeps none: 1.
+inline std::int64_t TimeStepMsecs(std::int64_t keptNsecs)
+{
+    const std::int64_t drift = keptNsecs - ProbeTimeNsecs;
+    if (drift <= -2000000000LL || drift >= 2000000000LL)
+        return 1;
+    for (const std::int64_t step : {2000, 1000, 100, 10})
+        if (keptNsecs % (step * 1000000) == 0)
+            return step;
+    return 1;
+}
+
+// The names folder holds ("." and ".." left out) into names when given; the temporary files an
+// interrupted copy left there are removed: plain files whose name is exactly a temporary name,
+// nothing else.
+void TidyTargetFolder(const TargetFolder &folder, std::vector<NativeString> *names);
 
 // The temporary files of a copy are named with this prefix in the target's folder.
 #ifdef _WIN32
@@ -173,9 +272,6 @@ inline constexpr NativeStringView CopyTemporaryPrefix = ".tarsel-";
 #endif
 // The name is exactly one a copy gives its temporary file: the walk never selects such a file.
 bool IsCopyTemporaryName(NativeStringView name);
-// Removes the temporary files that an interrupted copy left in the folder (ending with the
-// delimiter): plain files whose name is exactly a temporary name, nothing else.
-void RemoveCopyTemporaries(const NativeString &folder);
 
 // Creates a new folder that only the user can enter (POSIX mode 0700), named prefix followed by
 // six random characters: never a folder or link that was there before. created receives its path,

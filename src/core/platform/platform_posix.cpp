@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/un.h>
+#include <sys/vfs.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -34,12 +35,6 @@ std::int64_t MsecsOf(const timespec &time)
 {
     // tv_nsec is never negative, so this rounds towards the past for times before 1970 too.
     return std::int64_t(time.tv_sec) * 1000 + time.tv_nsec / 1000000;
-}
-
-std::string FolderOf(const std::string &path)
-{
-    const std::size_t cut = path.rfind('/');
-    return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
 }
 
 class FileDescriptor
@@ -66,10 +61,12 @@ private:
     int m_fd;
 };
 
-int WriteAll(int out, const char *data, std::size_t length)
+using Progress = std::function<void(std::int64_t)>;
+
+int WriteAllAt(int out, const char *data, std::size_t length, off_t offset)
 {
     while (length > 0) {
-        const ssize_t written = ::write(out, data, length);
+        const ssize_t written = ::pwrite(out, data, length, offset);
         if (written < 0) {
             if (errno == EINTR)
                 continue;
@@ -77,32 +74,34 @@ int WriteAll(int out, const char *data, std::size_t length)
         }
         data += written;
         length -= std::size_t(written);
+        offset += written;
     }
     return 0;
 }
 
-// Copies the size bytes the source held when it was opened, from the current offsets: the copy
-// is the content of that moment, which matches the times it is given. Pseudo file systems may
-// report sizes that are not their content's: when the kernel copies nothing, the plain loop
-// reads to the end.
-int CopyData(int in, int out, std::int64_t size, const std::function<void(std::int64_t)> &progress)
+// Copies the bytes of in from start up to end to the same offsets of out. The kernel copies
+// without a trip through user memory where the file systems of the pair allow it; where they do
+// not, or where it copies nothing at all (pseudo file systems report sizes that are not their
+// content's), the plain loop takes over from the same offset and, with toEnd, reads on to the
+// end of the file. A source that ends sooner ends the copy: the check after it tells.
+int CopySpan(int in, int out, off_t start, off_t end, bool toEnd, const Progress &progress)
 {
+    off_t offset = start;
 #ifdef __linux__
-    // The kernel copies without a trip through user memory; file systems that cannot do it
-    // for this pair answer at once and the plain loop below takes over from the same offsets.
-    constexpr std::int64_t Chunk = 8 * 1024 * 1024;
-    std::int64_t copied = 0;
-    while (copied < size) {
-        const ssize_t done = ::copy_file_range(in, nullptr, out, nullptr,
-                                               std::size_t(std::min(Chunk, size - copied)), 0);
+    constexpr off_t Chunk = 8 * 1024 * 1024;
+    while (offset < end) {
+        loff_t from = offset;
+        loff_t to = offset;
+        const ssize_t done =
+            ::copy_file_range(in, &from, out, &to, std::size_t(std::min(Chunk, end - offset)), 0);
         if (done > 0) {
-            copied += done;
+            offset += done;
             if (progress)
                 progress(done);
             continue;
         }
         if (done == 0) {
-            if (copied > 0) // the source shrank meanwhile
+            if (offset > start) // the source shrank meanwhile
                 return 0;
             break;
         }
@@ -112,14 +111,18 @@ int CopyData(int in, int out, std::int64_t size, const std::function<void(std::i
             break;
         return errno;
     }
-    if (size > 0 && copied == size)
+    if (end > start && offset == end)
         return 0;
-#else
-    (void)size;
 #endif
     char buffer[64 * 1024];
     for (;;) {
-        const ssize_t got = ::read(in, buffer, sizeof buffer);
+        std::size_t wanted = sizeof buffer;
+        if (!toEnd) {
+            if (offset >= end)
+                return 0;
+            wanted = std::size_t(std::min<off_t>(off_t(wanted), end - offset));
+        }
+        const ssize_t got = ::pread(in, buffer, wanted, offset);
         if (got == 0)
             return 0;
         if (got < 0) {
@@ -127,11 +130,57 @@ int CopyData(int in, int out, std::int64_t size, const std::function<void(std::i
                 continue;
             return errno;
         }
-        if (const int error = WriteAll(out, buffer, std::size_t(got)))
+        if (const int error = WriteAllAt(out, buffer, std::size_t(got), offset))
             return error;
+        offset += got;
         if (progress)
             progress(got);
     }
+}
+
+// Copies only the data of a source that holds holes, so that the holes stay holes in the copy,
+// which gets its size at the end; a hole counts as copied for the progress. False when the file
+// system cannot tell where the data lies: nothing was written then. error receives the outcome.
+bool CopySparse(int in, int out, off_t size, const Progress &progress, int &error)
+{
+    for (off_t offset = 0; offset < size;) {
+        off_t data = ::lseek(in, offset, SEEK_DATA);
+        if (data < 0) {
+            if (errno != ENXIO) {
+                if (offset == 0)
+                    return false;
+                error = errno;
+                return true;
+            }
+            data = size; // only a hole from here
+        }
+        data = std::min(data, size);
+        off_t hole = data < size ? ::lseek(in, data, SEEK_HOLE) : size;
+        if (hole < 0) {
+            error = errno;
+            return true;
+        }
+        hole = std::min(hole, size);
+        if (progress && data > offset)
+            progress(data - offset);
+        if (data < hole && (error = CopySpan(in, out, data, hole, false, progress)) != 0)
+            return true;
+        offset = hole;
+    }
+    error = ::ftruncate(out, size) == 0 ? 0 : errno;
+    return true;
+}
+
+// Copies the size bytes the source held when it was opened: the copy is the content of that
+// moment, which matches the times it is given. A source with fewer blocks than its size holds
+// holes, which stay holes.
+int CopyData(int in, int out, const struct stat &from, const Progress &progress)
+{
+    int error = 0;
+    if (from.st_size > 0 && std::int64_t(from.st_blocks) * 512 < std::int64_t(from.st_size) &&
+        CopySparse(in, out, from.st_size, progress, error))
+        return error;
+    return CopySpan(in, out, 0, from.st_size, true, progress);
 }
 
 // The process's file-creation mask. Reading it means setting it and putting it back, which is
@@ -143,18 +192,23 @@ const mode_t CreationMask = [] {
     return current;
 }();
 
-// Writes the content, then the permission bits when the new file did not get them at its
-// creation (createdMode), then the times, which must come after the last write.
-int Fill(int in, int out, const struct stat &from, mode_t createdMode,
-         const std::function<void(std::int64_t)> &progress)
+// Writes the content, then the permission bits where the new file did not get them at its
+// creation (createdMode), then the times, which must come after the last write. The content and
+// its time are the copy: a target that refuses permission bits (a FAT file system has none)
+// still gets the file, and one that refuses the time still gets the content; timeError receives
+// why it refused. Without timeError the times are left to the caller.
+int Fill(int in, int out, const struct stat &from, mode_t createdMode, const Progress &progress,
+         int *timeError)
 {
-    if (const int error = CopyData(in, out, from.st_size, progress))
+    if (const int error = CopyData(in, out, from, progress))
         return error;
-    const mode_t mode = from.st_mode & 0777;
-    if (mode != createdMode && ::fchmod(out, mode) != 0)
-        return errno;
-    const timespec times[2] = {from.st_atim, from.st_mtim};
-    return ::futimens(out, times) == 0 ? 0 : errno;
+    if (const mode_t mode = from.st_mode & 0777; mode != createdMode)
+        static_cast<void>(::fchmod(out, mode));
+    if (timeError) {
+        const timespec times[2] = {from.st_atim, from.st_mtim};
+        *timeError = ::futimens(out, times) == 0 ? 0 : errno;
+    }
+    return 0;
 }
 
 constexpr std::size_t TemporaryNameLength = CopyTemporaryPrefix.size() + 6;
@@ -184,64 +238,78 @@ bool SourceUnchanged(const std::string &source, const struct stat &from)
 // it needs, and the links go through /proc from then on.
 std::atomic<bool> EmptyPathLinkRefused{false};
 
-// Gives the open file one more name (a file opened with O_TMPFILE its first); fails with EEXIST
-// when the name is taken. A process with the right capability links the open file directly,
-// which spares the system a look-up in /proc; others name it through /proc.
-int LinkOpenFile(int fd, const std::string &path)
+// Gives the open file one more name in the folder (a file opened with O_TMPFILE its first);
+// fails with EEXIST when the name is taken. A process with the right capability links the open
+// file directly, which spares the system a look-up in /proc; others name it through /proc.
+int LinkOpenFile(int fd, int folder, const char *name)
 {
     if (!EmptyPathLinkRefused.load(std::memory_order_relaxed)) {
-        if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0)
+        if (::linkat(fd, "", folder, name, AT_EMPTY_PATH) == 0)
             return 0;
         if (errno != ENOENT && errno != EPERM)
             return errno;
         EmptyPathLinkRefused.store(true, std::memory_order_relaxed);
     }
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0
-                                                                                            : errno;
+    return ::linkat(AT_FDCWD, self.c_str(), folder, name, AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+}
+
+// A temporary name: the prefix and random letters and digits.
+std::string TemporaryName()
+{
+    static constexpr char Characters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::mt19937 random{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof Characters - 2);
+    std::string name(CopyTemporaryPrefix);
+    while (name.size() < TemporaryNameLength)
+        name.push_back(Characters[pick(random)]);
+    return name;
+}
+
+// Makes a new file of a temporary name in the folder, open to write; name receives its name.
+// The descriptor, or -1 with errno set.
+int CreateTemporary(int folder, std::string &name)
+{
+    for (;;) {
+        name = TemporaryName();
+        const int fd =
+            ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
 }
 
 #ifdef O_TMPFILE
 
-// Gives the unnamed file a temporary name in folder that no other file has; path receives it.
-int NameTemporary(int fd, const std::string &folder, std::string &path)
+// Gives the unnamed file a temporary name in the folder that no other file has; name receives it.
+int NameTemporary(int fd, int folder, std::string &name)
 {
-    static constexpr char Characters[] =
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::random_device random;
-    std::uniform_int_distribution<std::size_t> pick(0, sizeof Characters - 2);
     for (;;) {
-        path = folder;
-        path.append(CopyTemporaryPrefix);
-        for (std::size_t i = CopyTemporaryPrefix.size(); i < TemporaryNameLength; ++i)
-            path.push_back(Characters[pick(random)]);
-        const int error = LinkOpenFile(fd, path);
+        name = TemporaryName();
+        const int error = LinkOpenFile(fd, folder, name.c_str());
         if (error != EEXIST)
             return error;
     }
 }
 
 // The copy through a file without a name. False when the file system has none, or when the
-// file cannot be given a name (no /proc): result then holds nothing, and the source is read
-// again from its start by the copy through a named file.
-bool CopyUnnamed(int in, const std::string &source, const struct stat &from,
-                 const std::string &target, bool targetExists,
-                 const std::function<void(std::int64_t)> &progress, CopyResult &result)
+// file cannot be given a name (no /proc, a name the target refuses): result then holds nothing,
+// and the copy through a named file reads the source again from its start.
+bool CopyUnnamed(int in, const std::string &source, const struct stat &from, int folder,
+                 const char *target, bool targetExists, const Progress &progress,
+                 CopyResult &result)
 {
     const auto failed = [&result](int error) {
         result = CopyResult{CopyStatus::Failed, error};
         return true;
     };
-    const auto unnamable = [in, &failed] {
-        return ::lseek(in, 0, SEEK_SET) == 0 ? false : failed(errno);
-    };
-    const std::string folder = FolderOf(target);
     const mode_t mode = from.st_mode & 0777;
-    FileDescriptor out(
-        ::open(folder.empty() ? "." : folder.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, mode));
+    FileDescriptor out(::openat(folder, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, mode));
     if (out.get() < 0)
         return errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL ? false : failed(errno);
-    if (const int error = Fill(in, out.get(), from, mode & ~CreationMask, progress))
+    int timeError = 0;
+    if (const int error = Fill(in, out.get(), from, mode & ~CreationMask, progress, &timeError))
         return failed(error);
     if (!SourceUnchanged(source, from)) {
         result = CopyResult{CopyStatus::SourceChanged, 0};
@@ -249,30 +317,37 @@ bool CopyUnnamed(int in, const std::string &source, const struct stat &from,
     }
     // A new target takes its name at once; one that appeared meanwhile is replaced.
     if (!targetExists) {
-        const int error = LinkOpenFile(out.get(), target);
+        const int error = LinkOpenFile(out.get(), folder, target);
         if (error == 0) {
             if (const int closeError = out.close()) {
-                ::unlink(target.c_str());
+                ::unlinkat(folder, target, 0);
                 return failed(closeError);
             }
             result = CopyResult{};
+            result.timeError = timeError;
             return true;
         }
         if (error != EEXIST)
-            return unnamable();
+            return false;
     }
     // A name is needed to replace the target in one move; it lives only until that move.
     std::string temporary;
     if (NameTemporary(out.get(), folder, temporary) != 0)
-        return unnamable();
+        return false;
     int error = out.close();
-    if (!error && ::rename(temporary.c_str(), target.c_str()) != 0)
+    bool naming = false;
+    if (!error && ::renameat(folder, temporary.c_str(), folder, target) != 0) {
         error = errno;
+        naming = true;
+    }
     if (error) {
-        ::unlink(temporary.c_str());
-        return failed(error);
+        ::unlinkat(folder, temporary.c_str(), 0);
+        failed(error);
+        result.nameRefused = naming;
+        return true;
     }
     result = CopyResult{};
+    result.timeError = timeError;
     return true;
 }
 #endif
@@ -299,7 +374,8 @@ EntryKind KindOf(mode_t mode, bool link)
 }
 
 // What an opened source told of itself, as the system gave it.
-struct stat StatOf(const PathInfo &info, unsigned mode, const std::int64_t (&times)[4])
+struct stat StatOf(const PathInfo &info, unsigned mode, const std::int64_t (&times)[4],
+                   std::int64_t allocated)
 {
     struct stat st {
     };
@@ -307,9 +383,36 @@ struct stat StatOf(const PathInfo &info, unsigned mode, const std::int64_t (&tim
     st.st_ino = ino_t(info.fileNumber);
     st.st_size = off_t(info.size);
     st.st_mode = mode_t(mode);
+    st.st_blocks = blkcnt_t(allocated / 512);
     st.st_atim = timespec{time_t(times[0]), long(times[1])};
     st.st_mtim = timespec{time_t(times[2]), long(times[3])};
     return st;
+}
+
+// File systems that keep times in steps of 2 s and take names without letter case for one, or
+// may (FUSE: a FAT or exFAT driver among others).
+bool GuessedCaseInsensitive(int folder)
+{
+    constexpr unsigned long Msdos = 0x4d44;
+    constexpr unsigned long Exfat = 0x2011bab0;
+    constexpr unsigned long Fuse = 0x65735546;
+    struct statfs volume;
+    if (::fstatfs(folder, &volume) != 0)
+        return false;
+    const auto type = static_cast<unsigned long>(volume.f_type);
+    return type == Msdos || type == Exfat || type == Fuse;
+}
+
+// The name with the case of its letters turned over.
+std::string OtherCase(const std::string &name)
+{
+    std::string other = name;
+    for (char &c : other)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+        else if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return other;
 }
 
 } // namespace
@@ -432,6 +535,7 @@ SourceFile::SourceFile(const NativeString &path) : m_path(path)
     m_times[1] = st.st_atim.tv_nsec;
     m_times[2] = st.st_mtim.tv_sec;
     m_times[3] = st.st_mtim.tv_nsec;
+    m_allocated = std::int64_t(st.st_blocks) * 512;
 }
 
 SourceFile::~SourceFile()
@@ -440,23 +544,111 @@ SourceFile::~SourceFile()
         ::close(int(m_handle));
 }
 
+TargetFolder::TargetFolder(const NativeString &path, bool create) : m_path(path)
+{
+    if (!m_path.empty() && m_path.back() != '/')
+        m_path.push_back('/');
+    const char *opened = path.empty() ? "." : path.c_str();
+    int fd = ::open(opened, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT && create) {
+        if (const int error = CreateFolders(path)) {
+            m_error = error;
+            return;
+        }
+        m_created = true;
+        fd = ::open(opened, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
+    adopt(fd, -1, {});
+}
+
+TargetFolder::TargetFolder(const TargetFolder &parent, NativeStringView name, bool create)
+    : m_path(parent.m_path)
+{
+    m_path.append(name).push_back('/');
+    const std::string entry(name);
+    if (entry.empty() || entry == "." || entry == ".." || entry.find('/') != std::string::npos) {
+        m_error = EINVAL;
+        return;
+    }
+    const int at = int(parent.m_handle);
+    const auto enter = [at, &entry] {
+        return ::openat(at, entry.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    };
+    int fd = enter();
+    if (fd < 0 && errno == ENOENT && create) {
+        if (::mkdirat(at, entry.c_str(), 0777) == 0)
+            m_created = true;
+        else if (errno != EEXIST) {
+            m_error = errno;
+            return;
+        }
+        fd = enter();
+    }
+    adopt(fd, at, entry);
+}
+
+void TargetFolder::adopt(int fd, int parent, const std::string &name)
+{
+    struct stat st;
+    if (fd < 0) {
+        m_error = errno;
+        m_missing = m_error == ENOENT;
+        // A link to a folder or to anything else: O_NOFOLLOW refuses the one, O_DIRECTORY the
+        // other.
+        m_link = parent >= 0 && (m_error == ELOOP || m_error == ENOTDIR) &&
+                 ::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                 S_ISLNK(st.st_mode);
+        return;
+    }
+    m_handle = fd;
+    if (::fstat(fd, &st) == 0)
+        m_volume = st.st_dev;
+}
+
+TargetFolder::~TargetFolder()
+{
+    if (m_handle >= 0)
+        ::close(int(m_handle));
+}
+
+PathInfo QueryEntry(const TargetFolder &folder, NativeStringView name)
+{
+    const std::string entry(name);
+    struct stat st;
+    if (::fstatat(int(folder.handle()), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        PathInfo info;
+        info.error = errno;
+        return info;
+    }
+    PathInfo info = InfoOf(st);
+    info.isLink = S_ISLNK(st.st_mode);
+    return info;
+}
+
 CopyResult CopyFileReplacing(const NativeString &source, const NativeString &target,
                              bool targetExists, const std::function<void(std::int64_t)> &progress)
 {
+    const std::size_t cut = target.rfind('/');
+    const std::size_t nameStart = cut == std::string::npos ? 0 : cut + 1;
+    const TargetFolder folder(target.substr(0, nameStart), false);
+    if (folder.error() != 0)
+        return CopyResult{CopyStatus::Failed, folder.error()};
+    const NativeStringView name = NativeStringView(target).substr(nameStart);
     const SourceFile opened(source);
-    return CopyFileReplacing(opened, target, targetExists ? QueryPath(target) : PathInfo{},
-                             progress);
+    return CopyFileReplacing(opened, folder, name,
+                             targetExists ? QueryEntry(folder, name) : PathInfo{}, progress);
 }
 
-CopyResult CopyFileReplacing(const SourceFile &source, const NativeString &target,
-                             const PathInfo &existingTarget,
+CopyResult CopyFileReplacing(const SourceFile &source, const TargetFolder &folder,
+                             NativeStringView name, const PathInfo &existingTarget,
                              const std::function<void(std::int64_t)> &progress)
 {
     const auto failed = [](int error) { return CopyResult{CopyStatus::Failed, error}; };
     if (source.m_handle < 0)
         return failed(source.m_openError);
     const int in = int(source.m_handle);
-    const struct stat from = StatOf(source.m_info, source.m_mode, source.m_times);
+    const struct stat from =
+        StatOf(source.m_info, source.m_mode, source.m_times, source.m_allocated);
     if (!S_ISREG(from.st_mode))
         return CopyResult{CopyStatus::NotRegularFile, 0};
     const bool targetExists = existingTarget.kind != PathKind::Missing;
@@ -464,54 +656,118 @@ CopyResult CopyFileReplacing(const SourceFile &source, const NativeString &targe
         existingTarget.fileNumber == source.m_info.fileNumber)
         return CopyResult{CopyStatus::SameFile, 0};
 
+    const int at = int(folder.handle());
+    const std::string target(name);
 #ifdef O_TMPFILE
     if (CopyResult result;
-        CopyUnnamed(in, source.path(), from, target, targetExists, progress, result))
+        CopyUnnamed(in, source.path(), from, at, target.c_str(), targetExists, progress, result))
         return result;
 #endif
-    std::string temporary = FolderOf(target);
-    temporary.append(CopyTemporaryPrefix)
-        .append(TemporaryNameLength - CopyTemporaryPrefix.size(), 'X');
-    FileDescriptor out(::mkostemp(temporary.data(), O_CLOEXEC));
+    // The times go to the file once it has its name: some file systems (a FAT one through
+    // FUSE) give a renamed file the time of its renaming.
+    std::string temporary;
+    FileDescriptor out(CreateTemporary(at, temporary));
     if (out.get() < 0)
         return failed(errno);
-    int error = Fill(in, out.get(), from, 0600, progress);
+    int error = Fill(in, out.get(), from, 0600, progress, nullptr);
     if (const int closeError = out.close(); !error)
         error = closeError;
     CopyResult result;
-    if (error)
+    if (error) {
         result = failed(error);
-    else if (!SourceUnchanged(source.path(), from))
+    } else if (!SourceUnchanged(source.path(), from)) {
         result = CopyResult{CopyStatus::SourceChanged, 0};
-    else if (::rename(temporary.c_str(), target.c_str()) != 0)
+    } else if (::renameat(at, temporary.c_str(), at, target.c_str()) != 0) {
         result = failed(errno);
-    else
+        result.nameRefused = true;
+    } else {
+        const timespec times[2] = {from.st_atim, from.st_mtim};
+        if (::utimensat(at, target.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
+            result.timeError = errno;
         return result;
-    ::unlink(temporary.c_str());
+    }
+    ::unlinkat(at, temporary.c_str(), 0);
     return result;
 }
 
-Shared ShareFile(const SourceFile &source, const NativeString &target)
+Shared ShareFile(const SourceFile &source, const TargetFolder &folder, NativeStringView name)
 {
     if (source.m_handle < 0 || !S_ISREG(source.m_mode))
         return Shared::No;
     const int in = int(source.m_handle);
+    const int at = int(folder.handle());
+    const std::string target(name);
     // The link names the very file that was opened, even if another took its name since.
-    if (LinkOpenFile(in, target) == 0)
+    if (LinkOpenFile(in, at, target.c_str()) == 0)
         return Shared::Linked;
 #ifdef FICLONE
-    FileDescriptor out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    FileDescriptor out(::openat(at, target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (out.get() < 0)
         return Shared::No;
-    const struct stat from = StatOf(source.m_info, source.m_mode, source.m_times);
+    const struct stat from =
+        StatOf(source.m_info, source.m_mode, source.m_times, source.m_allocated);
     const timespec times[2] = {from.st_atim, from.st_mtim};
-    if (::ioctl(out.get(), FICLONE, in) == 0 && ::fchmod(out.get(), from.st_mode & 0777) == 0 &&
-        ::futimens(out.get(), times) == 0 && out.close() == 0 &&
-        SourceUnchanged(source.path(), from))
-        return Shared::Cloned;
-    ::unlink(target.c_str());
+    if (::ioctl(out.get(), FICLONE, in) == 0) {
+        // The permission bits where the target takes them, as for a copy.
+        static_cast<void>(::fchmod(out.get(), from.st_mode & 0777));
+        if (::futimens(out.get(), times) == 0 && out.close() == 0 &&
+            SourceUnchanged(source.path(), from))
+            return Shared::Cloned;
+    }
+    ::unlinkat(at, target.c_str(), 0);
 #endif
     return Shared::No;
+}
+
+TargetTraits ProbeTarget(const TargetFolder &folder)
+{
+    const int at = int(folder.handle());
+    std::string name;
+    const int fd = CreateTemporary(at, name);
+    if (fd < 0) {
+        const bool guessed = GuessedCaseInsensitive(at);
+        return TargetTraits{guessed ? 2000 : 1, guessed};
+    }
+    TargetTraits traits;
+    const timespec given{time_t(ProbeTimeNsecs / 1000000000), long(ProbeTimeNsecs % 1000000000)};
+    const timespec times[2] = {given, given};
+    struct stat kept;
+    if (::futimens(fd, times) == 0 && ::fstat(fd, &kept) == 0)
+        traits.timeStepMsecs =
+            TimeStepMsecs(std::int64_t(kept.st_mtim.tv_sec) * 1000000000 + kept.st_mtim.tv_nsec);
+    // The name is random: another case of it names the probe itself, or nothing. Inode numbers
+    // cannot tell (FUSE file systems give each spelling one of its own).
+    struct stat other;
+    traits.caseInsensitive =
+        ::fstatat(at, OtherCase(name).c_str(), &other, AT_SYMLINK_NOFOLLOW) == 0;
+    ::close(fd);
+    ::unlinkat(at, name.c_str(), 0);
+    return traits;
+}
+
+void TidyTargetFolder(const TargetFolder &folder, std::vector<NativeString> *names)
+{
+    const int fd = ::openat(int(folder.handle()), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    DIR *dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return;
+    }
+    while (const dirent *found = ::readdir(dir)) {
+        const std::string_view name = found->d_name;
+        if (name == "." || name == "..")
+            continue;
+        struct stat st;
+        if (IsCopyTemporaryName(name) &&
+            ::fstatat(fd, found->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+            ::unlinkat(fd, found->d_name, 0) == 0)
+            continue;
+        if (names)
+            names->emplace_back(name);
+    }
+    ::closedir(dir);
 }
 
 bool SameVolume(const NativeString &a, const NativeString &b)
@@ -595,25 +851,6 @@ bool IsCopyTemporaryName(NativeStringView name)
     return name.size() == TemporaryNameLength &&
            name.substr(0, CopyTemporaryPrefix.size()) == CopyTemporaryPrefix &&
            std::all_of(name.begin() + CopyTemporaryPrefix.size(), name.end(), IsNameCharacter);
-}
-
-void RemoveCopyTemporaries(const NativeString &folder)
-{
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    DIR *dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return;
-    }
-    while (const dirent *found = ::readdir(dir)) {
-        struct stat st;
-        if (IsCopyTemporaryName(found->d_name) &&
-            ::fstatat(fd, found->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-            ::unlinkat(fd, found->d_name, 0);
-    }
-    ::closedir(dir);
 }
 
 int CreateUniquePrivateFolder(const NativeString &prefix, NativeString &created)

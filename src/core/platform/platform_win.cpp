@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cwctype>
 #include <random>
 #include <string>
 #include <string_view>
@@ -279,11 +280,12 @@ CopyResult CopyFileReplacing(const NativeString &source, const NativeString &tar
         }
     }
     CopyResult result;
-    if (!SourceUnchanged(source, from))
+    if (!SourceUnchanged(source, from)) {
         result = CopyResult{CopyStatus::SourceChanged, 0};
-    else if (!::MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING))
+    } else if (!::MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
         result = failed(::GetLastError());
-    else {
+        result.nameRefused = true;
+    } else {
         // The bytes CopyFileExW did not report (wine, for one, never calls back) are reported
         // now, so the calls add up to the file's size.
         const std::int64_t size = SizeOf(from.nFileSizeHigh, from.nFileSizeLow);
@@ -301,17 +303,156 @@ SourceFile::SourceFile(const NativeString &path) : m_path(path), m_info(QueryPat
 
 SourceFile::~SourceFile() = default;
 
-CopyResult CopyFileReplacing(const SourceFile &source, const NativeString &target,
-                             const PathInfo &existingTarget,
-                             const std::function<void(std::int64_t)> &progress)
+// The folders are asked by their paths: a link is refused as a folder is entered.
+TargetFolder::TargetFolder(const NativeString &path, bool create) : m_path(path)
 {
-    return CopyFileReplacing(source.path(), target, existingTarget.kind != PathKind::Missing,
-                             progress);
+    if (!m_path.empty() && m_path.back() != L'\\' && m_path.back() != L'/')
+        m_path.push_back(L'\\');
+    const DWORD attributes = ::GetFileAttributesW(m_path.empty() ? L"." : m_path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = ::GetLastError();
+        const bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+        if (missing && create) {
+            m_error = CreateFolders(m_path);
+            m_created = m_error == 0;
+            return;
+        }
+        m_error = int(error);
+        m_missing = missing;
+    } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        m_error = ERROR_DIRECTORY;
+    }
 }
 
-Shared ShareFile(const SourceFile &opened, const NativeString &target)
+TargetFolder::TargetFolder(const TargetFolder &parent, NativeStringView name, bool create)
+    : m_path(parent.m_path)
+{
+    m_path.append(name).push_back(L'\\');
+    if (name.empty() || name == L"." || name == L".." ||
+        name.find_first_of(L"\\/") != NativeStringView::npos) {
+        m_error = ERROR_INVALID_NAME;
+        return;
+    }
+    const std::wstring folder = parent.m_path + std::wstring(name);
+    const DWORD attributes = ::GetFileAttributesW(folder.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND && create) {
+            if (::CreateDirectoryW(folder.c_str(), nullptr))
+                m_created = true;
+            else if (::GetLastError() != ERROR_ALREADY_EXISTS || !IsFolder(folder))
+                m_error = int(::GetLastError());
+            return;
+        }
+        m_error = int(error);
+        m_missing = error == ERROR_FILE_NOT_FOUND;
+    } else if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        m_error = ERROR_CANT_ACCESS_FILE;
+        m_link = true;
+    } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        m_error = ERROR_DIRECTORY;
+    }
+}
+
+TargetFolder::~TargetFolder() = default;
+
+PathInfo QueryEntry(const TargetFolder &folder, NativeStringView name)
+{
+    PathInfo info;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    const std::wstring path = folder.path() + std::wstring(name);
+    if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
+        info.error = int(::GetLastError());
+        return info;
+    }
+    info.isLink = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    info.kind = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !info.isLink
+                    ? PathKind::Folder
+                    : PathKind::File;
+    info.lastWriteUtcMsecs = MsecsOf(data.ftLastWriteTime);
+    info.size = SizeOf(data.nFileSizeHigh, data.nFileSizeLow);
+    return info;
+}
+
+CopyResult CopyFileReplacing(const SourceFile &source, const TargetFolder &folder,
+                             NativeStringView name, const PathInfo &existingTarget,
+                             const std::function<void(std::int64_t)> &progress)
+{
+    return CopyFileReplacing(source.path(), folder.path() + std::wstring(name),
+                             existingTarget.kind != PathKind::Missing, progress);
+}
+
+TargetTraits ProbeTarget(const TargetFolder &folder)
+{
+    std::wstring name;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
+        name = TemporaryName(folder.path());
+        file = ::CreateFileW(name.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, nullptr,
+                             CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS)
+            break;
+    }
+    if (file == INVALID_HANDLE_VALUE) {
+        // No file can be made there: the step of FAT file systems, which removable drives have.
+        wchar_t type[MAX_PATH + 1] = {};
+        wchar_t root[MAX_PATH + 1] = {};
+        const bool fat =
+            ::GetVolumePathNameW(folder.path().c_str(), root, MAX_PATH) &&
+            ::GetVolumeInformationW(root, nullptr, 0, nullptr, nullptr, nullptr, type, MAX_PATH) &&
+            (std::wstring_view(type).substr(0, 3) == L"FAT" || std::wstring_view(type) == L"exFAT");
+        return TargetTraits{fat ? 2000 : 1, true};
+    }
+    TargetTraits traits;
+    constexpr std::int64_t NsecsPerTick = 100;
+    const std::int64_t ticks = ProbeTimeNsecs / NsecsPerTick + TicksTo1970;
+    const FILETIME given{DWORD(ticks & 0xFFFFFFFF), DWORD(ticks >> 32)};
+    FILETIME kept;
+    if (::SetFileTime(file, nullptr, nullptr, &given) &&
+        ::GetFileTime(file, nullptr, nullptr, &kept))
+        traits.timeStepMsecs = TimeStepMsecs(
+            (((std::int64_t(kept.dwHighDateTime) << 32) | kept.dwLowDateTime) - TicksTo1970) *
+            NsecsPerTick);
+    ::CloseHandle(file);
+    std::wstring other = name.substr(folder.path().size());
+    for (wchar_t &c : other)
+        c = std::iswupper(c) ? wchar_t(std::towlower(c)) : wchar_t(std::towupper(c));
+    traits.caseInsensitive =
+        ::GetFileAttributesW((folder.path() + other).c_str()) != INVALID_FILE_ATTRIBUTES;
+    ::DeleteFileW(name.c_str());
+    return traits;
+}
+
+void TidyTargetFolder(const TargetFolder &folder, std::vector<NativeString> *names)
+{
+    WIN32_FIND_DATAW found;
+    const std::wstring pattern = folder.path() + L"*";
+    const HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
+                                             FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        const std::wstring_view name = found.cFileName;
+        if (name == L"." || name == L"..")
+            continue;
+        const DWORD attributes = found.dwFileAttributes;
+        if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
+            IsCopyTemporaryName(name)) {
+            const std::wstring path = folder.path() + found.cFileName;
+            ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+            if (::DeleteFileW(path.c_str()))
+                continue;
+        }
+        if (names)
+            names->emplace_back(name);
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+}
+
+Shared ShareFile(const SourceFile &opened, const TargetFolder &folder, NativeStringView name)
 {
     const NativeString &source = opened.path();
+    const NativeString target = folder.path() + std::wstring(name);
     // A read-only file is not linked: the attribute belongs to the file, not to the name, and
     // the staged name could only be removed by clearing it on the source too. A link is not
     // linked either: the new name would lead where the link leads, or nowhere.
@@ -391,26 +532,6 @@ bool IsCopyTemporaryName(NativeStringView name)
         return false;
     const std::size_t counter = DigitsEnd(name, process + 1);
     return counter != std::wstring_view::npos && name.substr(counter) == L".tmp";
-}
-
-void RemoveCopyTemporaries(const NativeString &folder)
-{
-    WIN32_FIND_DATAW found;
-    const std::wstring pattern = folder + std::wstring(CopyTemporaryPrefix) + L"*";
-    const HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
-                                             FindExSearchNameMatch, nullptr, 0);
-    if (search == INVALID_HANDLE_VALUE)
-        return;
-    do {
-        const DWORD attributes = found.dwFileAttributes;
-        if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
-            IsCopyTemporaryName(found.cFileName)) {
-            const std::wstring path = folder + found.cFileName;
-            ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-            ::DeleteFileW(path.c_str());
-        }
-    } while (::FindNextFileW(search, &found));
-    ::FindClose(search);
 }
 
 int CreateUniquePrivateFolder(const NativeString &prefix, NativeString &created)

@@ -251,6 +251,46 @@ void PlainFilesAreReadWhole(const NativeString &root)
     CHECK(error == ERROR_FILE_NOT_FOUND);
 }
 
+// The copy's folders of a target: made and entered by name, a file where a folder should be
+// refused, the traits of the file system asked through a temporary file that does not stay, the
+// leftovers of an interrupted copy removed, and the copy into a folder.
+void TargetFoldersAndTheirTraits(const NativeString &root)
+{
+    const platform::TargetFolder base(root + L"cible", true);
+    CHECK(base.error() == 0 && base.created());
+    const platform::TargetFolder missing(base, L"sous", false);
+    CHECK(missing.error() != 0 && missing.missing() && !missing.isLink());
+    const platform::TargetFolder made(base, L"sous", true);
+    CHECK(made.error() == 0 && made.created() && made.path() == root + L"cible\\sous\\");
+    CHECK(platform::QueryPath(made.path()).kind == platform::PathKind::Folder);
+    CHECK(WriteTestFile(base.path() + L"fichier", "f", Stamp));
+    const platform::TargetFolder blocked(base, L"fichier", true);
+    CHECK(blocked.error() != 0 && !blocked.missing());
+    CHECK(platform::TargetFolder(base, L"..", false).error() != 0);
+
+    const platform::TargetTraits traits = platform::ProbeTarget(made);
+    CHECK(traits.timeStepMsecs == 1 && traits.caseInsensitive);
+    CHECK(NamesIn(made.path()).empty());
+
+    CHECK(WriteTestFile(made.path() + L".tarsel-1234-5.tmp", "left", Stamp));
+    CHECK(WriteTestFile(made.path() + L"garde.txt", "g", Stamp));
+    std::vector<NativeString> names;
+    platform::TidyTargetFolder(made, &names);
+    CHECK(names == std::vector<NativeString>{L"garde.txt"});
+    CHECK(NamesIn(made.path()) == std::vector<NativeString>{L"garde.txt"});
+
+    const platform::SourceFile source(base.path() + L"fichier");
+    const platform::PathInfo absent = platform::QueryEntry(made, L"copie.txt");
+    CHECK(absent.kind == platform::PathKind::Missing);
+    const platform::CopyResult result =
+        platform::CopyFileReplacing(source, made, L"copie.txt", absent, nullptr);
+    CHECK(result.status == platform::CopyStatus::Done && result.timeError == 0);
+    const platform::PathInfo copied = platform::QueryEntry(made, L"copie.txt");
+    CHECK(copied.kind == platform::PathKind::File && !copied.isLink &&
+          copied.lastWriteUtcMsecs == Stamp);
+    CHECK(ReadTestFile(made.path() + L"copie.txt") == "f");
+}
+
 void SameEntryFollowsIdentityNotSpelling(const NativeString &root)
 {
     const NativeString file = root + L"same.txt";
@@ -316,6 +356,7 @@ int main()
     QueryTellsKindTimeAndSize(root);
     FoldersAreCreatedWithTheirParents(root);
     CopyKeepsTimesAndReplacesSafely(root);
+    TargetFoldersAndTheirTraits(root);
     SameEntryFollowsIdentityNotSpelling(root);
     PlainFilesAreReadWhole(root);
     UserNameIsTheAccount();

@@ -1,0 +1,385 @@
+// The built program, started unattended, backs up onto the targets users back up to: FAT32 and
+// exFAT USB sticks through their FUSE drivers (no permission bits, times in steps, names without
+// letter case, names they refuse), a target tree holding a link to elsewhere, and a sparse disk
+// image. Content and last-write time are the backup; nothing is written outside the target.
+
+#include "portable.h"
+
+#include "../support.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+
+// Runs a tool to its end; false, with what it said, when it fails.
+bool RunTool(const QString &program, const QStringList &arguments, QString &said)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    const bool ended = process.waitForFinished(60000);
+    said = QString::fromLocal8Bit(process.readAll()).trimmed();
+    if (!ended || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        said = program + u' ' + arguments.join(u' ') + QStringLiteral(" : ") + said;
+        return false;
+    }
+    return true;
+}
+
+enum class Volume { Fat32, Exfat };
+
+// A file system image of its own, made by the system's tool and mounted through its FUSE driver
+// while the object lives. The exFAT driver mounts block devices only: its image goes through a
+// loop device.
+class FuseVolume
+{
+public:
+    FuseVolume(Volume kind, const QString &folder)
+        : m_kind(kind), m_image(folder + QStringLiteral("/volume.img")),
+          m_root(folder + QStringLiteral("/cle"))
+    {
+    }
+    ~FuseVolume()
+    {
+        unmount();
+        QString said;
+        if (!m_device.isEmpty())
+            RunTool(QStringLiteral("losetup"), {QStringLiteral("-d"), m_device}, said);
+    }
+    FuseVolume(const FuseVolume &) = delete;
+    FuseVolume &operator=(const FuseVolume &) = delete;
+
+    QString root() const { return m_root; }
+    QString error() const { return m_error; }
+
+    // Makes the file system, then mounts it.
+    bool make()
+    {
+        QFile image(m_image);
+        if (!image.open(QIODevice::WriteOnly) || !image.resize(qint64(64) << 20)) {
+            m_error = QStringLiteral("no image file: ") + image.errorString();
+            return false;
+        }
+        image.close();
+        if (!QDir().mkpath(m_root)) {
+            m_error = QStringLiteral("no mount point");
+            return false;
+        }
+        const bool made =
+            m_kind == Volume::Fat32
+                ? RunTool(QStringLiteral("mkfs.vfat"),
+                          {QStringLiteral("-F"), QStringLiteral("32"), m_image}, m_error)
+                : RunTool(QStringLiteral("mkfs.exfat"), {m_image}, m_error);
+        if (made && m_kind == Volume::Exfat &&
+            RunTool(QStringLiteral("losetup"),
+                    {QStringLiteral("-f"), QStringLiteral("--show"), m_image}, m_device))
+            return mount(false);
+        if (m_kind == Volume::Exfat) {
+            m_error = m_device;
+            m_device.clear();
+            return false;
+        }
+        return made && mount(false);
+    }
+
+    bool mount(bool readOnly)
+    {
+        QStringList arguments;
+        if (m_kind == Volume::Fat32) {
+            arguments << QStringLiteral("-o")
+                      << (readOnly ? QStringLiteral("ro") : QStringLiteral("rw+")) << m_image
+                      << m_root;
+        } else {
+            if (readOnly)
+                arguments << QStringLiteral("-o") << QStringLiteral("ro");
+            arguments << m_device << m_root;
+        }
+        m_mounted = RunTool(m_kind == Volume::Fat32 ? QStringLiteral("fusefat")
+                                                    : QStringLiteral("mount.exfat-fuse"),
+                            arguments, m_error);
+        return m_mounted;
+    }
+
+    bool unmount()
+    {
+        // The driver may still be busy with the last files for a moment.
+        for (int attempt = 0; m_mounted && attempt < 50; ++attempt) {
+            if (RunTool(QStringLiteral("fusermount"), {QStringLiteral("-u"), m_root}, m_error))
+                m_mounted = false;
+            else
+                QThread::msleep(100);
+        }
+        return !m_mounted;
+    }
+
+private:
+    const Volume m_kind;
+    const QString m_image;
+    const QString m_root;
+    QString m_device;
+    QString m_error;
+    bool m_mounted = false;
+};
+
+// Writes a file with its mode and last-write time.
+void WriteFile(const QString &path, const QByteArray &content, int mode, const QDateTime &stamp)
+{
+    QVERIFY2(WriteStampedFile(path, content, stamp), qPrintable(path));
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), mode_t(mode)) == 0);
+}
+
+struct stat StatOf(const QString &path)
+{
+    struct stat st {
+    };
+    ::lstat(QFile::encodeName(path).constData(), &st);
+    return st;
+}
+
+qint64 MsecsOf(const struct stat &st)
+{
+    return qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+}
+
+// The error output's lines but the summary, which is checked apart: each matches one of the
+// patterns and each pattern matches a line.
+void CheckErrorLines(const QStringList &lines, const QStringList &patterns)
+{
+    for (const QString &line : lines) {
+        bool known = false;
+        for (const QString &pattern : patterns)
+            known = known || QRegularExpression(pattern).match(line).hasMatch();
+        QVERIFY2(known, qPrintable(QStringLiteral("unexpected line: ") + line));
+    }
+    for (const QString &pattern : patterns)
+        QVERIFY2(!lines.filter(QRegularExpression(pattern)).isEmpty(),
+                 qPrintable(pattern + QStringLiteral(" not in:\n") + lines.join(u'\n')));
+}
+
+// Runs the program to its end: its exit code, its summary line and the lines before it.
+void RunProgram(const PortableCopy &app, int &exitCode, QString &summary, QStringList &lines)
+{
+    QString errors;
+    QVERIFY2(app.run(exitCode, errors), "the unattended run did not end by itself");
+    lines = errors.split(u'\n', Qt::SkipEmptyParts);
+    QVERIFY2(!lines.isEmpty(), "no summary line");
+    summary = lines.takeLast();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Volume)
+
+class TestTargets : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void usbStick_data();
+    void usbStick();
+    void linkInTargetNeverFollowed();
+    void sparseFileStaysSparse();
+};
+
+void TestTargets::usbStick_data()
+{
+    QTest::addColumn<Volume>("kind");
+    QTest::newRow("FAT32") << Volume::Fat32;
+    QTest::newRow("exFAT") << Volume::Exfat;
+}
+
+void TestTargets::usbStick()
+{
+    QFETCH(Volume, kind);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    FuseVolume volume(kind, dir.path());
+    QVERIFY2(volume.make(), qPrintable(volume.error()));
+    const QString source = dir.path() + QStringLiteral("/source/");
+    const QString target = volume.root() + QStringLiteral("/sauvegarde/");
+    QVERIFY(QDir().mkpath(target));
+
+    // Files of the usual modes in folders and sub-folders, written today at an odd second and
+    // milliseconds: neither file system keeps that time exactly.
+    AwayFromMidnight();
+    const QDateTime stamp(QDate::currentDate(), QTime(9, 30, 1, 789));
+    const QList<QPair<QString, int>> files{{QStringLiteral("lisezmoi.txt"), 0644},
+                                           {QStringLiteral("prive/cles.txt"), 0600},
+                                           {QStringLiteral("outils/lancer.sh"), 0755},
+                                           {QStringLiteral("outils/profond/donnees.bin"), 0644}};
+    for (const auto &[name, mode] : files)
+        WriteFile(source + name, "contenu de " + name.toUtf8(), mode, stamp);
+    PortableCopy app(dir.path() + QStringLiteral("/programme"));
+    app.setUnattendedRun(source, target, false);
+    app.setOption("chk_FORCE", false);
+
+    int exitCode = -1;
+    QString summary;
+    QStringList lines;
+    RunProgram(app, exitCode, summary, lines);
+    QVERIFY2(summary.startsWith(QStringLiteral("Bilan : 4 Créé, 0 Remplacé, 0 Conservé")),
+             qPrintable(summary + u'\n' + lines.join(u'\n')));
+    QCOMPARE(exitCode, 0);
+    for (const auto &[name, mode] : files) {
+        QCOMPARE(ContentOf(target + name), ContentOf(source + name));
+        const qint64 kept = MsecsOf(StatOf(target + name));
+        QVERIFY2(qAbs(kept - stamp.toMSecsSinceEpoch()) < 2000,
+                 qPrintable(name + QStringLiteral(" kept %1").arg(kept)));
+    }
+    // FAT has no permission bits: the copies above did without them.
+    if (kind == Volume::Fat32)
+        QVERIFY2(::chmod(QFile::encodeName(target + QStringLiteral("lisezmoi.txt")), 0600) != 0,
+                 "this FAT driver takes permission bits");
+
+    // "Keep newer" again: the times the stick kept are the sources' within its step.
+    RunProgram(app, exitCode, summary, lines);
+    QVERIFY2(summary.startsWith(QStringLiteral("Bilan : 0 Créé, 0 Remplacé, 4 Conservé, 0 Ignoré, "
+                                               "0 Echec")),
+             qPrintable(summary + u'\n' + lines.join(u'\n')));
+    QCOMPARE(exitCode, 0);
+
+    // Names the stick takes for one, within a run and against what it holds, and a name it
+    // refuses. Which of the two new photos comes first is the listing's order.
+    WriteFile(source + QStringLiteral("prive/CLES.txt"), "autre", 0644, stamp);
+    WriteFile(source + QStringLiteral("neuf/Photo.jpg"), "Photo", 0644, stamp);
+    WriteFile(source + QStringLiteral("neuf/photo.jpg"), "photo", 0644, stamp);
+    WriteFile(source + QStringLiteral("notes:juin.txt"), "notes", 0644, stamp);
+    RunProgram(app, exitCode, summary, lines);
+    const QString clash = QStringLiteral(" : la cible, qui ne distingue pas majuscules et "
+                                         "minuscules, a déjà \"%1\"$");
+    CheckErrorLines(
+        lines,
+        {"^Echec : .*/source/prive/CLES\\.txt" + clash.arg(QStringLiteral("cles\\.txt")),
+         "^Echec : .*/source/neuf/(P|p)hoto\\.jpg" + clash.arg(QStringLiteral(".hoto\\.jpg")),
+         "^Echec : .*/source/notes:juin\\.txt : cible \".*/sauvegarde/notes:juin\\.txt\" : "
+         ".+$"});
+    QCOMPARE(lines.size(), 3);
+    QVERIFY2(summary.startsWith(QStringLiteral("Bilan : 1 Créé, 0 Remplacé, 4 Conservé, 0 Ignoré, "
+                                               "3 Echec")),
+             qPrintable(summary));
+    QCOMPARE(exitCode, 1);
+    QCOMPARE(ContentOf(target + QStringLiteral("prive/cles.txt")),
+             QByteArray("contenu de prive/cles.txt"));
+    const QStringList photos = QDir(target + QStringLiteral("neuf")).entryList(QDir::Files);
+    QCOMPARE(photos.size(), 1);
+    QCOMPARE(ContentOf(target + QStringLiteral("neuf/") + photos.first()),
+             photos.first().left(5).toUtf8());
+
+    // A stick mounted read-only: no file can be made there to ask what it keeps.
+    QVERIFY(QDir(source + QStringLiteral("neuf")).removeRecursively());
+    QVERIFY(QFile::remove(source + QStringLiteral("prive/CLES.txt")));
+    QVERIFY(QFile::remove(source + QStringLiteral("notes:juin.txt")));
+    QVERIFY2(volume.unmount() && volume.mount(true), qPrintable(volume.error()));
+    RunProgram(app, exitCode, summary, lines);
+    QVERIFY2(summary.startsWith(QStringLiteral("Bilan : 0 Créé, 0 Remplacé, 4 Conservé, 0 Ignoré, "
+                                               "0 Echec")),
+             qPrintable(summary + u'\n' + lines.join(u'\n')));
+    QCOMPARE(exitCode, 0);
+}
+
+// A link where a target folder should be is never followed: the files of that folder fail and
+// nothing is written where it leads. A link in place of a target file is replaced by the copy,
+// and what it led to stays as it was.
+void TestTargets::linkInTargetNeverFollowed()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString source = dir.path() + QStringLiteral("/source/");
+    const QString target = dir.path() + QStringLiteral("/cible/");
+    const QString elsewhere = dir.path() + QStringLiteral("/ailleurs/");
+    AwayFromMidnight();
+    const QDateTime stamp(QDate::currentDate(), QTime(9, 30));
+    for (const char *name : {"a.txt", "sous/b.txt", "sous/plus/c.txt", "autre/d/e.txt"})
+        WriteFile(source + QString::fromLatin1(name), name, 0644, stamp);
+    QVERIFY(QDir().mkpath(elsewhere + QStringLiteral("d")));
+    QVERIFY(QDir().mkpath(target + QStringLiteral("autre")));
+    WriteFile(elsewhere + QStringLiteral("victime.txt"), "intacte", 0644, stamp);
+    QVERIFY(QFile::link(elsewhere, target + QStringLiteral("sous")));
+    QVERIFY(QFile::link(elsewhere + QStringLiteral("d"), target + QStringLiteral("autre/d")));
+    QVERIFY(
+        QFile::link(elsewhere + QStringLiteral("victime.txt"), target + QStringLiteral("a.txt")));
+    PortableCopy app(dir.path() + QStringLiteral("/programme"));
+    app.setUnattendedRun(source, target, false);
+
+    int exitCode = -1;
+    QString summary;
+    QStringList lines;
+    RunProgram(app, exitCode, summary, lines);
+    const QString link = QStringLiteral(" : lien symbolique dans la cible$");
+    CheckErrorLines(lines,
+                    {"^Echec : .*/source/sous/b\\.txt" + link,
+                     "^Echec : .*/source/sous/plus/c\\.txt" + link,
+                     "^Echec : .*/source/autre/d/e\\.txt" + link,
+                     "^Echec: Création de dossier\\s*.*/cible/(sous/|sous/plus/|autre/d/)$"});
+    QCOMPARE(exitCode, 1);
+    QVERIFY2(summary.contains(QStringLiteral(" ; 3 échec(s) ; ")), qPrintable(summary));
+    QDir outside(elsewhere);
+    QCOMPARE(outside.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{QStringLiteral("d"), QStringLiteral("victime.txt")}));
+    QVERIFY(QDir(elsewhere + QStringLiteral("d"))
+                .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    QCOMPARE(ContentOf(elsewhere + QStringLiteral("victime.txt")), QByteArray("intacte"));
+    QVERIFY(S_ISREG(StatOf(target + QStringLiteral("a.txt")).st_mode));
+    QCOMPARE(ContentOf(target + QStringLiteral("a.txt")), QByteArray("a.txt"));
+}
+
+// A disk image of a gibibyte that holds a few bytes keeps its holes in the copy.
+void TestTargets::sparseFileStaysSparse()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString source = dir.path() + QStringLiteral("/source/");
+    const QString target = dir.path() + QStringLiteral("/cible/");
+    QVERIFY(QDir().mkpath(target));
+    AwayFromMidnight();
+    const qint64 size = qint64(1) << 30;
+    QVERIFY(QDir().mkpath(source));
+    QFile image(source + QStringLiteral("disque.img"));
+    QVERIFY(image.open(QIODevice::WriteOnly) && image.resize(size));
+    QVERIFY(image.seek(size / 2) && image.write("milieu") == 6);
+    QVERIFY(image.seek(size - 3) && image.write("fin") == 3);
+    image.close();
+    QFile stamped(image.fileName());
+    QVERIFY(stamped.open(QIODevice::ReadWrite));
+    QVERIFY(stamped.setFileTime(QDateTime(QDate::currentDate(), QTime(9, 30)),
+                                QFileDevice::FileModificationTime));
+    stamped.close();
+    const struct stat original = StatOf(image.fileName());
+    QVERIFY2(qint64(original.st_blocks) * 512 < (qint64(1) << 20),
+             "this file system does not keep the image sparse");
+    PortableCopy app(dir.path() + QStringLiteral("/programme"));
+    app.setUnattendedRun(source, target, false);
+
+    int exitCode = -1;
+    QString summary;
+    QStringList lines;
+    RunProgram(app, exitCode, summary, lines);
+    QCOMPARE(lines, QStringList());
+    QCOMPARE(exitCode, 0);
+    const QString copy = target + QStringLiteral("disque.img");
+    const struct stat copied = StatOf(copy);
+    QCOMPARE(qint64(copied.st_size), size);
+    QVERIFY2(copied.st_blocks <= original.st_blocks + 64,
+             qPrintable(QStringLiteral("%1 blocks for %2 in the source")
+                            .arg(copied.st_blocks)
+                            .arg(original.st_blocks)));
+    QCOMPARE(MsecsOf(copied), MsecsOf(original));
+    QFile copyFile(copy);
+    QVERIFY(copyFile.open(QIODevice::ReadOnly));
+    QVERIFY(copyFile.seek(size / 2));
+    QCOMPARE(copyFile.read(6), QByteArray("milieu"));
+    QVERIFY(copyFile.seek(size - 3));
+    QCOMPARE(copyFile.read(3), QByteArray("fin"));
+    QVERIFY(copyFile.seek(12345));
+    QCOMPARE(copyFile.read(4), QByteArray(4, '\0'));
+}
+
+QTEST_GUILESS_MAIN(TestTargets)
+#include "tst_targets.moc"
