@@ -2,12 +2,19 @@
 
 // Reading what a program stopped under ptrace is about to do.
 
+#include "portable.h"
+
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+#include <vector>
+
 #include <cstdint>
 #include <fcntl.h>
+#include <sys/ptrace.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 // A text of the traced program's memory.
@@ -45,4 +52,38 @@ inline QByteArray TracedPath(pid_t tid, std::uint64_t folder, std::uint64_t addr
     char resolved[4096];
     const ssize_t length = ::readlink(link.toLatin1().constData(), resolved, sizeof resolved - 1);
     return length < 0 ? QByteArray() : QByteArray(resolved, length) + '/' + path;
+}
+
+// Starts the program of app in its folder and with its environment under ptrace, following all
+// its threads, and lets it run to its first system call. prepare runs in the started process
+// just before the program (false: the start fails). The program's id, or -1.
+inline pid_t StartTraced(const PortableCopy &app, const std::function<bool()> &prepare = {})
+{
+    std::vector<QByteArray> texts;
+    for (const QString &variable : app.programEnvironment().toStringList())
+        texts.push_back(variable.toLocal8Bit());
+    std::vector<char *> envp;
+    for (QByteArray &text : texts)
+        envp.push_back(text.data());
+    envp.push_back(nullptr);
+    const QByteArray exe = QFile::encodeName(app.exe());
+    const QByteArray workingFolder = QFile::encodeName(app.folder());
+    char *const argv[] = {const_cast<char *>(exe.constData()), nullptr};
+
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if ((!prepare || prepare()) && ::chdir(workingFolder.constData()) == 0 &&
+            ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0)
+            ::execve(exe.constData(), argv, envp.data());
+        ::_exit(127);
+    }
+    if (pid < 0)
+        return -1;
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status))
+        return -1;
+    ::ptrace(PTRACE_SETOPTIONS, pid, nullptr,
+             PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACECLONE | PTRACE_O_EXITKILL);
+    ::ptrace(PTRACE_SYSCALL, pid, nullptr, nullptr);
+    return pid;
 }

@@ -48,36 +48,10 @@ QByteArray NewPathAtEntry(pid_t tid, const __ptrace_syscall_info &info, KillPoin
 bool RunAndKill(const PortableCopy &app, KillPoint point, const QByteArray &folder,
                 const QByteArray &target)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("TARSEL_TEST_DIALOGS"), QStringLiteral("1"));
-    std::vector<QByteArray> texts;
-    for (const QString &variable : environment.toStringList())
-        texts.push_back(variable.toLocal8Bit());
-    std::vector<char *> envp;
-    for (QByteArray &text : texts)
-        envp.push_back(text.data());
-    envp.push_back(nullptr);
-    const QByteArray exe = QFile::encodeName(app.exe());
-    const QByteArray workingFolder = QFile::encodeName(app.folder());
-    char *const argv[] = {const_cast<char *>(exe.constData()), nullptr};
-
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::chdir(workingFolder.constData()) == 0 &&
-            ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0)
-            ::execve(exe.constData(), argv, envp.data());
-        ::_exit(127);
-    }
+    const pid_t pid = StartTraced(app);
     if (pid < 0)
         return false;
     int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status))
-        return false;
-    ::ptrace(PTRACE_SETOPTIONS, pid, nullptr,
-             PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACECLONE | PTRACE_O_EXITKILL);
-    ::ptrace(PTRACE_SYSCALL, pid, nullptr, nullptr);
-
     bool killed = false;
     for (;;) {
         const pid_t tid = ::waitpid(-1, &status, __WALL);

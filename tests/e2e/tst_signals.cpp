@@ -104,35 +104,15 @@ SignalledRun RunSignalledDuringCopy(const PortableCopy &app, int signal, const Q
                                     const QString &errorFile)
 {
     SignalledRun run;
-    std::vector<QByteArray> texts;
-    for (const QString &variable : app.programEnvironment().toStringList())
-        texts.push_back(variable.toLocal8Bit());
-    std::vector<char *> envp;
-    for (QByteArray &text : texts)
-        envp.push_back(text.data());
-    envp.push_back(nullptr);
-    const QByteArray exe = QFile::encodeName(app.exe());
-    const QByteArray workingFolder = QFile::encodeName(app.folder());
     const QByteArray errors = QFile::encodeName(errorFile);
-    char *const argv[] = {const_cast<char *>(exe.constData()), nullptr};
-
-    const pid_t pid = ::fork();
-    if (pid == 0) {
+    const pid_t pid = StartTraced(app, [&errors] {
         DefaultStopSignals();
         const int out = ::open(errors.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out >= 0 && ::dup2(out, 2) == 2 && ::chdir(workingFolder.constData()) == 0 &&
-            ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0)
-            ::execve(exe.constData(), argv, envp.data());
-        ::_exit(127);
-    }
+        return out >= 0 && ::dup2(out, 2) == 2;
+    });
     if (pid < 0)
         return run;
     int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status))
-        return run;
-    ::ptrace(PTRACE_SETOPTIONS, pid, nullptr,
-             PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACECLONE | PTRACE_O_EXITKILL);
-    ::ptrace(PTRACE_SYSCALL, pid, nullptr, nullptr);
 
     pid_t held = 0;
     const QDeadlineTimer deadline(120000);
