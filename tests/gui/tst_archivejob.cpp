@@ -55,6 +55,7 @@ private:
 
 void TestArchiveJob::initTestCase()
 {
+    QVERIFY(UseOwnConfigFolder());
     QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
     QVERIFY(m_dir.isValid());
 }

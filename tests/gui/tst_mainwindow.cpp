@@ -123,6 +123,7 @@ private:
 
 void TestMainWindow::initTestCase()
 {
+    QVERIFY(UseOwnConfigFolder());
     QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
     QVERIFY(m_dir.isValid());
 }
