@@ -186,6 +186,13 @@ QString WindowTitleText(const QString &freeText)
 namespace
 {
 
+// The folder a test program set, with its final delimiter; empty in the program.
+QString &TestConfigFolder()
+{
+    static QString folder;
+    return folder;
+}
+
 // A program in the system's own program folders is installed, even where that folder is
 // writable (for root): its settings never go beside it.
 bool InSystemProgramFolder(const QString &exeFolder)
@@ -212,8 +219,18 @@ QString ConfigFolderFor(const QString &exeFolder, bool exeFolderWritable, bool h
                               : IncludeTrailingDelimiter(QDir::toNativeSeparators(location));
 }
 
+void SetTestConfigFolder(const QString &folder)
+{
+    TestConfigFolder() =
+        folder.isEmpty() ? QString() : IncludeTrailingDelimiter(QDir::toNativeSeparators(folder));
+}
+
 QString ConfigFolder()
 {
+    if (!TestConfigFolder().isEmpty()) {
+        QDir().mkpath(TestConfigFolder());
+        return TestConfigFolder();
+    }
     const QString exeFolder = ExeFolder();
     // A portable copy on a read-only medium still reads the settings it carries.
     const bool holdsSettings = QFileInfo::exists(exeFolder + ExeBaseName(false) + QLatin1Char('@') +

@@ -6,7 +6,7 @@
 
 // What the program learns about its surroundings: user, computer, where the executable lies,
 // the special folders, the version and date texts, and where its settings, lists and log live.
-// Nothing is cached: every call asks the system again.
+// Nothing is cached: every call asks the system again; only a folder a test program sets is kept.
 
 // Case conversions that change only the ASCII letters; accented letters keep their case.
 QString AsciiUpper(const QString &s);
@@ -57,7 +57,12 @@ QString PrivateRuntimeFolder();
 
 // Where settings, lists and log live, ending with the delimiter: the executable's folder when
 // it is writable (a portable copy), else the user's configuration folder, created on demand.
+// A folder set with SetTestConfigFolder() comes before both.
 QString ConfigFolder();
+// Test programs only (the program never calls it): settings, lists and log of this process go
+// to this folder instead of beside the test program, so that test programs that run at the same
+// time keep apart. An empty folder gives the choice back to ConfigFolder().
+void SetTestConfigFolder(const QString &folder);
 // A portable copy keeps its files beside the program: in a writable folder, or in one that holds
 // the user's settings file already (a read-only medium), outside the system's program folders.
 QString ConfigFolderFor(const QString &exeFolder, bool exeFolderWritable, bool holdsSettings);

@@ -3,7 +3,8 @@
 # Usage: check.sh format SOURCE_DIR     every C++ file is formatted as .clang-format says
 #        check.sh shell SOURCE_DIR      every shell script passes shellcheck
 #        check.sh clang SOURCE_DIR BUILD_DIR
-#                                       the whole tree builds with clang, warnings as errors
+#                                       the whole tree builds with clang, warnings as errors,
+#                                       and the core tests pass on that build
 # Exit status: 0 passed, 1 failed, 77 the tool is missing (test skipped; in CI, with CI=true,
 # a failure instead).
 set -u
@@ -34,7 +35,8 @@ clang)
     build=$3
     CC=clang CXX=clang++ cmake -S . -B "$build" -DTARSEL_WERROR=ON >"$build.log" 2>&1 ||
         { cat "$build.log"; exit 1; }
-    cmake --build "$build" -j2
+    cmake --build "$build" -j2 || exit 1
+    ctest --test-dir "$build" -R '^core/' -j2 --output-on-failure
     ;;
 *)
     echo "unknown check: $mode"

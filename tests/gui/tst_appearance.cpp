@@ -5,6 +5,7 @@
 #include "gui/dialogseams.h"
 #include "gui/folderfield.h"
 #include "gui/mainwindow.h"
+#include "windowfixture.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -24,12 +25,18 @@ class TestAppearance : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void titleGetsNothingAppended();
     void qtDialogsSpeakFrench();
     void darkDesktopPaletteKeepsTextsReadable();
     void designedSizeShowsEverythingWhole();
     void fieldsHaveNamesAndTabGoesFieldThenHistory();
 };
+
+void TestAppearance::initTestCase()
+{
+    QVERIFY(UseOwnConfigFolder());
+}
 
 // The window system appends an application display name, when one is set, to every window title:
 // none is set, so the display name follows the application name.

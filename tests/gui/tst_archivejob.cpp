@@ -70,6 +70,7 @@ private:
 
 void TestArchiveJob::initTestCase()
 {
+    QVERIFY(UseOwnConfigFolder());
     QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
     QVERIFY(m_dir.isValid());
 }

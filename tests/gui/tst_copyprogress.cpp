@@ -25,9 +25,15 @@ class TestCopyProgress : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void largeCopyKeepsItsWords();
     void wordsReachTheGridInOrderOneChangePerBatch();
 };
+
+void TestCopyProgress::initTestCase()
+{
+    QVERIFY(UseOwnConfigFolder());
+}
 
 void TestCopyProgress::largeCopyKeepsItsWords()
 {

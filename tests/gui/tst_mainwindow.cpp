@@ -125,6 +125,7 @@ private:
 
 void TestMainWindow::initTestCase()
 {
+    QVERIFY(UseOwnConfigFolder());
     QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
     QVERIFY(m_dir.isValid());
 }

@@ -2,6 +2,7 @@
 #include "core/error.h"
 #include "core/inifile.h"
 #include "gui/questionbox.h"
+#include "windowfixture.h"
 
 #include <QApplication>
 #include <QFile>
@@ -82,6 +83,7 @@ bool tst_QuestionBox::centredOn(const QWidget *dialog, const QWidget *window)
 
 void tst_QuestionBox::initTestCase()
 {
+    QVERIFY(UseOwnConfigFolder());
     m_main.setGeometry(60, 50, 600, 450);
     m_main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&m_main));

@@ -9,8 +9,21 @@
 #include "gui/mainwindow.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <memory>
+
+// Settings, lists and log of this test program go to a temporary folder of its own for the
+// whole run, not beside the program, so that the window tests run side by side. Called first
+// in initTestCase(); false when the folder could not be made.
+inline bool UseOwnConfigFolder()
+{
+    static QTemporaryDir folder;
+    if (!folder.isValid())
+        return false;
+    SetTestConfigFolder(folder.path());
+    return true;
+}
 
 // Removes every file the window reads or writes: the settings, the lists and the log.
 inline void RemoveWindowFiles()
