@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/platform/platform.h"
+#include "core/rowresult.h"
 
 #include <QHash>
 #include <QString>
@@ -37,9 +38,10 @@ public:
 
     QString path(int row) const;
     platform::NativeStringView nativePath(int row) const;
-    // ListBox2's line.
+    // ListBox2's line: the row's date text, then the word of its result.
     QString text(int row) const;
-    void setText(int row, const QString &text);
+    RowResult result(int row) const;
+    void setResult(int row, RowResult result);
     QString gridText(int row) const;
     void setGridText(int row, const QString &text);
 
@@ -49,6 +51,7 @@ private:
         quint32 length;
         quint32 text;
         quint32 gridText;
+        RowResult result;
     };
 
     quint32 textNumber(const QString &text);

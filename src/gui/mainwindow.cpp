@@ -81,16 +81,16 @@ void SetHint(QWidget *widget, const QString &hint)
     widget->setToolTip(ShortHint(hint));
 }
 
-void ShowGeneralError(QWidget *parent, const std::exception &e)
+void ShowGeneralError(TForm1 *form, const std::exception &e)
 {
-    Unattended::setOutcome(RunOutcome::Failed);
-    Messages::show(parent, Messages::Error, errorMessage(e));
+    form->recordOutcome(RunOutcome::Failed);
+    Messages::show(form, Messages::Error, errorMessage(e));
 }
 
-void ShowTaggedError(QWidget *parent, const QString &tag, const std::exception &e)
+void ShowTaggedError(TForm1 *form, const QString &tag, const std::exception &e)
 {
-    Unattended::setOutcome(RunOutcome::Failed);
-    Messages::show(parent, Messages::Plain, tag + errorMessage(e));
+    form->recordOutcome(RunOutcome::Failed);
+    Messages::show(form, Messages::Plain, tag + errorMessage(e));
 }
 
 TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
@@ -134,6 +134,12 @@ QString TForm1::panelText(int panel) const
 void TForm1::setPanelText(int panel, const QString &text)
 {
     StatusPanels[panel]->setText(text);
+}
+
+void TForm1::recordOutcome(RunOutcome outcome)
+{
+    m_runOutcome = WorseOutcome(m_runOutcome, outcome);
+    m_programOutcome = WorseOutcome(m_programOutcome, outcome);
 }
 
 QString TForm1::consoleLine(int index) const
@@ -243,16 +249,17 @@ void TForm1::endProgram()
     m_ended = true;
     int exitCode = m_interrupted ? int(RunOutcome::Failed) : 0;
     if (Unattended::active()) {
-        const WordCounts counts = CountWords(selection());
-        // A selected row that holds no result word was never transferred: a failure, unless no
+        const ResultCounts counts = CountResults(selection());
+        // A selected row that was never transferred is a failure, unless no
         // transfer follows the selection ("Lancer la copie automatiquement après la
         // sélection" unticked: an unattended start then only selects).
-        if (counts.other > 0 && chk_AutoCopy->isChecked())
-            Unattended::setOutcome(RunOutcome::Failed);
-        if (Unattended::outcome() == RunOutcome::Done)
+        if (counts.notTransferred > 0 && chk_AutoCopy->isChecked())
+            recordOutcome(RunOutcome::Failed);
+        if (m_programOutcome == RunOutcome::Done)
             recordSuccessfulRun();
-        Unattended::reportSummary(selection(), m_lastFailed + m_walkFailures);
-        exitCode = int(Unattended::outcome());
+        Unattended::reportSummary(selection(),
+                                  RunResult{m_programOutcome, m_lastFailed + m_walkFailures});
+        exitCode = int(m_programOutcome);
     }
     emit programEnded(exitCode);
 }
@@ -277,7 +284,7 @@ void TForm1::stopOnRequest(const QString &signal)
     if (m_walking || m_copySink || JvCreateProcess1->isRunning() ||
         (Unattended::active() && !m_closed)) {
         m_interrupted = true;
-        Unattended::setOutcome(RunOutcome::Failed);
+        recordOutcome(RunOutcome::Failed);
         if (Unattended::active())
             Unattended::report(Texts::StoppedOnRequest.arg(signal));
     }

@@ -5,6 +5,7 @@
 
 #include "core/criterion.h"
 #include "core/listfile.h"
+#include "core/runreport.h"
 #include "core/staging.h"
 
 #include <QMainWindow>
@@ -138,6 +139,10 @@ public:
     QAction *chk_AutoClose;
     QAction *chk_SinceLast;
 
+    // Keeps the worse of the outcome so far and this one, for the run under way and for the
+    // program.
+    void recordOutcome(RunOutcome outcome);
+
     // Progress of the running copy: files done (-1 keeps the count) and bytes copied.
     void showCopyProgress(int filesDone, qint64 bytesDone);
     // A folder the walk could not list: reported, and counted as a failure of the run.
@@ -268,6 +273,9 @@ private:
     bool m_selectionChains = true;   // false while the copy command runs the selection itself
     bool m_runFromSelection = false; // a run started by a selection never starts another one
     int m_lastFailed = 0;
+    RunOutcome m_runOutcome = RunOutcome::Done; // the run under way, since its selection began
+    // Every run since the start: the exit code of an unattended start.
+    RunOutcome m_programOutcome = RunOutcome::Done;
     QDate m_runStartDay; // the day the last selection started on
     // The criterion "Depuis la dernière sauvegarde réussie" set at start; none without it.
     std::optional<DayCriterion> m_sinceLastCriterion;

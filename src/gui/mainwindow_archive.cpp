@@ -48,7 +48,7 @@ void TForm1::runArchiveJob()
     // Nothing is staged for an archiver that cannot start, nor for a protected archive
     // without its password.
     if (!SevenZipFound(SevenZipExe)) {
-        Unattended::setOutcome(RunOutcome::NotStarted);
+        recordOutcome(RunOutcome::NotStarted);
         throw TarselError(SevenZipMissingText(SevenZipExe));
     }
     if (chk_Zip_PW->isChecked() && Unattended::active() && !takeUnattendedPassword())
@@ -62,7 +62,7 @@ void TForm1::runArchiveJob()
     try {
         m_staging.create(tempFolder, name);
     } catch (const std::exception &e) {
-        Unattended::setOutcome(RunOutcome::Failed);
+        recordOutcome(RunOutcome::Failed);
         Messages::show(this, Messages::Plain, Texts::StagingFailed + errorMessage(e));
         return;
     }
@@ -73,7 +73,7 @@ void TForm1::runArchiveJob()
     });
     const qint64 free = FreeSpace(ZipStagingFolder);
     if (free >= 0 && free < SelectedSize && !m_staging.onVolumeOf(DirSOURCE->text())) {
-        Unattended::setOutcome(RunOutcome::Failed);
+        recordOutcome(RunOutcome::Failed);
         Messages::show(this, Messages::Warning,
                        Texts::TempFolderFull.arg(DisplayPath(tempFolder),
                                                  DecimalText(double(free) / 1000000.0, 1),
@@ -98,7 +98,7 @@ void TForm1::runArchiveJob()
     Memo1->appendLine(QString());
     Memo1->appendLine(Texts::WaitNotice);
     if (!QFileInfo(ZipStagingFolder).isDir()) {
-        Unattended::setOutcome(RunOutcome::Failed);
+        recordOutcome(RunOutcome::Failed);
         Memo1->appendLine(Texts::StagingNotConform);
         Memo1->appendLine(QString());
         Open_TEMPExecute();
@@ -107,9 +107,9 @@ void TForm1::runArchiveJob()
     // What could be staged is archived; each file that could not is a failed row already, and
     // the run says how many the archive lacks. A staging folder without files makes no archive.
     const QString archivePath = IncludeTrailingDelimiter(DirCIBLE->text()) + name;
-    const WordCounts words = CountWords(selection());
-    const int staged = words.created + words.replaced;
-    const int missing = words.failed + words.other;
+    const ResultCounts results = CountResults(selection());
+    const int staged = results.created + results.replaced;
+    const int missing = results.failed + results.notTransferred;
     if (staged == 0 || missing > 0) {
         const QString text = staged > 0    ? Texts::ArchiveIncomplete.arg(missing)
                              : missing > 0 ? Texts::StagingIncomplete.arg(missing)
@@ -117,7 +117,7 @@ void TForm1::runArchiveJob()
         Memo1->appendLine(text);
         setPanelText(2, text);
         if (missing > 0) {
-            Unattended::setOutcome(RunOutcome::Failed);
+            recordOutcome(RunOutcome::Failed);
             Unattended::reportFailure(archivePath, text);
         }
         if (staged == 0)
@@ -160,7 +160,7 @@ bool TForm1::finishArchive(int exitCode)
             named = true;
         }
     } catch (const std::exception &e) {
-        Unattended::setOutcome(RunOutcome::Failed);
+        recordOutcome(RunOutcome::Failed);
         if (!m_destroying)
             Memo1->appendLine(FailureLine(DisplayPath(m_archive.finalPath()), errorMessage(e)));
         Unattended::reportFailure(m_archive.finalPath(), errorMessage(e));
@@ -175,20 +175,18 @@ int TForm1::failChangedFiles()
     // A file that changed while it was staged or archived may be half-written in the archive,
     // which is kept all the same: it holds what 7-Zip read. The row fails as in a copy.
     const SelectionRows &rows = selection();
-    const QList<int> changed = m_stagingRecord.changedFiles(rows, [&rows](int row) {
-        const QString word = rows.text(row);
-        return word == CopyWords::Created || word == CopyWords::Replaced;
-    });
+    const QList<int> changed = m_stagingRecord.changedFiles(
+        rows, [&rows](int row) { return Transferred(rows.result(row)); });
     QList<QPair<int, QString>> words;
     for (const int row : changed) {
-        ValueListEditorModel->setListText(row, CopyWords::Failed);
+        ValueListEditorModel->setListResult(row, RowResult::Failed);
         words.append({row, CopyWords::Failed});
         Memo1->appendLine(FailureLine(DisplayPath(rows.path(row)), Texts::ChangedWhileArchived));
         Unattended::reportFailure(rows.path(row), Texts::ChangedWhileArchived);
     }
     ValueListEditorModel->setValues(words);
     if (!changed.isEmpty()) {
-        Unattended::setOutcome(RunOutcome::Failed);
+        recordOutcome(RunOutcome::Failed);
         m_lastFailed += int(changed.size());
     }
     return int(changed.size());
@@ -205,7 +203,7 @@ bool TForm1::takeUnattendedPassword()
     // Nobody types the password of a scheduled run: it comes from the environment, and without
     // it no archive is made rather than an unprotected one.
     if (!qEnvironmentVariableIsSet(ZipPasswordVariable)) {
-        Unattended::setOutcome(RunOutcome::NotStarted);
+        recordOutcome(RunOutcome::NotStarted);
         Unattended::report(Texts::NoPassword);
         return false;
     }
@@ -220,11 +218,11 @@ void TForm1::JvCreateProcess1Terminate(int exitCode)
         return;
     const bool archived = QFileInfo(m_archive.finalPath()).isFile();
     if (exitCode != 0) {
-        Unattended::setOutcome(RunOutcome::Failed);
+        recordOutcome(RunOutcome::Failed);
         Unattended::reportFailure(m_archive.finalPath(), Texts::ArchiveFailed.arg(exitCode).arg(
                                                              SevenZipExitText(exitCode)));
     } else if (!archived) {
-        Unattended::setOutcome(RunOutcome::Failed);
+        recordOutcome(RunOutcome::Failed);
         Unattended::reportFailure(m_archive.finalPath(), Texts::ArchiveMissing);
     }
     const int changed = named ? failChangedFiles() : 0;

@@ -9,7 +9,6 @@
 #include "gui/folderfield.h"
 #include "gui/mainwindow_shared.h"
 #include "gui/mainwindow_texts.h"
-#include "gui/unattended.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -94,7 +93,7 @@ void TForm1::recordSuccessfulRun()
     // A selection without transfer is no backup; a criterion the user changed is not the one
     // the option stands for.
     if (!chk_SinceLast->isChecked() || !chk_AutoCopy->isChecked() || !m_sinceLastCriterion ||
-        !m_runStartDay.isValid() || Unattended::runOutcome() != RunOutcome::Done)
+        !m_runStartDay.isValid() || m_runOutcome != RunOutcome::Done)
         return;
     if (*m_sinceLastCriterion != DayCriterion{DateMode, Calendar1->selectedDate()})
         return;

@@ -70,7 +70,7 @@ void TForm1::runCommand()
     const int failures = m_lastFailed + m_walkFailures;
     if (failures > 0) {
         summary += Texts::FailedSuffix.arg(failures);
-        Unattended::setOutcome(RunOutcome::Failed);
+        recordOutcome(RunOutcome::Failed);
     }
     setPanelText(3, summary);
     // An archive run succeeds when 7-Zip has ended; an unattended one when the program ends.
@@ -98,7 +98,7 @@ void TForm1::DO_COPYExecute()
         DirCIBLE->setText(target);
     try {
         if (source == target || SameFolder(source, target)) {
-            Unattended::setOutcome(RunOutcome::NotStarted);
+            recordOutcome(RunOutcome::NotStarted);
             Messages::show(this, Messages::Warning, Texts::SameFolders);
             return;
         }

@@ -35,7 +35,7 @@ void TForm1::act_BtnSELExecute()
 {
     if (m_walking)
         return;
-    Unattended::beginRun();
+    m_runOutcome = RunOutcome::Done;
     m_runStartDay = QDate::currentDate();
     SelectedSize = 0;
     ListBox_PATH->clear();
@@ -49,7 +49,7 @@ void TForm1::act_BtnSELExecute()
         if (source == QString(PathDelimiter()) && !Messages::confirm(this, Texts::RootQuestion)) {
             // Unattended, the refused root stops the run: no one is there to pick another.
             if (Unattended::active()) {
-                Unattended::setOutcome(RunOutcome::NotStarted);
+                recordOutcome(RunOutcome::NotStarted);
                 return;
             }
             DirSOURCE->browse();
@@ -93,12 +93,12 @@ void TForm1::act_BtnSELExecute()
 void TForm1::askForMissingFolder(FolderField *field, const QString &title, const QString &text,
                                  const QString &key)
 {
-    Unattended::setOutcome(RunOutcome::NotStarted);
+    recordOutcome(RunOutcome::NotStarted);
     CancelFlag = true;
-    const int answer =
+    const QuestionAnswer answer =
         AskQuestion(this, title, field->text() + QStringLiteral("\r\n\r\n") + text,
                     Texts::Understood, Texts::Choose, QuestionKind::Warning, false, QString());
-    if (answer == 2) {
+    if (answer == QuestionAnswer::No) {
         field->setText(ExeFolder());
         field->browse();
         IniWriteString(QStringLiteral("DOSSIER"), key, field->text(), UserSettingsFile);
@@ -116,7 +116,7 @@ void TForm1::folderUnreadable(const QString &folder, const QString &reason)
 {
     ++m_walkFailures;
     Memo1->appendLine(Texts::FolderUnreadable + DisplayPath(folder));
-    Unattended::setOutcome(RunOutcome::Failed);
+    recordOutcome(RunOutcome::Failed);
     Unattended::reportFailure(folder, reason);
 }
 

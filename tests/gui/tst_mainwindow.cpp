@@ -282,7 +282,7 @@ void TestMainWindow::shortcutInTextFieldRunsTheCommand()
 
     // F4 from the mask field runs the selection (here: the missing source question).
     m_form->Edit_Masque->setFocus();
-    QuestionBox::setNextAnswer(1);
+    QuestionBox::setNextAnswer(QuestionAnswer::Yes);
     QTest::keyClick(m_form->Edit_Masque, Qt::Key_F4);
     QCOMPARE(QuestionBox::asked().size(), 1);
 
@@ -543,7 +543,7 @@ void TestMainWindow::hostileSettingsFileToldOnce()
 void TestMainWindow::missingSourceAsksTheQuestion()
 {
     m_form->DirSOURCE->setText(m_dir.path() + QStringLiteral("/absent"));
-    QuestionBox::setNextAnswer(2);
+    QuestionBox::setNextAnswer(QuestionAnswer::No);
     FileDialogs::setNextFolder(m_dir.path());
     m_form->act_BtnSEL->trigger();
     const QList<QuestionBox::Asked> asked = QuestionBox::asked();
