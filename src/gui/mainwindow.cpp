@@ -9,6 +9,7 @@
 #include "core/inifile.h"
 #include "core/runreport.h"
 #include "core/staging.h"
+#include "gui/archivejob.h"
 #include "gui/console.h"
 #include "gui/copysink.h"
 #include "gui/exclusionswindow.h"
@@ -324,7 +325,7 @@ void TForm1::FormDestroy()
     // reaches the closing window.
     m_destroying = true;
     JvCreateProcess1->waitForFinished();
-    m_staging.remove();
+    ArchiveJob1->dropStaging();
 }
 
 void TForm1::APP_ShowHINT(const QString &hint)

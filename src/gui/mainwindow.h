@@ -30,6 +30,7 @@ class QStatusBar;
 class QSystemTrayIcon;
 class QTableView;
 class QToolButton;
+class ArchiveJob;
 class Console;
 class FolderField;
 class ProcessRunner;
@@ -127,6 +128,7 @@ public:
     QMenu *Popup_source;
     QMenu *Popup_CIBLE;
     ProcessRunner *JvCreateProcess1;
+    ArchiveJob *ArchiveJob1; // the archive job, over JvCreateProcess1
     TForm_exclu *Form_exclu = nullptr;
     QAction *chk_AffDossierTrouve;
     QAction *chk_AFFConsole;
@@ -246,9 +248,6 @@ private:
     void endProgram();
     void workEnded(); // a walk or a copy has ended: the end of the program may have waited for it
     void closeModalDialogs();
-    // The archive takes its name or goes; the staging goes. True when the archive took its name.
-    bool finishArchive(int exitCode);
-    int failChangedFiles();      // rows whose file changed while archived become "Echec"; how many
     void selectExactDateToday(); // "Date Exacte" on today, as every start begins
     // The criterion a start takes: "Date Exacte" on today, or everything since the last
     // successful run when "Depuis la dernière sauvegarde réussie" is ticked.
@@ -279,11 +278,7 @@ private:
     QDate m_runStartDay; // the day the last selection started on
     // The criterion "Depuis la dernière sauvegarde réussie" set at start; none without it.
     std::optional<DayCriterion> m_sinceLastCriterion;
-    int m_walkFailures = 0;        // folders the last selection could not list
-    StagingFolder m_staging;       // the staging folder of the running or last archive run
-    ArchiveWork m_archive;         // the temporary archive 7-Zip writes
-    StagingRecord m_stagingRecord; // what the selected files were when their staging began
-    int m_archiveMissing = 0;      // files the running archive lacks: they could not be staged
+    int m_walkFailures = 0; // folders the last selection could not list
     int m_copyFiles = 0;
     int m_copyFilesDone = 0;
     // What the last load could read: a part that could not is left as stored at the next save.

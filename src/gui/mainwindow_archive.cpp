@@ -11,6 +11,7 @@
 #include "core/nativepath.h"
 #include "core/runreport.h"
 #include "core/staging.h"
+#include "gui/archivejob.h"
 #include "gui/console.h"
 #include "gui/filedialogs.h"
 #include "gui/folderfield.h"
@@ -60,19 +61,16 @@ void TForm1::runArchiveJob()
     const QString name = ArchiveName(UserComputerTag(), DirSOURCE->text(), QDate::currentDate());
     const QString tempFolder = TempFolder();
     try {
-        m_staging.create(tempFolder, name);
+        ArchiveJob1->createStaging(tempFolder, name);
     } catch (const std::exception &e) {
         recordOutcome(RunOutcome::Failed);
         Messages::show(this, Messages::Plain, Texts::StagingFailed + errorMessage(e));
         return;
     }
-    ZipStagingFolder = m_staging.path();
-    auto dropStaging = qScopeGuard([this] {
-        m_staging.remove();
-        m_stagingRecord.clear();
-    });
+    ZipStagingFolder = ArchiveJob1->stagingPath();
+    auto dropStaging = qScopeGuard([this] { ArchiveJob1->dropStaging(); });
     const qint64 free = FreeSpace(ZipStagingFolder);
-    if (free >= 0 && free < SelectedSize && !m_staging.onVolumeOf(DirSOURCE->text())) {
+    if (free >= 0 && free < SelectedSize && !ArchiveJob1->stagingOnVolumeOf(DirSOURCE->text())) {
         recordOutcome(RunOutcome::Failed);
         Messages::show(this, Messages::Warning,
                        Texts::TempFolderFull.arg(DisplayPath(tempFolder),
@@ -81,10 +79,9 @@ void TForm1::runArchiveJob()
         return;
     }
     DirCIBLE->setText(ZipStagingFolder);
-    m_archiveMissing = 0;
     // The staged files are mostly the sources themselves, read by 7-Zip later: what each was
     // when staging began tells, once 7-Zip has ended, which changed meanwhile.
-    m_stagingRecord.record(selection());
+    ArchiveJob1->recordStaging(selection());
     DO_COPYExecute();
     DirCIBLE->setText(rememberedTarget);
     // The program ends: no archive is made of what was staged.
@@ -122,7 +119,6 @@ void TForm1::runArchiveJob()
         }
         if (staged == 0)
             return;
-        m_archiveMissing = missing;
     }
     if (!chk_Zip_PW->isChecked()) {
         ZipPasswordSwitch.clear();
@@ -136,60 +132,9 @@ void TForm1::runArchiveJob()
         if (m_terminating)
             return;
     }
-    // 7-Zip writes a temporary archive that takes the final name only when it is complete.
-    m_archive.begin(archivePath);
-    Memo1->appendLine(SevenZipCommandLineText(SevenZipExe, ZipPasswordSwitch,
-                                              m_archive.workingPath(), ZipStagingFolder));
-    // The password reaches 7-Zip on its standard input, never on its command line nor in its
-    // environment.
-    JvCreateProcess1->start(
-        SevenZipExe,
-        SevenZipArguments(ZipPasswordSwitch, m_archive.workingPath(), ZipStagingFolder),
-        SevenZipStandardInput(ZipPasswordSwitch), SevenZipEnvironment());
+    ArchiveJob1->start(SevenZipExe, ZipPasswordSwitch, archivePath, missing);
     // From here the staging folder lives until 7-Zip has ended.
     dropStaging.dismiss();
-}
-
-bool TForm1::finishArchive(int exitCode)
-{
-    // The archive appears complete or not at all; its staging folder goes in both cases.
-    bool named = false;
-    try {
-        if (exitCode == 0) {
-            m_archive.commit();
-            named = true;
-        }
-    } catch (const std::exception &e) {
-        recordOutcome(RunOutcome::Failed);
-        if (!m_destroying)
-            Memo1->appendLine(FailureLine(DisplayPath(m_archive.finalPath()), errorMessage(e)));
-        Unattended::reportFailure(m_archive.finalPath(), errorMessage(e));
-    }
-    m_archive.abandon();
-    m_staging.remove();
-    return named;
-}
-
-int TForm1::failChangedFiles()
-{
-    // A file that changed while it was staged or archived may be half-written in the archive,
-    // which is kept all the same: it holds what 7-Zip read. The row fails as in a copy.
-    const SelectionRows &rows = selection();
-    const QList<int> changed = m_stagingRecord.changedFiles(
-        rows, [&rows](int row) { return Transferred(rows.result(row)); });
-    QList<QPair<int, QString>> words;
-    for (const int row : changed) {
-        ValueListEditorModel->setListResult(row, RowResult::Failed);
-        words.append({row, CopyWords::Failed});
-        Memo1->appendLine(FailureLine(DisplayPath(rows.path(row)), Texts::ChangedWhileArchived));
-        Unattended::reportFailure(rows.path(row), Texts::ChangedWhileArchived);
-    }
-    ValueListEditorModel->setValues(words);
-    if (!changed.isEmpty()) {
-        recordOutcome(RunOutcome::Failed);
-        m_lastFailed += int(changed.size());
-    }
-    return int(changed.size());
 }
 
 void TForm1::JvCreateProcess1Read(const QString &text)
@@ -213,29 +158,26 @@ bool TForm1::takeUnattendedPassword()
 
 void TForm1::JvCreateProcess1Terminate(int exitCode)
 {
-    const bool named = finishArchive(exitCode);
+    const ArchiveEnd end = ArchiveJob1->finish(exitCode, selection(), m_destroying);
+    recordOutcome(end.result.outcome);
     if (m_destroying)
         return;
-    const bool archived = QFileInfo(m_archive.finalPath()).isFile();
-    if (exitCode != 0) {
-        recordOutcome(RunOutcome::Failed);
-        Unattended::reportFailure(m_archive.finalPath(), Texts::ArchiveFailed.arg(exitCode).arg(
-                                                             SevenZipExitText(exitCode)));
-    } else if (!archived) {
-        recordOutcome(RunOutcome::Failed);
-        Unattended::reportFailure(m_archive.finalPath(), Texts::ArchiveMissing);
+    QList<QPair<int, QString>> words;
+    for (const int row : end.changed) {
+        ValueListEditorModel->setListResult(row, RowResult::Failed);
+        words.append({row, CopyWords::Failed});
     }
-    const int changed = named ? failChangedFiles() : 0;
-    m_stagingRecord.clear();
+    ValueListEditorModel->setValues(words);
+    m_lastFailed += end.result.failures;
     QString status = ArchiveDoneText(DirCIBLE->text(), exitCode);
-    if (m_archiveMissing > 0)
-        status += QStringLiteral(" | ") + Texts::MissingFromArchive.arg(m_archiveMissing);
-    if (changed > 0)
-        status += QStringLiteral(" | ") + Texts::ChangedInArchive.arg(changed);
+    if (end.missing > 0)
+        status += QStringLiteral(" | ") + Texts::MissingFromArchive.arg(end.missing);
+    if (!end.changed.isEmpty())
+        status += QStringLiteral(" | ") + Texts::ChangedInArchive.arg(end.changed.size());
     setPanelText(2, status);
     // 7-Zip's own success is no success of the run when its archive could not take its name,
     // lacks files, or holds files that changed while 7-Zip read them.
-    if (named && m_archiveMissing == 0 && changed == 0 &&
+    if (end.named && end.missing == 0 && end.changed.isEmpty() &&
         Memo1->toPlainText().contains(Texts::SuccessLine))
         Messages::show(this, Messages::Plain, Texts::CompressionOk);
     if (!Unattended::active())

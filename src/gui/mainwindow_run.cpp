@@ -6,6 +6,7 @@
 #include "core/criterion.h"
 #include "core/environment.h"
 #include "core/progress.h"
+#include "gui/archivejob.h"
 #include "gui/copysink.h"
 #include "gui/exclusionswindow.h"
 #include "gui/folderfield.h"
@@ -144,9 +145,9 @@ CopySummary TForm1::copyInWorker(const QString &source, const QString &target, b
         sink.show();
     });
     // Into the staging folder of an archive run, files are linked where the system allows it.
-    const CopyMode mode = !m_staging.path().isEmpty() && target == m_staging.path()
-                              ? CopyMode::Stage
-                              : CopyMode::Copy;
+    const QString staging = ArchiveJob1->stagingPath();
+    const CopyMode mode =
+        !staging.isEmpty() && target == staging ? CopyMode::Stage : CopyMode::Copy;
     RunInWorker(this, [&] { summary = RunCopy(selection(), source, target, force, sink, mode); });
     return summary;
 }

@@ -2,6 +2,7 @@
 
 #include "gui/mainwindow.h"
 
+#include "gui/archivejob.h"
 #include "gui/console.h"
 #include "gui/folderfield.h"
 #include "gui/historycombo.h"
@@ -412,6 +413,9 @@ void TForm1::buildWidgets()
     JvCreateProcess1->setObjectName(QStringLiteral("JvCreateProcess1"));
     connect(JvCreateProcess1, &ProcessRunner::read, this, &TForm1::JvCreateProcess1Read);
     connect(JvCreateProcess1, &ProcessRunner::terminated, this, &TForm1::JvCreateProcess1Terminate);
+    ArchiveJob1 = new ArchiveJob(JvCreateProcess1, this);
+    connect(ArchiveJob1, &ArchiveJob::consoleLine, this,
+            [this](const QString &line) { Memo1->appendLine(line); });
 
     connect(Edit_Masque, &QLineEdit::textChanged, this, &TForm1::Affiche_LabelExecute);
     connect(RadioGroup_DATEButtons, &QButtonGroup::idClicked, this, &TForm1::RadioGroup_DATEClick);
