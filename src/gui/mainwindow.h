@@ -6,6 +6,7 @@
 #include "core/criterion.h"
 #include "core/listfile.h"
 #include "core/runreport.h"
+#include "core/settingskeys.h"
 #include "core/staging.h"
 
 #include <QMainWindow>
@@ -226,7 +227,7 @@ protected:
 private:
     // A folder field that names no folder: the question, and the folder picked instead.
     void askForMissingFolder(FolderField *field, const QString &title, const QString &text,
-                             const QString &key);
+                             const SettingsKeys::Key &key);
     void buildCommands();
     void buildMenus();
     void buildWidgets();

@@ -10,6 +10,7 @@
 #include "core/inifile.h"
 #include "core/nativepath.h"
 #include "core/runreport.h"
+#include "core/settingskeys.h"
 #include "core/staging.h"
 #include "gui/archivejob.h"
 #include "gui/console.h"
@@ -203,7 +204,7 @@ void TForm1::LOCATE_7ZExecute()
         return;
     SevenZipExe = chosen;
     RunUnguarded(this, [] {
-        IniWriteString(QStringLiteral("OPTIONS"), QStringLiteral("SEVENZIP_EXE"), SevenZipExe,
+        IniWriteString(SettingsKeys::SevenZip.section, SettingsKeys::SevenZip.name, SevenZipExe,
                        UserSettingsFile);
     });
     setPanelText(2, SevenZipExe);

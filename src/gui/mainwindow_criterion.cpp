@@ -5,6 +5,7 @@
 #include "core/criterion.h"
 #include "core/inifile.h"
 #include "core/runreport.h"
+#include "core/settingskeys.h"
 #include "gui/console.h"
 #include "gui/folderfield.h"
 #include "gui/mainwindow_shared.h"
@@ -21,8 +22,6 @@ namespace Texts = MainWindowTexts;
 
 namespace
 {
-
-const QString LastSuccessKey = QStringLiteral("LastSuccess");
 
 } // namespace
 
@@ -79,11 +78,13 @@ void TForm1::selectStartCriterion(const IniDocument &ini, QStringList &problems)
         selectExactDateToday();
         return;
     }
-    const QString stored = ini.readString(QStringLiteral("OPTIONS"), LastSuccessKey, QString());
+    const QString stored = ini.readString(SettingsKeys::LastSuccess.section,
+                                          SettingsKeys::LastSuccess.name, QString());
     const QDate last = LastSuccessDay(stored);
     // A damaged day is reported and counts as no successful run: everything is selected.
     if (!stored.isEmpty() && !last.isValid())
-        problems << Texts::DamagedValue.arg(QStringLiteral("OPTIONS"), LastSuccessKey);
+        problems << Texts::DamagedValue.arg(SettingsKeys::LastSuccess.section,
+                                            SettingsKeys::LastSuccess.name);
     m_sinceLastCriterion = SinceLastSuccessCriterion(last, QDate::currentDate());
     selectCriterion(*m_sinceLastCriterion);
 }
@@ -98,8 +99,8 @@ void TForm1::recordSuccessfulRun()
     if (*m_sinceLastCriterion != DayCriterion{DateMode, Calendar1->selectedDate()})
         return;
     try {
-        IniWriteString(QStringLiteral("OPTIONS"), LastSuccessKey, LastSuccessText(m_runStartDay),
-                       UserSettingsFile);
+        IniWriteString(SettingsKeys::LastSuccess.section, SettingsKeys::LastSuccess.name,
+                       LastSuccessText(m_runStartDay), UserSettingsFile);
     } catch (const std::exception &e) {
         ShowTaggedError(this, Texts::TagRun, e);
     }

@@ -8,6 +8,7 @@
 #include "core/listfile.h"
 #include "core/nativepath.h"
 #include "core/scan.h"
+#include "core/settingskeys.h"
 #include "gui/console.h"
 #include "gui/folderfield.h"
 #include "gui/mainwindow_shared.h"
@@ -43,7 +44,7 @@ void TForm1::act_BtnSELExecute()
         const QString source = DirSOURCE->text();
         if (source.isEmpty() || !QFileInfo(source).isDir()) {
             askForMissingFolder(DirSOURCE, Texts::SourceMissingTitle, Texts::SourceMissingText,
-                                QStringLiteral("SOURCE"));
+                                SettingsKeys::Source);
             return;
         }
         if (source == QString(PathDelimiter()) && !Messages::confirm(this, Texts::RootQuestion)) {
@@ -57,7 +58,7 @@ void TForm1::act_BtnSELExecute()
         const QString target = DirCIBLE->text();
         if (target.size() < 3 || !QFileInfo(target).isDir()) {
             askForMissingFolder(DirCIBLE, Texts::TargetMissingTitle, Texts::TargetMissingText,
-                                QStringLiteral("CIBLE"));
+                                SettingsKeys::Target);
             return;
         }
         if (!DirSOURCE->text().endsWith(PathDelimiter()))
@@ -91,7 +92,7 @@ void TForm1::act_BtnSELExecute()
 }
 
 void TForm1::askForMissingFolder(FolderField *field, const QString &title, const QString &text,
-                                 const QString &key)
+                                 const SettingsKeys::Key &key)
 {
     recordOutcome(RunOutcome::NotStarted);
     CancelFlag = true;
@@ -101,7 +102,7 @@ void TForm1::askForMissingFolder(FolderField *field, const QString &title, const
     if (answer == QuestionAnswer::No) {
         field->setText(ExeFolder());
         field->browse();
-        IniWriteString(QStringLiteral("DOSSIER"), key, field->text(), UserSettingsFile);
+        IniWriteString(key.section, key.name, field->text(), UserSettingsFile);
     } else {
         field->setFocus();
     }

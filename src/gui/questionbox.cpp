@@ -1,6 +1,7 @@
 #include "gui/questionbox.h"
 
 #include "core/inifile.h"
+#include "core/settingskeys.h"
 #include "gui/dialogseams.h"
 #include "gui/messagebox.h"
 #include "gui/unattended.h"
@@ -16,10 +17,6 @@
 
 namespace
 {
-
-const QString PositionSection = QStringLiteral("POSITION");
-const QString TopKey = QStringLiteral("msgTOP");
-const QString LeftKey = QStringLiteral("msgLEFT");
 
 // What a window frame takes beside its title: the icon and the close button.
 constexpr int TitleFrameRoom = 96;
@@ -130,8 +127,10 @@ QuestionAnswer AskQuestion(QWidget *mainWindow, const QString &title, const QStr
     QPoint stored;
     if (reusePosition) {
         dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
-        stored.setY(IniReadInteger(PositionSection, TopKey, 0, settingsFile));
-        stored.setX(IniReadInteger(PositionSection, LeftKey, 0, settingsFile));
+        stored.setY(IniReadInteger(SettingsKeys::QuestionTop.section,
+                                   SettingsKeys::QuestionTop.name, 0, settingsFile));
+        stored.setX(IniReadInteger(SettingsKeys::QuestionLeft.section,
+                                   SettingsKeys::QuestionLeft.name, 0, settingsFile));
     }
     if (stored.isNull())
         dialog.centreOn(mainWindow);
@@ -146,8 +145,10 @@ QuestionAnswer AskQuestion(QWidget *mainWindow, const QString &title, const QStr
         answer = answerOf(dialog.exec());
     }
 
-    IniWriteInteger(PositionSection, TopKey, dialog.pos().y(), settingsFile);
-    IniWriteInteger(PositionSection, LeftKey, dialog.pos().x(), settingsFile);
+    IniWriteInteger(SettingsKeys::QuestionTop.section, SettingsKeys::QuestionTop.name,
+                    dialog.pos().y(), settingsFile);
+    IniWriteInteger(SettingsKeys::QuestionLeft.section, SettingsKeys::QuestionLeft.name,
+                    dialog.pos().x(), settingsFile);
     return answer;
 }
 
