@@ -12,6 +12,7 @@
 #include "gui/archivejob.h"
 #include "gui/console.h"
 #include "gui/copysink.h"
+#include "gui/eventhook.h"
 #include "gui/exclusionswindow.h"
 #include "gui/folderfield.h"
 #include "gui/mainwindow_shared.h"
@@ -112,14 +113,50 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
                 [this](QAction *item) { APP_ShowHINT(item->statusTip()); });
     resize(682, 628);
     move(420, 131);
-    qApp->installEventFilter(this);
+    installEventHooks();
     FormCreate();
 }
 
 TForm1::~TForm1()
 {
-    qApp->removeEventFilter(this);
+    qDeleteAll(m_eventHooks);
+    m_eventHooks.clear();
     FormDestroy();
+}
+
+void TForm1::installEventHooks()
+{
+    // The window's keys.
+    qApp->installEventFilter(this);
+    m_eventHooks.append(new EventHook(this, [this](QObject *watched, QEvent *event) {
+        // Once the system asked the program to end, a dialog ends as soon as it shows.
+        if (m_stopRequested && event->type() == QEvent::Show)
+            if (auto *dialog = qobject_cast<QDialog *>(watched); dialog && dialog->isModal())
+                QMetaObject::invokeMethod(dialog, &QDialog::reject, Qt::QueuedConnection);
+        return false;
+    }));
+    m_eventHooks.append(new EventHook(this, [this](QObject *watched, QEvent *event) {
+        // The hint of the widget under the pointer, in panel 3.
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (!widget || widget->window() != this)
+            return false;
+        if (event->type() == QEvent::Enter)
+            updateHintUnderPointer(widget);
+        else if (event->type() == QEvent::Leave)
+            updateHintUnderPointer(widget->parentWidget());
+        return false;
+    }));
+    m_eventHooks.append(new EventHook(this, [this](QObject *watched, QEvent *event) {
+        // The source field's half of the caption panel, and the found folders' two columns.
+        if (event->type() != QEvent::Resize)
+            return false;
+        if (watched == JvCaptionPanel1)
+            FormResize();
+        else if (watched == ListBox_PATH->viewport())
+            ListBox_PATH->setGridSize(QSize(ListBox_PATH->viewport()->width() / 2,
+                                            ListBox_PATH->fontMetrics().height() + 4));
+        return false;
+    }));
 }
 
 void TForm1::createExclusionsWindow()
@@ -299,7 +336,7 @@ void TForm1::stopOnRequest(const QString &signal)
 void TForm1::closeModalDialogs()
 {
     // A dialog waiting for an answer ends as closed by its close box; those shown later end as
-    // soon as they show (see eventFilter).
+    // soon as they show (see installEventHooks).
     for (QWidget *window : QApplication::topLevelWidgets()) {
         if (window == this || !window->isVisible() || !window->isModal())
             continue;
@@ -358,9 +395,6 @@ bool TForm1::event(QEvent *event)
 bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
     auto *widget = qobject_cast<QWidget *>(watched);
-    if (m_stopRequested && event->type() == QEvent::Show)
-        if (auto *dialog = qobject_cast<QDialog *>(watched); dialog && dialog->isModal())
-            QMetaObject::invokeMethod(dialog, &QDialog::reject, Qt::QueuedConnection);
     if (!widget || widget->window() != this)
         return QMainWindow::eventFilter(watched, event);
     switch (event->type()) {
@@ -383,19 +417,6 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
         }
         break;
     }
-    case QEvent::Enter:
-        updateHintUnderPointer(widget);
-        break;
-    case QEvent::Resize:
-        if (widget == JvCaptionPanel1)
-            FormResize();
-        else if (widget == ListBox_PATH->viewport())
-            ListBox_PATH->setGridSize(
-                QSize(widget->width() / 2, ListBox_PATH->fontMetrics().height() + 4));
-        break;
-    case QEvent::Leave:
-        updateHintUnderPointer(widget->parentWidget());
-        break;
     default:
         break;
     }

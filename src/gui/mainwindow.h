@@ -228,6 +228,9 @@ private:
     // A folder field that names no folder: the question, and the folder picked instead.
     void askForMissingFolder(FolderField *field, const QString &title, const QString &text,
                              const SettingsKeys::Key &key);
+    // The application-wide event filters, one job each: the window's keys (eventFilter), the
+    // dialogs once the program is asked to end, the hints, the resizes.
+    void installEventHooks();
     void buildCommands();
     void buildMenus();
     void buildWidgets();
@@ -258,6 +261,7 @@ private:
     // criterion "Depuis la dernière sauvegarde réussie" set.
     void recordSuccessfulRun();
 
+    QList<QObject *> m_eventHooks;
     QString m_currentHint;
     bool m_shown = false;
     bool m_terminating = false;
