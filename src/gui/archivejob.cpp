@@ -27,9 +27,10 @@ QString ArchiveJob::stagingPath() const
     return m_staging.path();
 }
 
-bool ArchiveJob::stagingOnVolumeOf(const QString &folder) const
+qint64 ArchiveJob::stagingShortOfRoom(qint64 size, const QString &sourceFolder) const
 {
-    return m_staging.onVolumeOf(folder);
+    const qint64 free = FreeSpace(m_staging.path());
+    return free >= 0 && free < size && !m_staging.onVolumeOf(sourceFolder) ? free : -1;
 }
 
 void ArchiveJob::recordStaging(const SelectionRows &rows)
@@ -41,6 +42,13 @@ void ArchiveJob::dropStaging()
 {
     m_staging.remove();
     m_record.clear();
+}
+
+std::optional<QString> ArchiveJob::unattendedPasswordSwitch()
+{
+    if (!qEnvironmentVariableIsSet(ZipPasswordVariable))
+        return std::nullopt;
+    return QStringLiteral("-p") + qEnvironmentVariable(ZipPasswordVariable);
 }
 
 void ArchiveJob::start(const QString &sevenZip, const QString &passwordSwitch,

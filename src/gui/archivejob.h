@@ -11,6 +11,8 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 class ProcessRunner;
 class SelectionRows;
 
@@ -33,12 +35,19 @@ public:
     void createStaging(const QString &tempFolder, const QString &archiveName);
     // Empty without a staging folder.
     QString stagingPath() const;
-    bool stagingOnVolumeOf(const QString &folder) const;
+    // The free bytes of the staging folder's volume when they are fewer than size, the bytes of
+    // the selected files, and the sources are on another volume (on theirs, files are linked
+    // rather than copied); -1 otherwise.
+    qint64 stagingShortOfRoom(qint64 size, const QString &sourceFolder) const;
     // What the selected files are when their staging begins: once 7-Zip has ended, a file that
     // is no longer so changed meanwhile.
     void recordStaging(const SelectionRows &rows);
     // The staging folder and the record go: nothing is archived from them.
     void dropStaging();
+
+    // Nobody types the password of a scheduled run: its switch comes from the environment, and
+    // without it no archive is made rather than an unprotected one.
+    static std::optional<QString> unattendedPasswordSwitch();
 
     // 7-Zip writes a temporary archive from the staging folder, which takes archivePath once
     // complete; missing files could not be staged. The password reaches 7-Zip on its standard

@@ -70,8 +70,8 @@ void TForm1::runArchiveJob()
     }
     ZipStagingFolder = ArchiveJob1->stagingPath();
     auto dropStaging = qScopeGuard([this] { ArchiveJob1->dropStaging(); });
-    const qint64 free = FreeSpace(ZipStagingFolder);
-    if (free >= 0 && free < SelectedSize && !ArchiveJob1->stagingOnVolumeOf(DirSOURCE->text())) {
+    const qint64 free = ArchiveJob1->stagingShortOfRoom(SelectedSize, DirSOURCE->text());
+    if (free >= 0) {
         recordOutcome(RunOutcome::Failed);
         Messages::show(this, Messages::Warning,
                        Texts::TempFolderFull.arg(DisplayPath(tempFolder),
@@ -146,14 +146,13 @@ void TForm1::JvCreateProcess1Read(const QString &text)
 
 bool TForm1::takeUnattendedPassword()
 {
-    // Nobody types the password of a scheduled run: it comes from the environment, and without
-    // it no archive is made rather than an unprotected one.
-    if (!qEnvironmentVariableIsSet(ZipPasswordVariable)) {
+    const std::optional<QString> password = ArchiveJob::unattendedPasswordSwitch();
+    if (!password) {
         recordOutcome(RunOutcome::NotStarted);
         Unattended::report(Texts::NoPassword);
         return false;
     }
-    ZipPasswordSwitch = QStringLiteral("-p") + qEnvironmentVariable(ZipPasswordVariable);
+    ZipPasswordSwitch = *password;
     return true;
 }
 
