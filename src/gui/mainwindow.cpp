@@ -41,7 +41,7 @@
 namespace Texts = MainWindowTexts;
 
 bool CancelFlag = false;
-qint8 DateMode = 0;
+DateMode CurrentDateMode = DateMode::On;
 qint64 StartMillisecond = 0;
 qint64 SelectedSize = 0;
 qint32 DelaySetting = 0;

@@ -42,7 +42,7 @@ class WorkerCopySink;
 // Run state shared by the main window's commands. All are zero, false or empty when the
 // process starts and are touched only on the interface thread.
 extern bool CancelFlag;
-extern qint8 DateMode;
+extern DateMode CurrentDateMode;
 extern qint64 StartMillisecond; // monotonic milliseconds at which the current operation started
 extern qint64 SelectedSize;
 extern qint32 DelaySetting;

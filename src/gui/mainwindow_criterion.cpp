@@ -28,22 +28,23 @@ namespace
 void TForm1::Affiche_LabelExecute()
 {
     const QDate day = Calendar1->selectedDate();
-    group_FICHIERS->setTitle(CriterionCaption(DateMode, day));
-    Memo1->setConsoleText(CriterionConsoleText(act_BtnOK->text(), Edit_Masque->text(), DateMode,
-                                               day, DirSOURCE->text(), DirCIBLE->text()));
+    group_FICHIERS->setTitle(CriterionCaption(CurrentDateMode, day));
+    Memo1->setConsoleText(CriterionConsoleText(act_BtnOK->text(), Edit_Masque->text(),
+                                               CurrentDateMode, day, DirSOURCE->text(),
+                                               DirCIBLE->text()));
 }
 
 void TForm1::RadioGroup_DATEClick()
 {
     switch (RadioGroup_DATEButtons->checkedId()) {
     case 0:
-        DateMode = -1;
+        CurrentDateMode = DateMode::Before;
         break;
     case 1:
-        DateMode = 0;
+        CurrentDateMode = DateMode::On;
         break;
     case 2:
-        DateMode = 1;
+        CurrentDateMode = DateMode::After;
         break;
     default:
         break;
@@ -58,12 +59,12 @@ void TForm1::Calendar1Click()
 
 void TForm1::selectExactDateToday()
 {
-    selectCriterion({0, QDate::currentDate()});
+    selectCriterion({DateMode::On, QDate::currentDate()});
 }
 
 void TForm1::selectCriterion(const DayCriterion &criterion)
 {
-    const int button = criterion.dateMode + 1;
+    const int button = int(criterion.dateMode) + 1;
     if (RadioGroup_DATEButtons->checkedId() != button) {
         RadioGroup_DATEButtons->button(button)->setChecked(true);
         RadioGroup_DATEClick(); // only a change of item runs the group's click
@@ -96,7 +97,7 @@ void TForm1::recordSuccessfulRun()
     if (!chk_SinceLast->isChecked() || !chk_AutoCopy->isChecked() || !m_sinceLastCriterion ||
         !m_runStartDay.isValid() || m_runOutcome != RunOutcome::Done)
         return;
-    if (*m_sinceLastCriterion != DayCriterion{DateMode, Calendar1->selectedDate()})
+    if (*m_sinceLastCriterion != DayCriterion{CurrentDateMode, Calendar1->selectedDate()})
         return;
     try {
         IniWriteString(SettingsKeys::LastSuccess.section, SettingsKeys::LastSuccess.name,

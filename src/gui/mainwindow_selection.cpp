@@ -142,7 +142,7 @@ void TForm1::Scan_Source(const QString &sourceFolder, const QString &mask)
     ScanContext context;
     context.mask = mask;
     context.sourceText = DirSOURCE->text();
-    context.dateMode = [] { return int(DateMode); };
+    context.dateMode = [] { return int(CurrentDateMode); };
     context.calendarDay = [this] { return Calendar1->selectedDate(); };
     // The bar shows activity: the number of files to come is not known.
     ProgressBar->setRange(0, 0);

@@ -348,13 +348,13 @@ void TestMainWindow::criterionTexts()
                  {1, 0, "Copie des fichiers modifiés le  10/01/2022"}};
     for (const auto &c : cases) {
         m_form->RadioGroup_DATEButtons->button(c.item)->click();
-        QCOMPARE(int(DateMode), c.mode);
+        QCOMPARE(int(CurrentDateMode), c.mode);
         QCOMPARE(m_form->group_FICHIERS->title(), QString::fromUtf8(c.caption));
     }
     m_form->Edit_Masque->setText(QString());
     QCOMPARE(m_form->Memo1->toPlainText(),
-             CriterionConsoleText(QStringLiteral("OK"), QString(), 0, day, QStringLiteral("/src"),
-                                  QStringLiteral("/dst"))
+             CriterionConsoleText(QStringLiteral("OK"), QString(), DateMode::On, day,
+                                  QStringLiteral("/src"), QStringLiteral("/dst"))
                  .replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     QVERIFY(m_form->Memo1->toPlainText().contains(QStringLiteral("fichiers \"\" modifiés")));
 

@@ -26,7 +26,7 @@ inline void StartAsANewProcess()
 {
     RemoveWindowFiles();
     SwitchDialogsToTestMode();
-    DateMode = 0;
+    CurrentDateMode = DateMode::On;
     CancelFlag = false;
 }
 
