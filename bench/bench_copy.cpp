@@ -41,7 +41,7 @@ public:
 class QuietCopySink : public CopySink
 {
 public:
-    void setRowWord(int, const QString &, bool) override {}
+    void setRowResult(int, RowResult, bool) override {}
     void fileStarted(int, const QString &) override {}
     void message(const QString &text) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
     bool isExcluded(const QString &) override { return false; }

@@ -56,9 +56,9 @@ int main(int argc, char *argv[])
     timer.start();
     form.act_BtnOK->trigger();
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
-    const WordCounts words = CountWords(form.selection());
+    const ResultCounts results = CountResults(form.selection());
     std::printf("%lld %.6f %d\n", static_cast<long long>(form.selection().size()), seconds,
-                words.failed + words.other);
+                results.failed + results.notTransferred);
     QFile::remove(LogFileName());
-    return words.failed + words.other == 0 ? 0 : 1;
+    return results.failed + results.notTransferred == 0 ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 
 #include "environment.h"
 #include "inifile.h"
+#include "settingskeys.h"
 
 CommandLineRequest CommandLineRequestOf(const QStringList &arguments)
 {
@@ -25,9 +26,10 @@ StartMode StartModeOf(const QString &settingsFile, bool displayAvailable)
 {
     try {
         const IniDocument ini(settingsFile);
-        const QString options = QStringLiteral("OPTIONS");
-        return StartModeOf(ini.readBool(options, QStringLiteral("chk_AutoRun"), false),
-                           ini.readBool(options, QStringLiteral("chk_AutoClose"), false),
+        using SettingsKeys::AutoClose;
+        using SettingsKeys::AutoRun;
+        return StartModeOf(ini.readBool(AutoRun.section, AutoRun.name, false),
+                           ini.readBool(AutoClose.section, AutoClose.name, false),
                            displayAvailable);
     } catch (const std::exception &) {
         return StartModeOf(false, false, displayAvailable);

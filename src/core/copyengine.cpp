@@ -442,7 +442,7 @@ CopySummary RunCopy(const SelectionRows &rows, const QString &sourceText, const 
             continue;
         if (prepareFolder(targetFolder, PathToNative(relative), true, nullptr).state ==
             Prepared::Created)
-            sink.setRowWord(row, CopyWords::Created, true);
+            sink.setRowResult(row, RowResult::Created, true);
     }
 
     // Second pass: the files. Each row is decided in row order: kept or not from the time the
@@ -479,22 +479,22 @@ CopySummary RunCopy(const SelectionRows &rows, const QString &sourceText, const 
                             sink.stopRequested()))
             return;
         const int index = row.row;
-        sink.setRowWord(index, QString(), false);
+        sink.setRowResult(index, RowResult::NotTransferred, false);
         sink.fileStarted(index, row.path);
         if (row.step == PendingRow::Step::NotAFile) {
             // Gone, or no longer a file, since the walk selected it.
             ++summary.failed;
-            sink.setRowWord(index, CopyWords::Failed, false);
+            sink.setRowResult(index, RowResult::Failed, false);
             for (const QString &text : std::as_const(row.messages))
                 sink.message(text);
             sink.fileFailed(index, row.path, row.reason);
             return;
         }
         if (row.step == PendingRow::Step::Kept) {
-            sink.setRowWord(index, CopyWords::Kept, false);
+            sink.setRowResult(index, RowResult::Kept, false);
             return;
         }
-        sink.setRowWord(index, row.replacing ? CopyWords::Replaced : CopyWords::Created, false);
+        sink.setRowResult(index, row.replacing ? RowResult::Replaced : RowResult::Created, false);
         if (row.step == PendingRow::Step::SinkFailed) {
             sink.message(QStringLiteral("ERR:Copy_File =>") + row.sinkError);
             return;
@@ -503,7 +503,7 @@ CopySummary RunCopy(const SelectionRows &rows, const QString &sourceText, const 
             for (const QString &text : std::as_const(row.messages))
                 sink.message(text);
             if (row.step == PendingRow::Step::Excluded) {
-                sink.setRowWord(index, CopyWords::Ignored, false);
+                sink.setRowResult(index, RowResult::Ignored, false);
                 return;
             }
             if (row.step == PendingRow::Step::Copy) {
@@ -519,7 +519,7 @@ CopySummary RunCopy(const SelectionRows &rows, const QString &sourceText, const 
                 row.reason = row.outcome.reason;
             }
             ++summary.failed;
-            sink.setRowWord(index, CopyWords::Failed, false);
+            sink.setRowResult(index, RowResult::Failed, false);
             sink.fileFailed(index, row.path, row.reason);
         } catch (const std::exception &e) {
             sink.message(QStringLiteral("ERR:Copy_File =>") + errorMessage(e));

@@ -7,16 +7,6 @@
 #include <QString>
 #include <QStringList>
 
-// The result words the copy writes into each row.
-namespace CopyWords
-{
-inline const QString Created = QStringLiteral("Créé");
-inline const QString Replaced = QStringLiteral("Remplacé");
-inline const QString Kept = QStringLiteral("Conservé");
-inline const QString Ignored = QStringLiteral("Ignoré");
-inline const QString Failed = QStringLiteral("Echec");
-} // namespace CopyWords
-
 // What the copy says of a file or a folder it could not copy or make, and of a time it could not
 // keep. The reasons follow the row's path on its failure line.
 namespace CopyTexts
@@ -83,14 +73,14 @@ bool SameFolder(const QString &a, const QString &b);
 // on failure, and when source and target are one and the same file.
 void CopyFileReplacing(const QString &source, const QString &target);
 
-// Receives the copy's progress and words.
+// Receives the copy's progress and the rows' results.
 class CopySink
 {
 public:
     virtual ~CopySink() = default;
     // gridOnly: the first pass's mark of a created folder, shown in the grid only; otherwise
-    // the row's word in the list and the grid. May throw TarselError.
-    virtual void setRowWord(int row, const QString &word, bool gridOnly) = 0;
+    // the row's result in the list and the grid. May throw TarselError.
+    virtual void setRowResult(int row, RowResult result, bool gridOnly) = 0;
     virtual void fileStarted(int row, const QString &path) = 0;
     virtual void message(const QString &text) = 0;
     virtual bool isExcluded(const QString &path) = 0;

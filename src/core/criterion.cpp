@@ -90,8 +90,8 @@ qint64 LocalMsecs(const QDate &date, const QTime &time)
 DayCriterion SinceLastSuccessCriterion(const QDate &lastSuccess, const QDate &today)
 {
     if (lastSuccess.isValid())
-        return {1, lastSuccess.addDays(-1)};
-    return {-1, today.addDays(1)};
+        return {DateMode::After, lastSuccess.addDays(-1)};
+    return {DateMode::Before, today.addDays(1)};
 }
 
 QDate LastSuccessDay(const QString &text)
@@ -116,11 +116,11 @@ int CompareDay(qint64 fileLocalMsecs, const QDate &calendarDay)
     return fileJulianDay < calendarJulianDay ? -1 : 1;
 }
 
-QString DatePrefixWord(int dateMode)
+QString DatePrefixWord(DateMode dateMode)
 {
-    if (dateMode < 0)
+    if (dateMode == DateMode::Before)
         return QStringLiteral("avant le ");
-    if (dateMode > 0)
+    if (dateMode == DateMode::After)
         return QStringLiteral("après le ");
     return QStringLiteral("le ");
 }
@@ -163,13 +163,13 @@ QString LongDateText(const QDate &day)
     return QLocale().toString(day, QStringLiteral("ddd dd MMM yyyy"));
 }
 
-QString CriterionCaption(int dateMode, const QDate &day)
+QString CriterionCaption(DateMode dateMode, const QDate &day)
 {
     return QStringLiteral("Copie des fichiers modifiés ") + DatePrefixWord(dateMode) + u' ' +
            ShortDateText(day);
 }
 
-QString CriterionConsoleText(const QString &runCaption, const QString &mask, int dateMode,
+QString CriterionConsoleText(const QString &runCaption, const QString &mask, DateMode dateMode,
                              const QDate &day, const QString &sourceText, const QString &targetText)
 {
     // The parentheses stay empty; the completion report reads this layout back.

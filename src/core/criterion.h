@@ -12,10 +12,14 @@ qint64 UtcToLocalMsecs(qint64 utcMsecs);
 // Wall-clock date and time of day as local milliseconds.
 qint64 LocalMsecs(const QDate &date, const QTime &time);
 
-// A date mode and its day, as the window's date choice and calendar hold them: -1 "Strict. Ant.",
-// 0 "Date Exacte", 1 "Strict. Post.".
+// Which files of a day the walk selects, as the window's date choice holds it: those written
+// before it ("Strict. Ant."), on it ("Date Exacte") or after it ("Strict. Post."). The values are
+// those of CompareDay.
+enum class DateMode { Before = -1, On = 0, After = 1 };
+
+// A date mode and its day, as the window's date choice and calendar hold them.
 struct DayCriterion {
-    int dateMode = 0;
+    DateMode dateMode = DateMode::On;
     QDate day;
     bool operator==(const DayCriterion &) const = default;
 };
@@ -33,7 +37,7 @@ QString LastSuccessText(const QDate &day);
 int CompareDay(qint64 fileLocalMsecs, const QDate &calendarDay);
 
 // The word before the date for a date mode: "le ", "avant le " or "après le ".
-QString DatePrefixWord(int dateMode);
+QString DatePrefixWord(DateMode dateMode);
 // The separators of the user's short date and time formats; "/" and ":" when a format has
 // none but blanks.
 QChar DateSeparator();
@@ -49,9 +53,9 @@ QString LongTimeText(const QTime &time);
 QString LongDateText(const QDate &day);
 
 // Caption of the file group restating the criterion.
-QString CriterionCaption(int dateMode, const QDate &day);
+QString CriterionCaption(DateMode dateMode, const QDate &day);
 // The two lines of the console restating the run, the criterion and the folders.
-QString CriterionConsoleText(const QString &runCaption, const QString &mask, int dateMode,
+QString CriterionConsoleText(const QString &runCaption, const QString &mask, DateMode dateMode,
                              const QDate &day, const QString &sourceText,
                              const QString &targetText);
 

@@ -107,11 +107,6 @@ QString ExeBaseName(bool upper)
     return upper ? AsciiUpper(name) : name;
 }
 
-QString ProgramDataFolder()
-{
-    return qEnvironmentVariable("ProgramData");
-}
-
 QString DesktopFolder()
 {
 #ifdef Q_OS_WIN

@@ -28,7 +28,6 @@ QString UserComputerTag();
 QString ExeFolder();
 // File name of the executable without folder and extension.
 QString ExeBaseName(bool upper);
-QString ProgramDataFolder();
 QString DesktopFolder();
 // The home folder followed by one delimiter, appended whether or not it already ends with one.
 QString UserProfileFolder();

@@ -1,7 +1,5 @@
 #include "core/runreport.h"
 
-#include "core/copyengine.h"
-
 #include <QRegularExpression>
 
 RunOutcome WorseOutcome(RunOutcome a, RunOutcome b)
@@ -9,23 +7,30 @@ RunOutcome WorseOutcome(RunOutcome a, RunOutcome b)
     return int(a) >= int(b) ? a : b;
 }
 
-WordCounts CountWords(const SelectionRows &rows)
+ResultCounts CountResults(const SelectionRows &rows)
 {
-    WordCounts counts;
+    ResultCounts counts;
     for (int row = 0; row < rows.size(); ++row) {
-        const QString word = rows.text(row);
-        if (word == CopyWords::Created)
+        switch (rows.result(row)) {
+        case RowResult::Created:
             ++counts.created;
-        else if (word == CopyWords::Replaced)
+            break;
+        case RowResult::Replaced:
             ++counts.replaced;
-        else if (word == CopyWords::Kept)
+            break;
+        case RowResult::Kept:
             ++counts.kept;
-        else if (word == CopyWords::Ignored)
+            break;
+        case RowResult::Ignored:
             ++counts.ignored;
-        else if (word == CopyWords::Failed)
+            break;
+        case RowResult::Failed:
             ++counts.failed;
-        else
-            ++counts.other;
+            break;
+        case RowResult::NotTransferred:
+            ++counts.notTransferred;
+            break;
+        }
     }
     return counts;
 }
@@ -41,7 +46,7 @@ QString FailureLine(const QString &path, const QString &reason)
     return QStringLiteral("Echec : %1 : %2").arg(OneLine(path), OneLine(reason));
 }
 
-QString SummaryLine(const WordCounts &counts, int failures, double seconds, RunOutcome outcome)
+QString SummaryLine(const ResultCounts &counts, const RunResult &result, double seconds)
 {
     return QStringLiteral("Bilan : %1 %2, %3 %4, %5 %6, %7 %8, %9 %10, %11 non traité ; "
                           "%12 échec(s) ; %13 s ; code %14")
@@ -55,8 +60,8 @@ QString SummaryLine(const WordCounts &counts, int failures, double seconds, RunO
         .arg(CopyWords::Ignored)
         .arg(counts.failed)
         .arg(CopyWords::Failed)
-        .arg(counts.other)
-        .arg(failures)
+        .arg(counts.notTransferred)
+        .arg(result.failures)
         .arg(QString::number(seconds, 'f', 3))
-        .arg(int(outcome));
+        .arg(int(result.outcome));
 }

@@ -33,7 +33,8 @@ void SelectionRows::append(const QString &path, const QString &text, qint64 last
 {
     const platform::NativeString native = PathToNative(path);
     const quint32 number = textNumber(text);
-    m_rows.push_back({store(native), lastWriteUtcMsecs, quint32(native.size()), number, number});
+    m_rows.push_back({store(native), lastWriteUtcMsecs, quint32(native.size()), number, number,
+                      RowResult::NotTransferred});
 }
 
 const platform::NativeChar *SelectionRows::store(const platform::NativeString &path)
@@ -83,9 +84,16 @@ QString SelectionRows::text(int row) const
     return m_texts[m_rows[std::size_t(row)].text];
 }
 
-void SelectionRows::setText(int row, const QString &text)
+RowResult SelectionRows::result(int row) const
 {
-    m_rows[std::size_t(row)].text = textNumber(text);
+    return m_rows[std::size_t(row)].result;
+}
+
+void SelectionRows::setResult(int row, RowResult result)
+{
+    Row &r = m_rows[std::size_t(row)];
+    r.result = result;
+    r.text = textNumber(RowResultWord(result));
 }
 
 QString SelectionRows::gridText(int row) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/platform/platform.h"
+#include "core/rowresult.h"
 
 #include <QHash>
 #include <QString>
@@ -43,9 +44,10 @@ public:
     platform::NativeStringView nativePath(int row) const;
     // The file's last-write time when the walk read it (UTC milliseconds), or UnknownTime.
     qint64 lastWriteUtcMsecs(int row) const { return m_rows[std::size_t(row)].lastWrite; }
-    // ListBox2's line.
+    // ListBox2's line: the row's date text, then the word of its result.
     QString text(int row) const;
-    void setText(int row, const QString &text);
+    RowResult result(int row) const;
+    void setResult(int row, RowResult result);
     QString gridText(int row) const;
     void setGridText(int row, const QString &text);
 
@@ -56,6 +58,7 @@ private:
         quint32 length;
         quint32 text;
         quint32 gridText;
+        RowResult result;
     };
 
     quint32 textNumber(const QString &text);

@@ -14,12 +14,12 @@ WorkerCopySink::WorkerCopySink(TForm1 &form, int gridRows, const QStringList &ex
 {
 }
 
-void WorkerCopySink::setRowWord(int row, const QString &word, bool gridOnly)
+void WorkerCopySink::setRowResult(int row, RowResult result, bool gridOnly)
 {
     if (row >= m_gridRows)
         throw TarselError(MainWindowTexts::ListIndexOutOfBounds.arg(row));
     const QMutexLocker lock(&m_mutex);
-    m_words.push_back({row, word, gridOnly});
+    m_words.push_back({row, result, gridOnly});
 }
 
 void WorkerCopySink::fileStarted(int row, const QString &path)
@@ -89,8 +89,8 @@ void WorkerCopySink::show()
         values.reserve(qsizetype(words.size()));
         for (const Word &word : words) {
             if (!word.gridOnly)
-                m_form.ValueListEditorModel->setListText(word.row, word.word);
-            values.append({word.row, word.word});
+                m_form.ValueListEditorModel->setListResult(word.row, word.result);
+            values.append({word.row, RowResultWord(word.result)});
         }
         m_form.ValueListEditorModel->setValues(values);
     }

@@ -13,7 +13,7 @@
 
 class TForm1;
 
-// The worker only keeps what the engine reports, the rows' words in their order, the file being
+// The worker only keeps what the engine reports, the rows' results in their order, the file being
 // copied and the bytes copied, and the window shows it when show() runs on the interface thread
 // (on a timer, about every 50 ms, and once at the end): a copy of many small files then costs
 // one change of the grid per batch instead of several redraws per file. A message box is shown
@@ -25,7 +25,7 @@ class WorkerCopySink : public CopySink
 public:
     WorkerCopySink(TForm1 &form, int gridRows, const QStringList &exclusions);
 
-    void setRowWord(int row, const QString &word, bool gridOnly) override;
+    void setRowResult(int row, RowResult result, bool gridOnly) override;
     void fileStarted(int row, const QString &path) override;
     void message(const QString &text) override;
     bool isExcluded(const QString &path) override;
@@ -43,7 +43,7 @@ public:
 private:
     struct Word {
         int row;
-        QString word;
+        RowResult result;
         bool gridOnly;
     };
 

@@ -9,8 +9,10 @@
 #include "core/inifile.h"
 #include "core/runreport.h"
 #include "core/staging.h"
+#include "gui/archivejob.h"
 #include "gui/console.h"
 #include "gui/copysink.h"
+#include "gui/eventhook.h"
 #include "gui/exclusionswindow.h"
 #include "gui/folderfield.h"
 #include "gui/mainwindow_shared.h"
@@ -39,7 +41,7 @@
 namespace Texts = MainWindowTexts;
 
 bool CancelFlag = false;
-qint8 DateMode = 0;
+DateMode CurrentDateMode = DateMode::On;
 qint64 StartMillisecond = 0;
 qint64 SelectedSize = 0;
 qint32 DelaySetting = 0;
@@ -81,16 +83,16 @@ void SetHint(QWidget *widget, const QString &hint)
     widget->setToolTip(ShortHint(hint));
 }
 
-void ShowGeneralError(QWidget *parent, const std::exception &e)
+void ShowGeneralError(TForm1 *form, const std::exception &e)
 {
-    Unattended::setOutcome(RunOutcome::Failed);
-    Messages::show(parent, Messages::Error, errorMessage(e));
+    form->recordOutcome(RunOutcome::Failed);
+    Messages::show(form, Messages::Error, errorMessage(e));
 }
 
-void ShowTaggedError(QWidget *parent, const QString &tag, const std::exception &e)
+void ShowTaggedError(TForm1 *form, const QString &tag, const std::exception &e)
 {
-    Unattended::setOutcome(RunOutcome::Failed);
-    Messages::show(parent, Messages::Plain, tag + errorMessage(e));
+    form->recordOutcome(RunOutcome::Failed);
+    Messages::show(form, Messages::Plain, tag + errorMessage(e));
 }
 
 TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
@@ -111,14 +113,50 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
                 [this](QAction *item) { APP_ShowHINT(item->statusTip()); });
     resize(682, 628);
     move(420, 131);
-    qApp->installEventFilter(this);
+    installEventHooks();
     FormCreate();
 }
 
 TForm1::~TForm1()
 {
-    qApp->removeEventFilter(this);
+    qDeleteAll(m_eventHooks);
+    m_eventHooks.clear();
     FormDestroy();
+}
+
+void TForm1::installEventHooks()
+{
+    // The window's keys.
+    qApp->installEventFilter(this);
+    m_eventHooks.append(new EventHook(this, [this](QObject *watched, QEvent *event) {
+        // Once the system asked the program to end, a dialog ends as soon as it shows.
+        if (m_stopRequested && event->type() == QEvent::Show)
+            if (auto *dialog = qobject_cast<QDialog *>(watched); dialog && dialog->isModal())
+                QMetaObject::invokeMethod(dialog, &QDialog::reject, Qt::QueuedConnection);
+        return false;
+    }));
+    m_eventHooks.append(new EventHook(this, [this](QObject *watched, QEvent *event) {
+        // The hint of the widget under the pointer, in panel 3.
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (!widget || widget->window() != this)
+            return false;
+        if (event->type() == QEvent::Enter)
+            updateHintUnderPointer(widget);
+        else if (event->type() == QEvent::Leave)
+            updateHintUnderPointer(widget->parentWidget());
+        return false;
+    }));
+    m_eventHooks.append(new EventHook(this, [this](QObject *watched, QEvent *event) {
+        // The source field's half of the caption panel, and the found folders' two columns.
+        if (event->type() != QEvent::Resize)
+            return false;
+        if (watched == JvCaptionPanel1)
+            FormResize();
+        else if (watched == ListBox_PATH->viewport())
+            ListBox_PATH->setGridSize(QSize(ListBox_PATH->viewport()->width() / 2,
+                                            ListBox_PATH->fontMetrics().height() + 4));
+        return false;
+    }));
 }
 
 void TForm1::createExclusionsWindow()
@@ -134,6 +172,12 @@ QString TForm1::panelText(int panel) const
 void TForm1::setPanelText(int panel, const QString &text)
 {
     StatusPanels[panel]->setText(text);
+}
+
+void TForm1::recordOutcome(RunOutcome outcome)
+{
+    m_runOutcome = WorseOutcome(m_runOutcome, outcome);
+    m_programOutcome = WorseOutcome(m_programOutcome, outcome);
 }
 
 QString TForm1::consoleLine(int index) const
@@ -243,16 +287,17 @@ void TForm1::endProgram()
     m_ended = true;
     int exitCode = m_interrupted ? int(RunOutcome::Failed) : 0;
     if (Unattended::active()) {
-        const WordCounts counts = CountWords(selection());
-        // A selected row that holds no result word was never transferred: a failure, unless no
+        const ResultCounts counts = CountResults(selection());
+        // A selected row that was never transferred is a failure, unless no
         // transfer follows the selection ("Lancer la copie automatiquement après la
         // sélection" unticked: an unattended start then only selects).
-        if (counts.other > 0 && chk_AutoCopy->isChecked())
-            Unattended::setOutcome(RunOutcome::Failed);
-        if (Unattended::outcome() == RunOutcome::Done)
+        if (counts.notTransferred > 0 && chk_AutoCopy->isChecked())
+            recordOutcome(RunOutcome::Failed);
+        if (m_programOutcome == RunOutcome::Done)
             recordSuccessfulRun();
-        Unattended::reportSummary(selection(), m_lastFailed + m_walkFailures);
-        exitCode = int(Unattended::outcome());
+        Unattended::reportSummary(selection(),
+                                  RunResult{m_programOutcome, m_lastFailed + m_walkFailures});
+        exitCode = int(m_programOutcome);
     }
     emit programEnded(exitCode);
 }
@@ -277,7 +322,7 @@ void TForm1::stopOnRequest(const QString &signal)
     if (m_walking || m_copySink || JvCreateProcess1->isRunning() ||
         (Unattended::active() && !m_closed)) {
         m_interrupted = true;
-        Unattended::setOutcome(RunOutcome::Failed);
+        recordOutcome(RunOutcome::Failed);
         if (Unattended::active())
             Unattended::report(Texts::StoppedOnRequest.arg(signal));
     }
@@ -291,7 +336,7 @@ void TForm1::stopOnRequest(const QString &signal)
 void TForm1::closeModalDialogs()
 {
     // A dialog waiting for an answer ends as closed by its close box; those shown later end as
-    // soon as they show (see eventFilter).
+    // soon as they show (see installEventHooks).
     for (QWidget *window : QApplication::topLevelWidgets()) {
         if (window == this || !window->isVisible() || !window->isModal())
             continue;
@@ -317,7 +362,7 @@ void TForm1::FormDestroy()
     // reaches the closing window.
     m_destroying = true;
     JvCreateProcess1->waitForFinished();
-    m_staging.remove();
+    ArchiveJob1->dropStaging();
 }
 
 void TForm1::APP_ShowHINT(const QString &hint)
@@ -350,9 +395,6 @@ bool TForm1::event(QEvent *event)
 bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
     auto *widget = qobject_cast<QWidget *>(watched);
-    if (m_stopRequested && event->type() == QEvent::Show)
-        if (auto *dialog = qobject_cast<QDialog *>(watched); dialog && dialog->isModal())
-            QMetaObject::invokeMethod(dialog, &QDialog::reject, Qt::QueuedConnection);
     if (!widget || widget->window() != this)
         return QMainWindow::eventFilter(watched, event);
     switch (event->type()) {
@@ -375,19 +417,6 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
         }
         break;
     }
-    case QEvent::Enter:
-        updateHintUnderPointer(widget);
-        break;
-    case QEvent::Resize:
-        if (widget == JvCaptionPanel1)
-            FormResize();
-        else if (widget == ListBox_PATH->viewport())
-            ListBox_PATH->setGridSize(
-                QSize(widget->width() / 2, ListBox_PATH->fontMetrics().height() + 4));
-        break;
-    case QEvent::Leave:
-        updateHintUnderPointer(widget->parentWidget());
-        break;
     default:
         break;
     }

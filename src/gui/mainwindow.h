@@ -5,6 +5,8 @@
 
 #include "core/criterion.h"
 #include "core/listfile.h"
+#include "core/runreport.h"
+#include "core/settingskeys.h"
 #include "core/staging.h"
 
 #include <QMainWindow>
@@ -29,6 +31,7 @@ class QStatusBar;
 class QSystemTrayIcon;
 class QTableView;
 class QToolButton;
+class ArchiveJob;
 class Console;
 class FolderField;
 class ProcessRunner;
@@ -39,7 +42,7 @@ class WorkerCopySink;
 // Run state shared by the main window's commands. All are zero, false or empty when the
 // process starts and are touched only on the interface thread.
 extern bool CancelFlag;
-extern qint8 DateMode;
+extern DateMode CurrentDateMode;
 extern qint64 StartMillisecond; // monotonic milliseconds at which the current operation started
 extern qint64 SelectedSize;
 extern qint32 DelaySetting;
@@ -126,6 +129,7 @@ public:
     QMenu *Popup_source;
     QMenu *Popup_CIBLE;
     ProcessRunner *JvCreateProcess1;
+    ArchiveJob *ArchiveJob1; // the archive job, over JvCreateProcess1
     TForm_exclu *Form_exclu = nullptr;
     QAction *chk_AffDossierTrouve;
     QAction *chk_AFFConsole;
@@ -137,6 +141,10 @@ public:
     QAction *chk_FORCE;
     QAction *chk_AutoClose;
     QAction *chk_SinceLast;
+
+    // Keeps the worse of the outcome so far and this one, for the run under way and for the
+    // program.
+    void recordOutcome(RunOutcome outcome);
 
     // Progress of the running copy: files done (-1 keeps the count) and bytes copied.
     void showCopyProgress(int filesDone, qint64 bytesDone);
@@ -219,7 +227,10 @@ protected:
 private:
     // A folder field that names no folder: the question, and the folder picked instead.
     void askForMissingFolder(FolderField *field, const QString &title, const QString &text,
-                             const QString &key);
+                             const SettingsKeys::Key &key);
+    // The application-wide event filters, one job each: the window's keys (eventFilter), the
+    // dialogs once the program is asked to end, the hints, the resizes.
+    void installEventHooks();
     void buildCommands();
     void buildMenus();
     void buildWidgets();
@@ -241,9 +252,6 @@ private:
     void endProgram();
     void workEnded(); // a walk or a copy has ended: the end of the program may have waited for it
     void closeModalDialogs();
-    // The archive takes its name or goes; the staging goes. True when the archive took its name.
-    bool finishArchive(int exitCode);
-    int failChangedFiles();      // rows whose file changed while archived become "Echec"; how many
     void selectExactDateToday(); // "Date Exacte" on today, as every start begins
     // The criterion a start takes: "Date Exacte" on today, or everything since the last
     // successful run when "Depuis la dernière sauvegarde réussie" is ticked.
@@ -253,6 +261,7 @@ private:
     // criterion "Depuis la dernière sauvegarde réussie" set.
     void recordSuccessfulRun();
 
+    QList<QObject *> m_eventHooks;
     QString m_currentHint;
     bool m_shown = false;
     bool m_terminating = false;
@@ -268,14 +277,13 @@ private:
     bool m_selectionChains = true;   // false while the copy command runs the selection itself
     bool m_runFromSelection = false; // a run started by a selection never starts another one
     int m_lastFailed = 0;
+    RunOutcome m_runOutcome = RunOutcome::Done; // the run under way, since its selection began
+    // Every run since the start: the exit code of an unattended start.
+    RunOutcome m_programOutcome = RunOutcome::Done;
     QDate m_runStartDay; // the day the last selection started on
     // The criterion "Depuis la dernière sauvegarde réussie" set at start; none without it.
     std::optional<DayCriterion> m_sinceLastCriterion;
-    int m_walkFailures = 0;        // folders the last selection could not list
-    StagingFolder m_staging;       // the staging folder of the running or last archive run
-    ArchiveWork m_archive;         // the temporary archive 7-Zip writes
-    StagingRecord m_stagingRecord; // what the selected files were when their staging began
-    int m_archiveMissing = 0;      // files the running archive lacks: they could not be staged
+    int m_walkFailures = 0; // folders the last selection could not list
     int m_copyFiles = 0;
     int m_copyFilesDone = 0;
     // What the last load could read: a part that could not is left as stored at the next save.

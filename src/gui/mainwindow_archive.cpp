@@ -10,7 +10,9 @@
 #include "core/inifile.h"
 #include "core/nativepath.h"
 #include "core/runreport.h"
+#include "core/settingskeys.h"
 #include "core/staging.h"
+#include "gui/archivejob.h"
 #include "gui/console.h"
 #include "gui/filedialogs.h"
 #include "gui/folderfield.h"
@@ -48,7 +50,7 @@ void TForm1::runArchiveJob()
     // Nothing is staged for an archiver that cannot start, nor for a protected archive
     // without its password.
     if (!SevenZipFound(SevenZipExe)) {
-        Unattended::setOutcome(RunOutcome::NotStarted);
+        recordOutcome(RunOutcome::NotStarted);
         throw TarselError(SevenZipMissingText(SevenZipExe));
     }
     if (chk_Zip_PW->isChecked() && Unattended::active() && !takeUnattendedPassword())
@@ -60,20 +62,17 @@ void TForm1::runArchiveJob()
     const QString name = ArchiveName(UserComputerTag(), DirSOURCE->text(), QDate::currentDate());
     const QString tempFolder = TempFolder();
     try {
-        m_staging.create(tempFolder, name);
+        ArchiveJob1->createStaging(tempFolder, name);
     } catch (const std::exception &e) {
-        Unattended::setOutcome(RunOutcome::Failed);
+        recordOutcome(RunOutcome::Failed);
         Messages::show(this, Messages::Plain, Texts::StagingFailed + errorMessage(e));
         return;
     }
-    ZipStagingFolder = m_staging.path();
-    auto dropStaging = qScopeGuard([this] {
-        m_staging.remove();
-        m_stagingRecord.clear();
-    });
-    const qint64 free = FreeSpace(ZipStagingFolder);
-    if (free >= 0 && free < SelectedSize && !m_staging.onVolumeOf(DirSOURCE->text())) {
-        Unattended::setOutcome(RunOutcome::Failed);
+    ZipStagingFolder = ArchiveJob1->stagingPath();
+    auto dropStaging = qScopeGuard([this] { ArchiveJob1->dropStaging(); });
+    const qint64 free = ArchiveJob1->stagingShortOfRoom(SelectedSize, DirSOURCE->text());
+    if (free >= 0) {
+        recordOutcome(RunOutcome::Failed);
         Messages::show(this, Messages::Warning,
                        Texts::TempFolderFull.arg(DisplayPath(tempFolder),
                                                  DecimalText(double(free) / 1000000.0, 1),
@@ -81,10 +80,9 @@ void TForm1::runArchiveJob()
         return;
     }
     DirCIBLE->setText(ZipStagingFolder);
-    m_archiveMissing = 0;
     // The staged files are mostly the sources themselves, read by 7-Zip later: what each was
     // when staging began tells, once 7-Zip has ended, which changed meanwhile.
-    m_stagingRecord.record(selection());
+    ArchiveJob1->recordStaging(selection());
     DO_COPYExecute();
     DirCIBLE->setText(rememberedTarget);
     // The program ends: no archive is made of what was staged.
@@ -98,7 +96,7 @@ void TForm1::runArchiveJob()
     Memo1->appendLine(QString());
     Memo1->appendLine(Texts::WaitNotice);
     if (!QFileInfo(ZipStagingFolder).isDir()) {
-        Unattended::setOutcome(RunOutcome::Failed);
+        recordOutcome(RunOutcome::Failed);
         Memo1->appendLine(Texts::StagingNotConform);
         Memo1->appendLine(QString());
         Open_TEMPExecute();
@@ -107,9 +105,9 @@ void TForm1::runArchiveJob()
     // What could be staged is archived; each file that could not is a failed row already, and
     // the run says how many the archive lacks. A staging folder without files makes no archive.
     const QString archivePath = IncludeTrailingDelimiter(DirCIBLE->text()) + name;
-    const WordCounts words = CountWords(selection());
-    const int staged = words.created + words.replaced;
-    const int missing = words.failed + words.other;
+    const ResultCounts results = CountResults(selection());
+    const int staged = results.created + results.replaced;
+    const int missing = results.failed + results.notTransferred;
     if (staged == 0 || missing > 0) {
         const QString text = staged > 0    ? Texts::ArchiveIncomplete.arg(missing)
                              : missing > 0 ? Texts::StagingIncomplete.arg(missing)
@@ -117,12 +115,11 @@ void TForm1::runArchiveJob()
         Memo1->appendLine(text);
         setPanelText(2, text);
         if (missing > 0) {
-            Unattended::setOutcome(RunOutcome::Failed);
+            recordOutcome(RunOutcome::Failed);
             Unattended::reportFailure(archivePath, text);
         }
         if (staged == 0)
             return;
-        m_archiveMissing = missing;
     }
     if (!chk_Zip_PW->isChecked()) {
         ZipPasswordSwitch.clear();
@@ -136,62 +133,9 @@ void TForm1::runArchiveJob()
         if (m_terminating)
             return;
     }
-    // 7-Zip writes a temporary archive that takes the final name only when it is complete.
-    m_archive.begin(archivePath);
-    Memo1->appendLine(SevenZipCommandLineText(SevenZipExe, ZipPasswordSwitch,
-                                              m_archive.workingPath(), ZipStagingFolder));
-    // The password reaches 7-Zip on its standard input, never on its command line nor in its
-    // environment.
-    JvCreateProcess1->start(
-        SevenZipExe,
-        SevenZipArguments(ZipPasswordSwitch, m_archive.workingPath(), ZipStagingFolder),
-        SevenZipStandardInput(ZipPasswordSwitch), SevenZipEnvironment());
+    ArchiveJob1->start(SevenZipExe, ZipPasswordSwitch, archivePath, missing);
     // From here the staging folder lives until 7-Zip has ended.
     dropStaging.dismiss();
-}
-
-bool TForm1::finishArchive(int exitCode)
-{
-    // The archive appears complete or not at all; its staging folder goes in both cases.
-    bool named = false;
-    try {
-        if (exitCode == 0) {
-            m_archive.commit();
-            named = true;
-        }
-    } catch (const std::exception &e) {
-        Unattended::setOutcome(RunOutcome::Failed);
-        if (!m_destroying)
-            Memo1->appendLine(FailureLine(DisplayPath(m_archive.finalPath()), errorMessage(e)));
-        Unattended::reportFailure(m_archive.finalPath(), errorMessage(e));
-    }
-    m_archive.abandon();
-    m_staging.remove();
-    return named;
-}
-
-int TForm1::failChangedFiles()
-{
-    // A file that changed while it was staged or archived may be half-written in the archive,
-    // which is kept all the same: it holds what 7-Zip read. The row fails as in a copy.
-    const SelectionRows &rows = selection();
-    const QList<int> changed = m_stagingRecord.changedFiles(rows, [&rows](int row) {
-        const QString word = rows.text(row);
-        return word == CopyWords::Created || word == CopyWords::Replaced;
-    });
-    QList<QPair<int, QString>> words;
-    for (const int row : changed) {
-        ValueListEditorModel->setListText(row, CopyWords::Failed);
-        words.append({row, CopyWords::Failed});
-        Memo1->appendLine(FailureLine(DisplayPath(rows.path(row)), Texts::ChangedWhileArchived));
-        Unattended::reportFailure(rows.path(row), Texts::ChangedWhileArchived);
-    }
-    ValueListEditorModel->setValues(words);
-    if (!changed.isEmpty()) {
-        Unattended::setOutcome(RunOutcome::Failed);
-        m_lastFailed += int(changed.size());
-    }
-    return int(changed.size());
 }
 
 void TForm1::JvCreateProcess1Read(const QString &text)
@@ -202,42 +146,38 @@ void TForm1::JvCreateProcess1Read(const QString &text)
 
 bool TForm1::takeUnattendedPassword()
 {
-    // Nobody types the password of a scheduled run: it comes from the environment, and without
-    // it no archive is made rather than an unprotected one.
-    if (!qEnvironmentVariableIsSet(ZipPasswordVariable)) {
-        Unattended::setOutcome(RunOutcome::NotStarted);
+    const std::optional<QString> password = ArchiveJob::unattendedPasswordSwitch();
+    if (!password) {
+        recordOutcome(RunOutcome::NotStarted);
         Unattended::report(Texts::NoPassword);
         return false;
     }
-    ZipPasswordSwitch = QStringLiteral("-p") + qEnvironmentVariable(ZipPasswordVariable);
+    ZipPasswordSwitch = *password;
     return true;
 }
 
 void TForm1::JvCreateProcess1Terminate(int exitCode)
 {
-    const bool named = finishArchive(exitCode);
+    const ArchiveEnd end = ArchiveJob1->finish(exitCode, selection(), m_destroying);
+    recordOutcome(end.result.outcome);
     if (m_destroying)
         return;
-    const bool archived = QFileInfo(m_archive.finalPath()).isFile();
-    if (exitCode != 0) {
-        Unattended::setOutcome(RunOutcome::Failed);
-        Unattended::reportFailure(m_archive.finalPath(), Texts::ArchiveFailed.arg(exitCode).arg(
-                                                             SevenZipExitText(exitCode)));
-    } else if (!archived) {
-        Unattended::setOutcome(RunOutcome::Failed);
-        Unattended::reportFailure(m_archive.finalPath(), Texts::ArchiveMissing);
+    QList<QPair<int, QString>> words;
+    for (const int row : end.changed) {
+        ValueListEditorModel->setListResult(row, RowResult::Failed);
+        words.append({row, CopyWords::Failed});
     }
-    const int changed = named ? failChangedFiles() : 0;
-    m_stagingRecord.clear();
+    ValueListEditorModel->setValues(words);
+    m_lastFailed += end.result.failures;
     QString status = ArchiveDoneText(DirCIBLE->text(), exitCode);
-    if (m_archiveMissing > 0)
-        status += QStringLiteral(" | ") + Texts::MissingFromArchive.arg(m_archiveMissing);
-    if (changed > 0)
-        status += QStringLiteral(" | ") + Texts::ChangedInArchive.arg(changed);
+    if (end.missing > 0)
+        status += QStringLiteral(" | ") + Texts::MissingFromArchive.arg(end.missing);
+    if (!end.changed.isEmpty())
+        status += QStringLiteral(" | ") + Texts::ChangedInArchive.arg(end.changed.size());
     setPanelText(2, status);
     // 7-Zip's own success is no success of the run when its archive could not take its name,
     // lacks files, or holds files that changed while 7-Zip read them.
-    if (named && m_archiveMissing == 0 && changed == 0 &&
+    if (end.named && end.missing == 0 && end.changed.isEmpty() &&
         Memo1->toPlainText().contains(Texts::SuccessLine))
         Messages::show(this, Messages::Plain, Texts::CompressionOk);
     if (!Unattended::active())
@@ -263,7 +203,7 @@ void TForm1::LOCATE_7ZExecute()
         return;
     SevenZipExe = chosen;
     RunUnguarded(this, [] {
-        IniWriteString(QStringLiteral("OPTIONS"), QStringLiteral("SEVENZIP_EXE"), SevenZipExe,
+        IniWriteString(SettingsKeys::SevenZip.section, SettingsKeys::SevenZip.name, SevenZipExe,
                        UserSettingsFile);
     });
     setPanelText(2, SevenZipExe);

@@ -5,11 +5,11 @@
 #include "core/criterion.h"
 #include "core/inifile.h"
 #include "core/runreport.h"
+#include "core/settingskeys.h"
 #include "gui/console.h"
 #include "gui/folderfield.h"
 #include "gui/mainwindow_shared.h"
 #include "gui/mainwindow_texts.h"
-#include "gui/unattended.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -23,29 +23,28 @@ namespace Texts = MainWindowTexts;
 namespace
 {
 
-const QString LastSuccessKey = QStringLiteral("LastSuccess");
-
 } // namespace
 
 void TForm1::Affiche_LabelExecute()
 {
     const QDate day = Calendar1->selectedDate();
-    group_FICHIERS->setTitle(CriterionCaption(DateMode, day));
-    Memo1->setConsoleText(CriterionConsoleText(act_BtnOK->text(), Edit_Masque->text(), DateMode,
-                                               day, DirSOURCE->text(), DirCIBLE->text()));
+    group_FICHIERS->setTitle(CriterionCaption(CurrentDateMode, day));
+    Memo1->setConsoleText(CriterionConsoleText(act_BtnOK->text(), Edit_Masque->text(),
+                                               CurrentDateMode, day, DirSOURCE->text(),
+                                               DirCIBLE->text()));
 }
 
 void TForm1::RadioGroup_DATEClick()
 {
     switch (RadioGroup_DATEButtons->checkedId()) {
     case 0:
-        DateMode = -1;
+        CurrentDateMode = DateMode::Before;
         break;
     case 1:
-        DateMode = 0;
+        CurrentDateMode = DateMode::On;
         break;
     case 2:
-        DateMode = 1;
+        CurrentDateMode = DateMode::After;
         break;
     default:
         break;
@@ -60,12 +59,12 @@ void TForm1::Calendar1Click()
 
 void TForm1::selectExactDateToday()
 {
-    selectCriterion({0, QDate::currentDate()});
+    selectCriterion({DateMode::On, QDate::currentDate()});
 }
 
 void TForm1::selectCriterion(const DayCriterion &criterion)
 {
-    const int button = criterion.dateMode + 1;
+    const int button = int(criterion.dateMode) + 1;
     if (RadioGroup_DATEButtons->checkedId() != button) {
         RadioGroup_DATEButtons->button(button)->setChecked(true);
         RadioGroup_DATEClick(); // only a change of item runs the group's click
@@ -80,11 +79,13 @@ void TForm1::selectStartCriterion(const IniDocument &ini, QStringList &problems)
         selectExactDateToday();
         return;
     }
-    const QString stored = ini.readString(QStringLiteral("OPTIONS"), LastSuccessKey, QString());
+    const QString stored = ini.readString(SettingsKeys::LastSuccess.section,
+                                          SettingsKeys::LastSuccess.name, QString());
     const QDate last = LastSuccessDay(stored);
     // A damaged day is reported and counts as no successful run: everything is selected.
     if (!stored.isEmpty() && !last.isValid())
-        problems << Texts::DamagedValue.arg(QStringLiteral("OPTIONS"), LastSuccessKey);
+        problems << Texts::DamagedValue.arg(SettingsKeys::LastSuccess.section,
+                                            SettingsKeys::LastSuccess.name);
     m_sinceLastCriterion = SinceLastSuccessCriterion(last, QDate::currentDate());
     selectCriterion(*m_sinceLastCriterion);
 }
@@ -94,13 +95,13 @@ void TForm1::recordSuccessfulRun()
     // A selection without transfer is no backup; a criterion the user changed is not the one
     // the option stands for.
     if (!chk_SinceLast->isChecked() || !chk_AutoCopy->isChecked() || !m_sinceLastCriterion ||
-        !m_runStartDay.isValid() || Unattended::runOutcome() != RunOutcome::Done)
+        !m_runStartDay.isValid() || m_runOutcome != RunOutcome::Done)
         return;
-    if (*m_sinceLastCriterion != DayCriterion{DateMode, Calendar1->selectedDate()})
+    if (*m_sinceLastCriterion != DayCriterion{CurrentDateMode, Calendar1->selectedDate()})
         return;
     try {
-        IniWriteString(QStringLiteral("OPTIONS"), LastSuccessKey, LastSuccessText(m_runStartDay),
-                       UserSettingsFile);
+        IniWriteString(SettingsKeys::LastSuccess.section, SettingsKeys::LastSuccess.name,
+                       LastSuccessText(m_runStartDay), UserSettingsFile);
     } catch (const std::exception &e) {
         ShowTaggedError(this, Texts::TagRun, e);
     }

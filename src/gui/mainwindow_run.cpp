@@ -6,6 +6,7 @@
 #include "core/criterion.h"
 #include "core/environment.h"
 #include "core/progress.h"
+#include "gui/archivejob.h"
 #include "gui/copysink.h"
 #include "gui/exclusionswindow.h"
 #include "gui/folderfield.h"
@@ -70,7 +71,7 @@ void TForm1::runCommand()
     const int failures = m_lastFailed + m_walkFailures;
     if (failures > 0) {
         summary += Texts::FailedSuffix.arg(failures);
-        Unattended::setOutcome(RunOutcome::Failed);
+        recordOutcome(RunOutcome::Failed);
     }
     setPanelText(3, summary);
     // An archive run succeeds when 7-Zip has ended; an unattended one when the program ends.
@@ -98,7 +99,7 @@ void TForm1::DO_COPYExecute()
         DirCIBLE->setText(target);
     try {
         if (source == target || SameFolder(source, target)) {
-            Unattended::setOutcome(RunOutcome::NotStarted);
+            recordOutcome(RunOutcome::NotStarted);
             Messages::show(this, Messages::Warning, Texts::SameFolders);
             return;
         }
@@ -144,9 +145,9 @@ CopySummary TForm1::copyInWorker(const QString &source, const QString &target, b
         sink.show();
     });
     // Into the staging folder of an archive run, files are linked where the system allows it.
-    const CopyMode mode = !m_staging.path().isEmpty() && target == m_staging.path()
-                              ? CopyMode::Stage
-                              : CopyMode::Copy;
+    const QString staging = ArchiveJob1->stagingPath();
+    const CopyMode mode =
+        !staging.isEmpty() && target == staging ? CopyMode::Stage : CopyMode::Copy;
     RunInWorker(this, [&] { summary = RunCopy(selection(), source, target, force, sink, mode); });
     return summary;
 }

@@ -8,6 +8,7 @@
 #include "core/listfile.h"
 #include "core/nativepath.h"
 #include "core/scan.h"
+#include "core/settingskeys.h"
 #include "gui/console.h"
 #include "gui/folderfield.h"
 #include "gui/mainwindow_shared.h"
@@ -35,7 +36,7 @@ void TForm1::act_BtnSELExecute()
 {
     if (m_walking)
         return;
-    Unattended::beginRun();
+    m_runOutcome = RunOutcome::Done;
     m_runStartDay = QDate::currentDate();
     SelectedSize = 0;
     ListBox_PATH->clear();
@@ -43,13 +44,13 @@ void TForm1::act_BtnSELExecute()
         const QString source = DirSOURCE->text();
         if (source.isEmpty() || !QFileInfo(source).isDir()) {
             askForMissingFolder(DirSOURCE, Texts::SourceMissingTitle, Texts::SourceMissingText,
-                                QStringLiteral("SOURCE"));
+                                SettingsKeys::Source);
             return;
         }
         if (source == QString(PathDelimiter()) && !Messages::confirm(this, Texts::RootQuestion)) {
             // Unattended, the refused root stops the run: no one is there to pick another.
             if (Unattended::active()) {
-                Unattended::setOutcome(RunOutcome::NotStarted);
+                recordOutcome(RunOutcome::NotStarted);
                 return;
             }
             DirSOURCE->browse();
@@ -57,7 +58,7 @@ void TForm1::act_BtnSELExecute()
         const QString target = DirCIBLE->text();
         if (target.size() < 3 || !QFileInfo(target).isDir()) {
             askForMissingFolder(DirCIBLE, Texts::TargetMissingTitle, Texts::TargetMissingText,
-                                QStringLiteral("CIBLE"));
+                                SettingsKeys::Target);
             return;
         }
         if (!DirSOURCE->text().endsWith(PathDelimiter()))
@@ -91,17 +92,17 @@ void TForm1::act_BtnSELExecute()
 }
 
 void TForm1::askForMissingFolder(FolderField *field, const QString &title, const QString &text,
-                                 const QString &key)
+                                 const SettingsKeys::Key &key)
 {
-    Unattended::setOutcome(RunOutcome::NotStarted);
+    recordOutcome(RunOutcome::NotStarted);
     CancelFlag = true;
-    const int answer =
+    const QuestionAnswer answer =
         AskQuestion(this, title, field->text() + QStringLiteral("\r\n\r\n") + text,
                     Texts::Understood, Texts::Choose, QuestionKind::Warning, false, QString());
-    if (answer == 2) {
+    if (answer == QuestionAnswer::No) {
         field->setText(ExeFolder());
         field->browse();
-        IniWriteString(QStringLiteral("DOSSIER"), key, field->text(), UserSettingsFile);
+        IniWriteString(key.section, key.name, field->text(), UserSettingsFile);
     } else {
         field->setFocus();
     }
@@ -116,7 +117,7 @@ void TForm1::folderUnreadable(const QString &folder, const QString &reason)
 {
     ++m_walkFailures;
     Memo1->appendLine(Texts::FolderUnreadable + DisplayPath(folder));
-    Unattended::setOutcome(RunOutcome::Failed);
+    recordOutcome(RunOutcome::Failed);
     Unattended::reportFailure(folder, reason);
 }
 
@@ -141,7 +142,7 @@ void TForm1::Scan_Source(const QString &sourceFolder, const QString &mask)
     ScanContext context;
     context.mask = mask;
     context.sourceText = DirSOURCE->text();
-    context.dateMode = [] { return int(DateMode); };
+    context.dateMode = [] { return int(CurrentDateMode); };
     context.calendarDay = [this] { return Calendar1->selectedDate(); };
     // The bar shows activity: the number of files to come is not known.
     ProgressBar->setRange(0, 0);

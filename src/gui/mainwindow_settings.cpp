@@ -7,6 +7,7 @@
 #include "core/error.h"
 #include "core/inifile.h"
 #include "core/listfile.h"
+#include "core/settingskeys.h"
 #include "gui/folderfield.h"
 #include "gui/historycombo.h"
 #include "gui/mainwindow_shared.h"
@@ -19,6 +20,7 @@
 #include <QFileInfo>
 #include <QTableView>
 
+namespace Keys = SettingsKeys;
 namespace Texts = MainWindowTexts;
 
 void TForm1::INI_GETExecute()
@@ -49,10 +51,10 @@ void TForm1::INI_GETExecute()
     load(m_loaded.placement, [&] { LoadFormPlacement(this, ini); });
     m_loaded.damagedOptions = LoadCheckOptions(this, ini);
     for (const QString &option : std::as_const(m_loaded.damagedOptions))
-        problems << Texts::DamagedValue.arg(QStringLiteral("OPTIONS"), option);
+        problems << Texts::DamagedValue.arg(Keys::OptionsSection, option);
     setWindowTitle(WindowTitleText(QString()));
-    DirSOURCE->setText(ini.readString(QStringLiteral("DOSSIER"), QStringLiteral("SOURCE"), {}));
-    DirCIBLE->setText(ini.readString(QStringLiteral("DOSSIER"), QStringLiteral("CIBLE"), {}));
+    DirSOURCE->setText(ini.readString(Keys::Source.section, Keys::Source.name, {}));
+    DirCIBLE->setText(ini.readString(Keys::Target.section, Keys::Target.name, {}));
     load(m_loaded.sources, [this] {
         if (QFileInfo::exists(SourcesListFile)) {
             const ListFile sources = ReadListFile(SourcesListFile);
@@ -70,13 +72,12 @@ void TForm1::INI_GETExecute()
     selectStartCriterion(ini, problems);
     bool damagedDelay = false;
     DelaySetting =
-        ini.readInteger(QStringLiteral("OPTIONS"), QStringLiteral("DELAI"), 10, &damagedDelay);
+        ini.readInteger(Keys::Delay.section, Keys::Delay.name, Keys::DelayDefault, &damagedDelay);
     if (damagedDelay) {
         m_loaded.delay = false;
-        problems << Texts::DamagedValue.arg(QStringLiteral("OPTIONS"), QStringLiteral("DELAI"));
+        problems << Texts::DamagedValue.arg(Keys::Delay.section, Keys::Delay.name);
     }
-    SevenZipExe =
-        ini.readString(QStringLiteral("OPTIONS"), QStringLiteral("SEVENZIP_EXE"), QString());
+    SevenZipExe = ini.readString(Keys::SevenZip.section, Keys::SevenZip.name, QString());
     if (SevenZipExe.isEmpty())
         SevenZipExe = DefaultSevenZipExe();
     if (!problems.isEmpty())
@@ -106,13 +107,13 @@ void TForm1::saveSettings()
         if (m_loaded.placement)
             SaveFormPlacement(this, ini);
         SaveCheckOptions(this, ini, m_loaded.damagedOptions);
-        ini.writeString(QStringLiteral("DOSSIER"), QStringLiteral("SOURCE"), DirSOURCE->text());
-        ini.writeString(QStringLiteral("DOSSIER"), QStringLiteral("CIBLE"), DirCIBLE->text());
-        ini.writeInteger(QStringLiteral("OPTIONS"), QStringLiteral("COMPARE"),
+        ini.writeString(Keys::Source.section, Keys::Source.name, DirSOURCE->text());
+        ini.writeString(Keys::Target.section, Keys::Target.name, DirCIBLE->text());
+        ini.writeInteger(Keys::Compare.section, Keys::Compare.name,
                          RadioGroup_DATEButtons->checkedId());
         if (m_loaded.delay)
-            ini.writeInteger(QStringLiteral("OPTIONS"), QStringLiteral("DELAI"), DelaySetting);
-        ini.writeInteger(QStringLiteral("GRILLE"), QStringLiteral("LARGEUR"),
+            ini.writeInteger(Keys::Delay.section, Keys::Delay.name, DelaySetting);
+        ini.writeInteger(Keys::GridWidth.section, Keys::GridWidth.name,
                          ValueListEditor1->columnWidth(0));
         ini.save();
     });
@@ -131,7 +132,7 @@ void TForm1::saveSettings()
 void TForm1::chk_OPENClick()
 {
     RunUnguarded(this, [this] {
-        IniWriteBool(QStringLiteral("OPTIONS"), QStringLiteral("OUVRE_DOSSIER"),
-                     chk_OPEN->isChecked(), QString());
+        IniWriteBool(Keys::OpenFolder.section, Keys::OpenFolder.name, chk_OPEN->isChecked(),
+                     QString());
     });
 }

@@ -7,6 +7,7 @@
 #include <exception>
 
 class QWidget;
+class TForm1;
 
 // The widget property that holds a hint: "short|long", or one text for both.
 extern const char *const LongHintProperty;
@@ -15,17 +16,17 @@ QString ShortHint(const QString &hint);
 // The tooltip shows the short hint, panel 3 the long one.
 void SetHint(QWidget *widget, const QString &hint);
 
-// The application's general error display, for handlers without a guard of their own; an
-// unattended run has failed.
-void ShowGeneralError(QWidget *parent, const std::exception &e);
-// A guarded handler's error: its tag and the error's message; an unattended run has failed.
-void ShowTaggedError(QWidget *parent, const QString &tag, const std::exception &e);
+// The application's general error display, for handlers without a guard of their own; the run
+// has failed.
+void ShowGeneralError(TForm1 *form, const std::exception &e);
+// A guarded handler's error: its tag and the error's message; the run has failed.
+void ShowTaggedError(TForm1 *form, const QString &tag, const std::exception &e);
 
-template <typename Work> void RunUnguarded(QWidget *parent, Work work)
+template <typename Work> void RunUnguarded(TForm1 *form, Work work)
 {
     try {
         work();
     } catch (const std::exception &e) {
-        ShowGeneralError(parent, e);
+        ShowGeneralError(form, e);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "gui/mainwindow.h"
 
+#include "gui/archivejob.h"
 #include "gui/console.h"
 #include "gui/folderfield.h"
 #include "gui/historycombo.h"
@@ -70,10 +71,10 @@ void TForm1::buildMenus()
         menu->setObjectName(QString::fromLatin1(name));
         return menu;
     };
-    auto plainItem = [this](QMenu *menu, const char *name, const QString &caption, int icon,
+    auto plainItem = [this](QMenu *menu, const char *name, const QString &caption, Icon icon,
                             void (TForm1::*handler)()) {
-        QAction *item =
-            icon < 0 ? new QAction(caption, this) : new QAction(ImageListIcon(icon), caption, this);
+        QAction *item = icon == Icon::None ? new QAction(caption, this)
+                                           : new QAction(ImageListIcon(icon), caption, this);
         item->setObjectName(QString::fromLatin1(name));
         if (handler)
             connect(item, &QAction::triggered, this, handler);
@@ -92,7 +93,8 @@ void TForm1::buildMenus()
     newItem(file, "Ouvrirdestination2", Open_Cible, QKeySequence(Qt::CTRL | Qt::Key_2));
     newItem(file, "Ouvrirlefichiertemporaire1", Open_TEMP, QKeySequence(Qt::CTRL | Qt::Key_3));
     file->addSeparator();
-    QAction *quit1 = plainItem(file, "Quitter1", Texts::QuitCaption, 3, &TForm1::Quitter1Click);
+    QAction *quit1 =
+        plainItem(file, "Quitter1", Texts::QuitCaption, Icon::Exit, &TForm1::Quitter1Click);
     quit1->setStatusTip(LongHint(Texts::QuitHint));
     quit1->setToolTip(ShortHint(Texts::QuitHint));
 
@@ -102,7 +104,7 @@ void TForm1::buildMenus()
     chk_AFFConsole = newOption(view, "chk_AFFConsole", Texts::ConsoleCaption, true,
                                &TForm1::chk_AFFConsoleClick);
     view->addSeparator();
-    plainItem(view, "Effacer1", Texts::ClearAllCaption, 2, &TForm1::Effacer1Click);
+    plainItem(view, "Effacer1", Texts::ClearAllCaption, Icon::Cross, &TForm1::Effacer1Click);
 
     QMenu *options = addMenu("Options1", Texts::OptionsMenu);
     chk_ZIP =
@@ -122,45 +124,45 @@ void TForm1::buildMenus()
     newItem(options, "INISAVE1", INI_SAVE);
 
     QMenu *help = addMenu("N3", Texts::HelpMenu);
-    plainItem(help, "APropos1", Texts::AboutCaption, 7, &TForm1::APropos1Click);
+    plainItem(help, "APropos1", Texts::AboutCaption, Icon::LightBulb, &TForm1::APropos1Click);
     newItem(help, "Notes1", Notes);
     help->addSeparator();
-    QMenu *manual = help->addMenu(ImageListIcon(13), Texts::ManualMenu);
+    QMenu *manual = help->addMenu(ImageListIcon(Icon::Help), Texts::ManualMenu);
     manual->setObjectName(QStringLiteral("Modedemploi1"));
     manual->menuAction()->setObjectName(QStringLiteral("Modedemploi1"));
-    plainItem(manual, "N1choisirundossierscanner1", Texts::ManualStep1, -1, nullptr);
-    plainItem(manual, "N2Choisirundossiercibleorecopierlesfichierstrouvs1", Texts::ManualStep2, -1,
-              nullptr);
-    QAction *step3 =
-        plainItem(manual, "N3Lancerlaslectiondeefichiers1", Texts::ManualStep3, -1, nullptr);
+    plainItem(manual, "N1choisirundossierscanner1", Texts::ManualStep1, Icon::None, nullptr);
+    plainItem(manual, "N2Choisirundossiercibleorecopierlesfichierstrouvs1", Texts::ManualStep2,
+              Icon::None, nullptr);
+    QAction *step3 = plainItem(manual, "N3Lancerlaslectiondeefichiers1", Texts::ManualStep3,
+                               Icon::None, nullptr);
     connect(step3, &QAction::triggered, act_BtnSEL, &QAction::trigger);
     manual->addSeparator();
-    plainItem(manual, "Utiliser7z1", Texts::Use7zCaption, -1, &TForm1::Utiliser7z1Click);
+    plainItem(manual, "Utiliser7z1", Texts::Use7zCaption, Icon::None, &TForm1::Utiliser7z1Click);
     help->addSeparator();
-    plainItem(help, "lchargerleprogrammedecompressionSevenZIP1", Texts::Download7zCaption, 9,
-              &TForm1::lchargerleprogrammedecompressionSevenZIP1Click);
-    plainItem(help, "Cherchesilexisteunenouvelleversion1", Texts::UpdateCaption, 9,
+    plainItem(help, "lchargerleprogrammedecompressionSevenZIP1", Texts::Download7zCaption,
+              Icon::Globe, &TForm1::lchargerleprogrammedecompressionSevenZIP1Click);
+    plainItem(help, "Cherchesilexisteunenouvelleversion1", Texts::UpdateCaption, Icon::Globe,
               &TForm1::Cherchesilexisteunenouvelleversion1Click);
 
     Popup_source = new QMenu(this);
     Popup_source->setObjectName(QStringLiteral("Popup_source"));
     Popup_source->setDefaultAction(newItem(Popup_source, "OuvrirSource3", Open_Source));
     Popup_source->addSeparator();
-    plainItem(Popup_source, "B2", Texts::DesktopCaption, 18, &TForm1::B2Click);
-    plainItem(Popup_source, "MesDocuments1", Texts::DocumentsCaption, 10,
+    plainItem(Popup_source, "B2", Texts::DesktopCaption, Icon::Desktop, &TForm1::B2Click);
+    plainItem(Popup_source, "MesDocuments1", Texts::DocumentsCaption, Icon::Notepad,
               &TForm1::MesDocuments1Click);
     Popup_source->addSeparator();
-    plainItem(Popup_source, "Kelvra1", Texts::KelvraCaption, -1, &TForm1::Kelvra1Click);
+    plainItem(Popup_source, "Kelvra1", Texts::KelvraCaption, Icon::None, &TForm1::Kelvra1Click);
 
     Popup_CIBLE = new QMenu(this);
     Popup_CIBLE->setObjectName(QStringLiteral("Popup_CIBLE"));
     Popup_CIBLE->setDefaultAction(newItem(Popup_CIBLE, "Ouvrirdestination3", Open_Cible));
     Popup_CIBLE->addSeparator();
-    plainItem(Popup_CIBLE, "Bureau1", Texts::DesktopCaption, 18, &TForm1::Bureau1Click);
-    plainItem(Popup_CIBLE, "MesDocuments2", Texts::DocumentsCaption, 10,
+    plainItem(Popup_CIBLE, "Bureau1", Texts::DesktopCaption, Icon::Desktop, &TForm1::Bureau1Click);
+    plainItem(Popup_CIBLE, "MesDocuments2", Texts::DocumentsCaption, Icon::Notepad,
               &TForm1::MesDocuments2Click);
     Popup_CIBLE->addSeparator();
-    plainItem(Popup_CIBLE, "DropBox1", Texts::DropboxCaption, -1, &TForm1::DropBox1Click);
+    plainItem(Popup_CIBLE, "DropBox1", Texts::DropboxCaption, Icon::None, &TForm1::DropBox1Click);
 
     connect(DirSOURCE, &FolderField::contextMenuRequested, Popup_source,
             [this](const QPoint &pos) { Popup_source->popup(pos); });
@@ -412,6 +414,9 @@ void TForm1::buildWidgets()
     JvCreateProcess1->setObjectName(QStringLiteral("JvCreateProcess1"));
     connect(JvCreateProcess1, &ProcessRunner::read, this, &TForm1::JvCreateProcess1Read);
     connect(JvCreateProcess1, &ProcessRunner::terminated, this, &TForm1::JvCreateProcess1Terminate);
+    ArchiveJob1 = new ArchiveJob(JvCreateProcess1, this);
+    connect(ArchiveJob1, &ArchiveJob::consoleLine, this,
+            [this](const QString &line) { Memo1->appendLine(line); });
 
     connect(Edit_Masque, &QLineEdit::textChanged, this, &TForm1::Affiche_LabelExecute);
     connect(RadioGroup_DATEButtons, &QButtonGroup::idClicked, this, &TForm1::RadioGroup_DATEClick);
@@ -442,13 +447,13 @@ void TForm1::buildTray()
 {
     PopupMenu_TRAY = new QMenu(this);
     PopupMenu_TRAY->setObjectName(QStringLiteral("PopupMenu_TRAY"));
-    auto *enlarge = new QAction(ImageListIcon(14), Texts::EnlargeCaption, this);
+    auto *enlarge = new QAction(ImageListIcon(Icon::FolderArrow), Texts::EnlargeCaption, this);
     enlarge->setObjectName(QStringLiteral("Agrandir1"));
     connect(enlarge, &QAction::triggered, this, &TForm1::Agrandir1Click);
     PopupMenu_TRAY->addAction(enlarge);
     newItem(PopupMenu_TRAY, "Dlai3", opt_Delai);
     PopupMenu_TRAY->addSeparator();
-    auto *quit2 = new QAction(ImageListIcon(3), Texts::QuitCaption, this);
+    auto *quit2 = new QAction(ImageListIcon(Icon::Exit), Texts::QuitCaption, this);
     quit2->setObjectName(QStringLiteral("Quitter2"));
     quit2->setStatusTip(LongHint(Texts::QuitHint));
     quit2->setToolTip(ShortHint(Texts::QuitHint));

@@ -76,11 +76,6 @@ void Messages::setTestMode(bool on)
     seam.setTestMode(on);
 }
 
-void Messages::setNextConfirm(bool yes)
-{
-    seam.queueAnswer(yes);
-}
-
 QList<Messages::Shown> Messages::shown()
 {
     return seam.records();

@@ -22,10 +22,8 @@ public:
         QString title;
         QString text;
     };
-    // Test mode on: record, never show; the queue of answers and the records start empty.
+    // Test mode on: record, never show, and confirm() answers No; the records start empty.
     static void setTestMode(bool on);
-    // Queued answers for confirm(); with none left, confirm() answers No.
-    static void setNextConfirm(bool yes);
     // What was shown since clearShown() (or since the test mode was switched).
     static QList<Shown> shown();
     static void clearShown();

@@ -3,6 +3,7 @@
 #include "core/environment.h"
 #include "core/error.h"
 #include "core/inifile.h"
+#include "core/settingskeys.h"
 
 #include <QAction>
 #include <QRect>
@@ -12,7 +13,6 @@
 namespace
 {
 
-const QString OptionsSection = QStringLiteral("OPTIONS");
 const QString OptionPrefix = QStringLiteral("chk_");
 const QString PartSeparator = QStringLiteral(":");
 
@@ -104,7 +104,7 @@ void SaveCheckOptions(QWidget *window, IniDocument &ini, const QStringList &keep
 {
     for (const QAction *item : optionItems(window))
         if (!keep.contains(item->objectName()))
-            ini.writeBool(OptionsSection, item->objectName(), item->isChecked());
+            ini.writeBool(SettingsKeys::OptionsSection, item->objectName(), item->isChecked());
 }
 
 void LoadCheckOptions(QWidget *window, const QString &file)
@@ -117,8 +117,8 @@ QStringList LoadCheckOptions(QWidget *window, const IniDocument &ini)
     QStringList damagedItems;
     for (QAction *item : optionItems(window)) {
         bool damaged = false;
-        item->setChecked(
-            ini.readBool(OptionsSection, item->objectName(), item->isChecked(), &damaged));
+        item->setChecked(ini.readBool(SettingsKeys::OptionsSection, item->objectName(),
+                                      item->isChecked(), &damaged));
         if (damaged)
             damagedItems.append(item->objectName());
     }

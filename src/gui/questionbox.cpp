@@ -1,6 +1,7 @@
 #include "gui/questionbox.h"
 
 #include "core/inifile.h"
+#include "core/settingskeys.h"
 #include "gui/dialogseams.h"
 #include "gui/messagebox.h"
 #include "gui/unattended.h"
@@ -17,16 +18,10 @@
 namespace
 {
 
-const QString PositionSection = QStringLiteral("POSITION");
-const QString TopKey = QStringLiteral("msgTOP");
-const QString LeftKey = QStringLiteral("msgLEFT");
-
-enum Answer { ClosedAnswer = 0, YesAnswer = 1, NoAnswer = 2, OtherAnswer = 255 };
-
 // What a window frame takes beside its title: the icon and the close button.
 constexpr int TitleFrameRoom = 96;
 
-DialogSeam<int, QuestionBox::Asked> seam;
+DialogSeam<QuestionAnswer, QuestionBox::Asked> seam;
 
 QStyle::StandardPixmap iconOf(QuestionKind kind)
 {
@@ -45,7 +40,7 @@ QStyle::StandardPixmap iconOf(QuestionKind kind)
 }
 
 // A message dialog with exactly two buttons. Enter presses the yes button (the default one),
-// Escape the no button; closing the window without a button ends it with ClosedAnswer.
+// Escape the no button; closing the window without a button ends it as closed.
 class QuestionDialog : public QDialog
 {
 public:
@@ -70,8 +65,8 @@ public:
         auto *buttons = new QDialogButtonBox;
         QPushButton *yes = buttons->addButton(yesCaption, QDialogButtonBox::YesRole);
         QPushButton *no = buttons->addButton(noCaption, QDialogButtonBox::NoRole);
-        connect(yes, &QPushButton::clicked, this, [this] { done(YesAnswer); });
-        connect(no, &QPushButton::clicked, this, [this] { done(NoAnswer); });
+        connect(yes, &QPushButton::clicked, this, [this] { done(int(QuestionAnswer::Yes)); });
+        connect(no, &QPushButton::clicked, this, [this] { done(int(QuestionAnswer::No)); });
         yes->setDefault(true);
         yes->setFocus();
 
@@ -97,59 +92,63 @@ protected:
     void keyPressEvent(QKeyEvent *event) override
     {
         if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-            done(NoAnswer);
+            done(int(QuestionAnswer::No));
             return;
         }
         QDialog::keyPressEvent(event);
     }
 };
 
-int answerOf(int result)
+QuestionAnswer answerOf(int result)
 {
     switch (result) {
-    case ClosedAnswer:
-    case YesAnswer:
-    case NoAnswer:
-        return result;
+    case int(QuestionAnswer::Closed):
+    case int(QuestionAnswer::Yes):
+    case int(QuestionAnswer::No):
+        return QuestionAnswer(result);
     default:
-        return OtherAnswer;
+        return QuestionAnswer::Other;
     }
 }
 
 } // namespace
 
-int AskQuestion(QWidget *mainWindow, const QString &title, const QString &message,
-                const QString &yesCaption, const QString &noCaption, QuestionKind kind,
-                bool reusePosition, const QString &settingsFile)
+QuestionAnswer AskQuestion(QWidget *mainWindow, const QString &title, const QString &message,
+                           const QString &yesCaption, const QString &noCaption, QuestionKind kind,
+                           bool reusePosition, const QString &settingsFile)
 {
     // Nobody answers an unattended run: the question is reported and closed without a button.
     if (Unattended::active()) {
         Unattended::report(title + QLatin1Char(' ') + message);
-        return ClosedAnswer;
+        return QuestionAnswer::Closed;
     }
     QuestionDialog dialog(mainWindow, title, message, yesCaption, noCaption, kind);
 
     QPoint stored;
     if (reusePosition) {
         dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
-        stored.setY(IniReadInteger(PositionSection, TopKey, 0, settingsFile));
-        stored.setX(IniReadInteger(PositionSection, LeftKey, 0, settingsFile));
+        stored.setY(IniReadInteger(SettingsKeys::QuestionTop.section,
+                                   SettingsKeys::QuestionTop.name, 0, settingsFile));
+        stored.setX(IniReadInteger(SettingsKeys::QuestionLeft.section,
+                                   SettingsKeys::QuestionLeft.name, 0, settingsFile));
     }
     if (stored.isNull())
         dialog.centreOn(mainWindow);
     else
         dialog.move(stored);
 
-    int answer = ClosedAnswer;
+    QuestionAnswer answer = QuestionAnswer::Closed;
     if (seam.testMode()) {
         seam.record({title, message, yesCaption, noCaption});
-        answer = seam.nextAnswer(ClosedAnswer);
+        answer = seam.nextAnswer(QuestionAnswer::Closed);
     } else {
         answer = answerOf(dialog.exec());
     }
 
-    IniWriteInteger(PositionSection, TopKey, dialog.pos().y(), settingsFile);
-    IniWriteInteger(PositionSection, LeftKey, dialog.pos().x(), settingsFile);
+    IniWriteInteger(SettingsKeys::QuestionTop.section, SettingsKeys::QuestionTop.name,
+                    dialog.pos().y(), settingsFile);
+    IniWriteInteger(SettingsKeys::QuestionLeft.section, SettingsKeys::QuestionLeft.name,
+                    dialog.pos().x(), settingsFile);
     return answer;
 }
 
@@ -158,7 +157,7 @@ void QuestionBox::setTestMode(bool on)
     seam.setTestMode(on);
 }
 
-void QuestionBox::setNextAnswer(int answer)
+void QuestionBox::setNextAnswer(QuestionAnswer answer)
 {
     seam.queueAnswer(answer);
 }

@@ -133,8 +133,8 @@ int SelectionGridModel::findFirstContaining(const QString &text) const
     return -1;
 }
 
-void SelectionGridModel::setListText(int row, const QString &text)
+void SelectionGridModel::setListResult(int row, RowResult result)
 {
     CheckIndex(row, m_rows.size());
-    m_rows.setText(row, text);
+    m_rows.setResult(row, result);
 }

@@ -53,8 +53,8 @@ public:
     // entry of the found folders); -1 for none or an empty text.
     int findFirstContaining(const QString &text) const;
 
-    // ListBox2's text of a row of the lists.
-    void setListText(int row, const QString &text);
+    // The result of a row of the lists, whose word becomes ListBox2's text.
+    void setListResult(int row, RowResult result);
 
 private:
     int gridRows() const { return m_rows.size() - m_first; }

@@ -6,13 +6,6 @@
 #include <QStyle>
 #include <QStyleFactory>
 
-namespace
-{
-
-constexpr int ImageListSize = 20;
-
-} // namespace
-
 void ApplyAuricStyle(QApplication &app)
 {
     // The sheet is drawn over Fusion with a light palette of its own, so the program looks the
@@ -42,11 +35,11 @@ void ApplyAuricStyle(QApplication &app)
         app.setStyleSheet(QString::fromUtf8(sheet.readAll()));
 }
 
-QIcon ImageListIcon(int index)
+QIcon ImageListIcon(Icon icon)
 {
-    if (index < 0 || index >= ImageListSize)
+    if (icon == Icon::None)
         return {};
-    return QIcon(QStringLiteral(":/icons/icon%1.svg").arg(index, 2, 10, QLatin1Char('0')));
+    return QIcon(QStringLiteral(":/icons/icon%1.svg").arg(int(icon), 2, 10, QLatin1Char('0')));
 }
 
 QIcon ProgramIcon()

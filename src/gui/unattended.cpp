@@ -15,8 +15,6 @@ namespace
 
 bool unattended = false;
 QPointer<Console> reportConsole;
-RunOutcome programOutcome = RunOutcome::Done;
-RunOutcome currentRunOutcome = RunOutcome::Done;
 QElapsedTimer runClock;
 QMutex errorOutput;
 
@@ -36,7 +34,6 @@ void begin(Console *console)
 {
     unattended = true;
     reportConsole = console;
-    programOutcome = RunOutcome::Done;
     runClock.start();
 }
 
@@ -69,31 +66,9 @@ void reportNotice(const QString &line)
         writeLine(line);
 }
 
-void setOutcome(RunOutcome outcome)
+void reportSummary(const SelectionRows &rows, const RunResult &result)
 {
-    programOutcome = WorseOutcome(programOutcome, outcome);
-    currentRunOutcome = WorseOutcome(currentRunOutcome, outcome);
-}
-
-RunOutcome outcome()
-{
-    return programOutcome;
-}
-
-void beginRun()
-{
-    currentRunOutcome = RunOutcome::Done;
-}
-
-RunOutcome runOutcome()
-{
-    return currentRunOutcome;
-}
-
-void reportSummary(const SelectionRows &rows, int failures)
-{
-    writeLine(SummaryLine(CountWords(rows), failures, double(runClock.elapsed()) / 1000.0,
-                          programOutcome));
+    writeLine(SummaryLine(CountResults(rows), result, double(runClock.elapsed()) / 1000.0));
 }
 
 } // namespace Unattended

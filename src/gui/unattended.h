@@ -12,7 +12,8 @@ class Console;
 // Then no dialog waits for an answer: each writes its text to the console and one line to the
 // error output, and answers as the choice that stops the run. The error output carries nothing
 // else but one line per failed file or folder, the walk's notices (links not followed, entries that
-// are no files) and the summary at the end; the outcome becomes the program's exit code.
+// are no files) and the summary at the end. The window keeps the outcome, which becomes the
+// program's exit code; this mode only reports.
 namespace Unattended
 {
 
@@ -29,13 +30,7 @@ void reportFailure(const QString &path, const QString &reason);
 // A line of the run that is no failure but that whoever reads the error output should see:
 // error output only, in an unattended run.
 void reportNotice(const QString &line);
-// Keeps the worse of the outcome so far and this one, for the program and for the current run.
-void setOutcome(RunOutcome outcome);
-RunOutcome outcome();
-// A new run (a selection and what follows it) starts with nothing failed; attended or not.
-void beginRun();
-RunOutcome runOutcome();
-// The summary line of the rows' words and the counted failures, with the time since begin().
-void reportSummary(const SelectionRows &rows, int failures);
+// The summary line of the rows' results and the program's result, with the time since begin().
+void reportSummary(const SelectionRows &rows, const RunResult &result);
 
 } // namespace Unattended

@@ -53,8 +53,9 @@ public:
     explicit RecordingSink(int rows, int gridRows = INT_MAX) : history(rows), m_gridRows(gridRows)
     {
     }
-    void setRowWord(int row, const QString &word, bool gridOnly) override
+    void setRowResult(int row, RowResult result, bool gridOnly) override
     {
+        const QString word = RowResultWord(result);
         if (row >= m_gridRows)
             throw TarselError(QStringLiteral("Index de liste hors limites (%1)").arg(row));
         history[row] << (gridOnly ? "grid:" + word : word);

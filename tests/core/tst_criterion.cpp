@@ -148,9 +148,10 @@ void TestCriterion::criterionTexts()
     QFETCH(QString, console);
 
     const QDate day(2022, 2, 5);
-    QCOMPARE(CriterionCaption(dateMode, day), caption);
-    QCOMPARE(CriterionConsoleText("OK", mask, dateMode, day, "/home/léa/src", "/media/sauve"),
-             console);
+    QCOMPARE(CriterionCaption(DateMode(dateMode), day), caption);
+    QCOMPARE(
+        CriterionConsoleText("OK", mask, DateMode(dateMode), day, "/home/léa/src", "/media/sauve"),
+        console);
 }
 
 void TestCriterion::fileDateText_data()
@@ -242,7 +243,8 @@ void TestCriterion::sinceLastSuccess()
     QFETCH(int, dateMode);
     QFETCH(QDate, day);
     const QDate last = LastSuccessDay(stored);
-    QCOMPARE(SinceLastSuccessCriterion(last, QDate(2026, 3, 1)), (DayCriterion{dateMode, day}));
+    QCOMPARE(SinceLastSuccessCriterion(last, QDate(2026, 3, 1)),
+             (DayCriterion{DateMode(dateMode), day}));
     if (last.isValid())
         QCOMPARE(LastSuccessText(last), stored);
 }

@@ -47,24 +47,26 @@ void TestSelectionRows::pathsComeBackAsTheyWere()
     QCOMPARE(std::string(rows.nativePath(1)), natives[1]);
 }
 
-// Rows that share a text in the table each keep their own: changing one row's list text or
-// grid text changes no other row and not its other text.
+// Rows that share a text in the table each keep their own: changing one row's result (and so its
+// list text) or its grid text changes no other row and not its other text.
 void TestSelectionRows::textsOfRowsAreTheirOwn()
 {
     SelectionRows rows;
     for (int i = 0; i < 4; ++i)
         rows.append(QStringLiteral("/s/f%1").arg(i), i < 3 ? QStringLiteral("12/12/2026 10:00:00")
                                                            : QStringLiteral("11/12/2026 09:00:00"));
-    rows.setText(1, QStringLiteral("Créé"));
+    rows.setResult(1, RowResult::Created);
     rows.setGridText(2, QStringLiteral("Créé"));
-    rows.setText(3, QStringLiteral("12/12/2026 10:00:00"));
+    rows.setResult(3, RowResult::NotTransferred);
 
     QCOMPARE(rows.text(0), QStringLiteral("12/12/2026 10:00:00"));
     QCOMPARE(rows.text(1), QStringLiteral("Créé"));
+    QCOMPARE(rows.result(1), RowResult::Created);
+    QCOMPARE(rows.result(2), RowResult::NotTransferred);
     QCOMPARE(rows.gridText(1), QStringLiteral("12/12/2026 10:00:00"));
     QCOMPARE(rows.text(2), QStringLiteral("12/12/2026 10:00:00"));
     QCOMPARE(rows.gridText(2), QStringLiteral("Créé"));
-    QCOMPARE(rows.text(3), QStringLiteral("12/12/2026 10:00:00"));
+    QCOMPARE(rows.text(3), QString());
     QCOMPARE(rows.gridText(3), QStringLiteral("11/12/2026 09:00:00"));
     rows.clear();
     rows.append(QStringLiteral("/s/g"), QString());

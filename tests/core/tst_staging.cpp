@@ -59,8 +59,9 @@ class RecordingSink : public CopySink
 {
 public:
     explicit RecordingSink(int rows) : history(rows) {}
-    void setRowWord(int row, const QString &word, bool gridOnly) override
+    void setRowResult(int row, RowResult result, bool gridOnly) override
     {
+        const QString word = RowResultWord(result);
         history[row] << (gridOnly ? "grid:" + word : word);
     }
     void fileStarted(int, const QString &) override {}

@@ -4,6 +4,7 @@
 
 #include "core/environment.h"
 #include "core/inifile.h"
+#include "core/settingskeys.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -58,7 +59,8 @@ public:
     }
     void setOption(const char *name, bool ticked) const
     {
-        IniWriteBool(QStringLiteral("OPTIONS"), QString::fromLatin1(name), ticked, settingsFile());
+        IniWriteBool(SettingsKeys::OptionsSection, QString::fromLatin1(name), ticked,
+                     settingsFile());
     }
 
     // Settings of a scheduled run: these folders, "Lancer la copie automatiquement à
@@ -66,8 +68,8 @@ public:
     // archive, nothing opened on the desktop at the end.
     void setUnattendedRun(const QString &source, const QString &target, bool zip) const
     {
-        set(QStringLiteral("DOSSIER"), QStringLiteral("SOURCE"), source);
-        set(QStringLiteral("DOSSIER"), QStringLiteral("CIBLE"), target);
+        set(SettingsKeys::Source.section, SettingsKeys::Source.name, source);
+        set(SettingsKeys::Target.section, SettingsKeys::Target.name, target);
         setOption("chk_AutoRun", true);
         setOption("chk_AutoClose", true);
         setOption("chk_ZIP", zip);

@@ -274,7 +274,7 @@ void TestArchiveJob::emptySelectionIsAborted()
         "OPERATION AVORTEE:\r\n\r\nAucun fichier trouvé dans ces critères de dates")));
     QCOMPARE(m_form->Calendar1->selectedDate(), QDate::currentDate());
     QCOMPARE(m_form->RadioGroup_DATEButtons->checkedId(), 1);
-    QCOMPARE(int(DateMode), 0);
+    QCOMPARE(CurrentDateMode, DateMode::On);
     QVERIFY(!m_form->JvCreateProcess1->isRunning());
     // The target field is given back.
     QCOMPARE(m_form->DirCIBLE->text(), m_dir.path() + QStringLiteral("/sortie/"));

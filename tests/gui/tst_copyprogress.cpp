@@ -95,14 +95,13 @@ void TestCopyProgress::wordsReachTheGridInOrderOneChangePerBatch()
     WorkerCopySink sink(*form, 3, {});
     QSignalSpy changes(form->ValueListEditorModel, &QAbstractItemModel::dataChanged);
     std::thread worker([&] {
-        sink.setRowWord(1, QStringLiteral("Créé"), true);
+        sink.setRowResult(1, RowResult::Created, true);
         for (int row = 0; row < 3; ++row) {
-            sink.setRowWord(row, QString(), false);
+            sink.setRowResult(row, RowResult::NotTransferred, false);
             sink.fileStarted(row, form->selection().path(row));
-            sink.setRowWord(row, row == 1 ? QStringLiteral("Créé") : QStringLiteral("Remplacé"),
-                            false);
+            sink.setRowResult(row, row == 1 ? RowResult::Created : RowResult::Replaced, false);
         }
-        sink.setRowWord(1, QStringLiteral("Echec"), false);
+        sink.setRowResult(1, RowResult::Failed, false);
     });
     worker.join();
     QCOMPARE(TextsOf(form->selection()), QStringList(3, QStringLiteral("date")));

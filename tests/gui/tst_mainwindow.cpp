@@ -283,7 +283,7 @@ void TestMainWindow::shortcutInTextFieldRunsTheCommand()
 
     // F4 from the mask field runs the selection (here: the missing source question).
     m_form->Edit_Masque->setFocus();
-    QuestionBox::setNextAnswer(1);
+    QuestionBox::setNextAnswer(QuestionAnswer::Yes);
     QTest::keyClick(m_form->Edit_Masque, Qt::Key_F4);
     QCOMPARE(QuestionBox::asked().size(), 1);
 
@@ -349,13 +349,13 @@ void TestMainWindow::criterionTexts()
                  {1, 0, "Copie des fichiers modifiés le  10/01/2022"}};
     for (const auto &c : cases) {
         m_form->RadioGroup_DATEButtons->button(c.item)->click();
-        QCOMPARE(int(DateMode), c.mode);
+        QCOMPARE(int(CurrentDateMode), c.mode);
         QCOMPARE(m_form->group_FICHIERS->title(), QString::fromUtf8(c.caption));
     }
     m_form->Edit_Masque->setText(QString());
     QCOMPARE(m_form->Memo1->toPlainText(),
-             CriterionConsoleText(QStringLiteral("OK"), QString(), 0, day, QStringLiteral("/src"),
-                                  QStringLiteral("/dst"))
+             CriterionConsoleText(QStringLiteral("OK"), QString(), DateMode::On, day,
+                                  QStringLiteral("/src"), QStringLiteral("/dst"))
                  .replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     QVERIFY(m_form->Memo1->toPlainText().contains(QStringLiteral("fichiers \"\" modifiés")));
 
@@ -544,7 +544,7 @@ void TestMainWindow::hostileSettingsFileToldOnce()
 void TestMainWindow::missingSourceAsksTheQuestion()
 {
     m_form->DirSOURCE->setText(m_dir.path() + QStringLiteral("/absent"));
-    QuestionBox::setNextAnswer(2);
+    QuestionBox::setNextAnswer(QuestionAnswer::No);
     FileDialogs::setNextFolder(m_dir.path());
     m_form->act_BtnSEL->trigger();
     const QList<QuestionBox::Asked> asked = QuestionBox::asked();

@@ -49,6 +49,7 @@ enum class Ending { Enter, Escape, CloseBox };
 } // namespace
 
 Q_DECLARE_METATYPE(Ending)
+Q_DECLARE_METATYPE(QuestionAnswer)
 
 class tst_QuestionBox : public QObject
 {
@@ -154,19 +155,19 @@ void tst_QuestionBox::answers_data()
 {
     QTest::addColumn<Ending>("ending");
     QTest::addColumn<bool>("sharedFile");
-    QTest::addColumn<int>("expected");
+    QTest::addColumn<QuestionAnswer>("expected");
 
-    QTest::newRow("Enter, named file") << Ending::Enter << false << 1;
-    QTest::newRow("Enter, shared file") << Ending::Enter << true << 1;
-    QTest::newRow("Escape, shared file") << Ending::Escape << true << 2;
-    QTest::newRow("close box, named file") << Ending::CloseBox << false << 0;
+    QTest::newRow("Enter, named file") << Ending::Enter << false << QuestionAnswer::Yes;
+    QTest::newRow("Enter, shared file") << Ending::Enter << true << QuestionAnswer::Yes;
+    QTest::newRow("Escape, shared file") << Ending::Escape << true << QuestionAnswer::No;
+    QTest::newRow("close box, named file") << Ending::CloseBox << false << QuestionAnswer::Closed;
 }
 
 void tst_QuestionBox::answers()
 {
     QFETCH(Ending, ending);
     QFETCH(bool, sharedFile);
-    QFETCH(int, expected);
+    QFETCH(QuestionAnswer, expected);
 
     const QPoint dragged(123, 45);
     whenModal([&](QWidget *dialog) {
@@ -219,7 +220,7 @@ void tst_QuestionBox::reusePosition()
         QTest::keyClick(focusOr(dialog), Qt::Key_Escape);
     });
     QCOMPARE(AskQuestion(&m_main, Title, Message, Yes, No, QuestionKind::Error, true, m_settings),
-             2);
+             QuestionAnswer::No);
 
     if (stored)
         QCOMPARE(openedAt, QPoint(250, 0));
@@ -234,12 +235,12 @@ void tst_QuestionBox::seamAnswersFromQueue()
     QuestionBox::setTestMode(true);
     IniWriteInteger(QStringLiteral("POSITION"), QStringLiteral("msgTOP"), 7, m_settings);
     IniWriteInteger(QStringLiteral("POSITION"), QStringLiteral("msgLEFT"), 300, m_settings);
-    QuestionBox::setNextAnswer(2);
+    QuestionBox::setNextAnswer(QuestionAnswer::No);
 
     QCOMPARE(AskQuestion(&m_main, Title, Message, Yes, No, QuestionKind::Warning, true, m_settings),
-             2);
+             QuestionAnswer::No);
     QCOMPARE(AskQuestion(&m_main, Title, Message, Yes, No, QuestionKind::Warning, true, m_settings),
-             0);
+             QuestionAnswer::Closed);
     QCOMPARE(QuestionBox::asked().size(), 2);
     const QuestionBox::Asked asked = QuestionBox::asked().constFirst();
     QCOMPARE(asked.title, Title);
@@ -254,7 +255,7 @@ void tst_QuestionBox::seamAnswersFromQueue()
     blocker.close();
     const QString settings = refused + QStringLiteral("/tarsel.INI");
     QuestionBox::clearAsked();
-    QuestionBox::setNextAnswer(1);
+    QuestionBox::setNextAnswer(QuestionAnswer::Yes);
     try {
         AskQuestion(&m_main, Title, Message, Yes, No, QuestionKind::Warning, false, settings);
         QFAIL("a refused settings write went unnoticed");

@@ -230,7 +230,7 @@ void tst_SelectionGrid::gridClearKeepsTheLists()
     m.model.appendRow(RowPath(1), QStringLiteral("date 1"));
     m.model.flush();
     m.model.setValue(1, QStringLiteral("Créé"));
-    m.model.setListText(0, QStringLiteral("Remplacé"));
+    m.model.setListResult(0, RowResult::Replaced);
     QCOMPARE(m.model.value(0), QStringLiteral("date 0"));
     QCOMPARE(m.model.rows().text(0), QStringLiteral("Remplacé"));
     QCOMPARE(m.model.rows().text(1), QStringLiteral("date 1"));
@@ -241,9 +241,9 @@ void tst_SelectionGrid::gridClearKeepsTheLists()
     QCOMPARE(m.model.rows().path(1), RowPath(1));
     QCOMPARE(m.model.rows().text(0), QStringLiteral("Remplacé"));
     QVERIFY_THROWS_EXCEPTION(TarselError, m.model.setValue(0, QStringLiteral("Créé")));
-    m.model.setListText(1, QStringLiteral("Echec"));
+    m.model.setListResult(1, RowResult::Failed);
     QCOMPARE(m.model.rows().text(1), QStringLiteral("Echec"));
-    QVERIFY_THROWS_EXCEPTION(TarselError, m.model.setListText(2, QStringLiteral("Echec")));
+    QVERIFY_THROWS_EXCEPTION(TarselError, m.model.setListResult(2, RowResult::Failed));
 
     m.model.clearAll();
     QCOMPARE(m.model.rows().size(), 0);

@@ -39,7 +39,7 @@ inline void StartAsANewProcess()
 {
     RemoveWindowFiles();
     SwitchDialogsToTestMode();
-    DateMode = 0;
+    CurrentDateMode = DateMode::On;
     CancelFlag = false;
 }
 

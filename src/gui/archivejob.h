@@ -1,0 +1,74 @@
+#pragma once
+
+// The archive job: the staging folder of the selected files, 7-Zip writing the archive from it,
+// and the archive's end. It shows nothing: its console lines go out through a signal, and its end
+// is a value the window shows.
+
+#include "core/runreport.h"
+#include "core/staging.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+class ProcessRunner;
+class SelectionRows;
+
+// What an archive run ended with, once 7-Zip has ended.
+struct ArchiveEnd {
+    RunResult result;   // failures: the files that changed while 7-Zip read them
+    bool named = false; // the archive took its final name
+    int missing = 0;    // files the archive lacks: they could not be staged
+    QList<int> changed; // rows whose file changed while it was staged or archived
+};
+
+class ArchiveJob : public QObject
+{
+    Q_OBJECT
+public:
+    // process runs 7-Zip; its output and end reach whoever connects to it.
+    explicit ArchiveJob(ProcessRunner *process, QObject *parent = nullptr);
+
+    // A new staging folder in tempFolder for the archive's name. Throws TarselError.
+    void createStaging(const QString &tempFolder, const QString &archiveName);
+    // Empty without a staging folder.
+    QString stagingPath() const;
+    // The free bytes of the staging folder's volume when they are fewer than size, the bytes of
+    // the selected files, and the sources are on another volume (on theirs, files are linked
+    // rather than copied); -1 otherwise.
+    qint64 stagingShortOfRoom(qint64 size, const QString &sourceFolder) const;
+    // What the selected files are when their staging begins: once 7-Zip has ended, a file that
+    // is no longer so changed meanwhile.
+    void recordStaging(const SelectionRows &rows);
+    // The staging folder and the record go: nothing is archived from them.
+    void dropStaging();
+
+    // Nobody types the password of a scheduled run: its switch comes from the environment, and
+    // without it no archive is made rather than an unprotected one.
+    static std::optional<QString> unattendedPasswordSwitch();
+
+    // 7-Zip writes a temporary archive from the staging folder, which takes archivePath once
+    // complete; missing files could not be staged. The password reaches 7-Zip on its standard
+    // input, never on its command line nor in its environment. Throws TarselError when 7-Zip
+    // cannot start.
+    void start(const QString &sevenZip, const QString &passwordSwitch, const QString &archivePath,
+               int missing);
+
+    // 7-Zip has ended with exitCode: the archive takes its name or goes, the staging folder goes.
+    // With closing (the window is closing) nothing more is asked nor reported; otherwise the
+    // rows put into the staging folder whose file changed since its record are found, and every
+    // failure is reported.
+    ArchiveEnd finish(int exitCode, const SelectionRows &rows, bool closing);
+
+signals:
+    void consoleLine(const QString &line);
+
+private:
+    ProcessRunner *m_process;
+    StagingFolder m_staging; // the staging folder of the running or last archive run
+    ArchiveWork m_archive;   // the temporary archive 7-Zip writes
+    StagingRecord m_record;  // what the selected files were when their staging began
+    int m_missing = 0;       // files the running archive lacks
+};
