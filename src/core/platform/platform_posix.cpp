@@ -745,9 +745,13 @@ TargetTraits ProbeTarget(const TargetFolder &folder)
     return traits;
 }
 
-void TidyTargetFolder(const TargetFolder &folder, std::vector<NativeString> *names)
+namespace
 {
-    const int fd = ::openat(int(folder.handle()), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+
+// Calls visit(fd, name) for each entry of the folder open as fd but "." and "..", fd being the
+// folder's descriptor for calls relative to it; the descriptor is taken over and closed.
+template <typename Visit> void ForEachEntry(int fd, const Visit &visit)
+{
     if (fd < 0)
         return;
     DIR *dir = ::fdopendir(fd);
@@ -757,17 +761,26 @@ void TidyTargetFolder(const TargetFolder &folder, std::vector<NativeString> *nam
     }
     while (const dirent *found = ::readdir(dir)) {
         const std::string_view name = found->d_name;
-        if (name == "." || name == "..")
-            continue;
-        struct stat st;
-        if (IsCopyTemporaryName(name) &&
-            ::fstatat(fd, found->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-            ::unlinkat(fd, found->d_name, 0) == 0)
-            continue;
-        if (names)
-            names->emplace_back(name);
+        if (name != "." && name != "..")
+            visit(fd, found->d_name);
     }
     ::closedir(dir);
+}
+
+} // namespace
+
+void TidyTargetFolder(const TargetFolder &folder, std::vector<NativeString> *names)
+{
+    ForEachEntry(::openat(int(folder.handle()), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC),
+                 [names](int fd, const char *name) {
+                     struct stat st;
+                     if (IsCopyTemporaryName(name) &&
+                         ::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                         S_ISREG(st.st_mode) && ::unlinkat(fd, name, 0) == 0)
+                         return;
+                     if (names)
+                         names->emplace_back(name);
+                 });
 }
 
 bool SameVolume(const NativeString &a, const NativeString &b)
@@ -898,21 +911,13 @@ int ReplaceFile(const NativeString &from, const NativeString &to)
 void RemoveOwnFiles(const NativeString &folder,
                     const std::function<bool(NativeStringView)> &matches)
 {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    DIR *dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return;
-    }
-    while (const dirent *found = ::readdir(dir)) {
-        struct stat st;
-        if (matches(found->d_name) && ::fstatat(fd, found->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-            (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) && st.st_uid == ::geteuid())
-            ::unlinkat(fd, found->d_name, 0);
-    }
-    ::closedir(dir);
+    ForEachEntry(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC),
+                 [&matches](int fd, const char *name) {
+                     struct stat st;
+                     if (matches(name) && ::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                         (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) && st.st_uid == ::geteuid())
+                         ::unlinkat(fd, name, 0);
+                 });
 }
 
 ReadStatus ReadPlainFile(const NativeString &path, std::int64_t maxSize,
