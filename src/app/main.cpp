@@ -1,4 +1,5 @@
 #include "core/commandline.h"
+#include "core/coretexts.h"
 #include "core/environment.h"
 #include "core/platform/platform.h"
 #include "core/runreport.h"
@@ -114,7 +115,7 @@ int main(int argc, char *argv[])
     // A second start of the same program file is refused before any other setting is read.
     SingleInstance instance(ExePath());
     if (!instance.isFirst()) {
-        const QString refusal = QStringLiteral("Tarsel est Déjà lancé (voir la Barre des tâches)");
+        const QString refusal = CoreTexts::AlreadyRunning;
         instance.bringFirstForward();
         if (mode == StartMode::Unattended) {
             // This scheduled run did not happen.

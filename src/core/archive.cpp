@@ -1,5 +1,6 @@
 #include "core/archive.h"
 
+#include "core/coretexts.h"
 #include "core/error.h"
 
 #include <QDir>
@@ -177,18 +178,17 @@ QString SevenZipExitText(int exitCode)
 {
     switch (exitCode) {
     case 0:
-        return QStringLiteral("Succès");
+        return CoreTexts::SevenZipSuccess;
     case 1:
-        return QStringLiteral(
-            "Avertissement(s): Vérifiez qu'aucun fichier n'est en cours d'utilisation)");
+        return CoreTexts::SevenZipWarning;
     case 2:
-        return QStringLiteral("Erreur fatale !");
+        return CoreTexts::SevenZipFatalError;
     case 7:
-        return QStringLiteral("Erreur : Ligne de commande");
+        return CoreTexts::SevenZipCommandLineError;
     case 8:
-        return QStringLiteral("Mémoire insuffisante");
+        return CoreTexts::SevenZipOutOfMemory;
     case 255:
-        return QStringLiteral("Arrêt utilisateur");
+        return CoreTexts::SevenZipUserStop;
     default:
         return QString();
     }
@@ -196,8 +196,8 @@ QString SevenZipExitText(int exitCode)
 
 QString ArchiveDoneText(const QString &targetText, int exitCode)
 {
-    return QStringLiteral("Archive \"%1\" créée | Code %2 : \"%3\"")
-        .arg(targetText, QString::number(exitCode), SevenZipExitText(exitCode));
+    return CoreTexts::ArchiveDone.arg(targetText, QString::number(exitCode),
+                                      SevenZipExitText(exitCode));
 }
 
 QStringList OutputCutter::feed(const QByteArray &chunk)

@@ -1,5 +1,6 @@
 #include "core/copyengine.h"
 
+#include "core/coretexts.h"
 #include "core/criterion.h"
 #include "core/environment.h"
 #include "core/error.h"
@@ -47,24 +48,24 @@ CopyOutcome Describe(const QString &source, const QString &target,
             return {};
         return {{},
                 {},
-                CopyTexts::TimeNotKept.arg(DisplayPath(target), SystemErrorText(result.timeError))};
+                CoreTexts::TimeNotKept.arg(DisplayPath(target), SystemErrorText(result.timeError))};
     case platform::CopyStatus::SameFile:
-        return {CopyTexts::SameFileRefused.arg(DisplayPath(source), DisplayPath(target)),
-                CopyTexts::SameFileReason.arg(DisplayPath(target)),
+        return {CoreTexts::SameFileRefused.arg(DisplayPath(source), DisplayPath(target)),
+                CoreTexts::SameFileReason.arg(DisplayPath(target)),
                 {}};
     case platform::CopyStatus::NotRegularFile:
         return {
-            CopyTexts::NotRegularRefused.arg(DisplayPath(source)), CopyTexts::NotRegularReason, {}};
+            CoreTexts::NotRegularRefused.arg(DisplayPath(source)), CoreTexts::NotRegularReason, {}};
     case platform::CopyStatus::SourceChanged:
-        return {CopyTexts::ChangedAbandoned.arg(DisplayPath(source), DisplayPath(target)),
-                CopyTexts::ChangedReason,
+        return {CoreTexts::ChangedAbandoned.arg(DisplayPath(source), DisplayPath(target)),
+                CoreTexts::ChangedReason,
                 {}};
     case platform::CopyStatus::Failed:
         break;
     }
     const QString system = SystemErrorText(result.error);
-    return {CopyTexts::CopyFailed.arg(DisplayPath(source), DisplayPath(target), system),
-            result.nameRefused ? CopyTexts::TargetRefused.arg(DisplayPath(target), system) : system,
+    return {CoreTexts::CopyFailed.arg(DisplayPath(source), DisplayPath(target), system),
+            result.nameRefused ? CoreTexts::TargetRefused.arg(DisplayPath(target), system) : system,
             {}};
 }
 
@@ -411,7 +412,7 @@ CopySummary RunCopy(const SelectionRows &rows, const QString &sourceText, const 
         if (entered.missing && !create)
             return {Prepared::Unknown, nullptr};
         known = {Prepared::Failed, entered.error, entered.link, false, nullptr};
-        const QString text = CopyTexts::FolderNotMade + DisplayPath(folder);
+        const QString text = CoreTexts::FolderNotMade + DisplayPath(folder);
         if (messages)
             *messages << text;
         else
@@ -557,7 +558,7 @@ CopySummary RunCopy(const SelectionRows &rows, const QString &sourceText, const 
                 row.step = PendingRow::Step::NotAFile;
                 row.reason = source.kind == platform::PathKind::Missing
                                  ? SystemErrorText(source.error)
-                                 : CopyTexts::NoLongerAFile;
+                                 : CoreTexts::NoLongerAFile;
                 return;
             }
             sourceTime = source.lastWriteUtcMsecs;
@@ -619,14 +620,14 @@ CopySummary RunCopy(const SelectionRows &rows, const QString &sourceText, const 
             } else if (!clash.isEmpty()) {
                 row.step = PendingRow::Step::Failed;
                 row.replacing = false;
-                row.reason = CopyTexts::NameClash.arg(DisplayPath(clash));
+                row.reason = CoreTexts::NameClash.arg(DisplayPath(clash));
             } else {
                 if (!targetHandle && target.state != Prepared::Failed)
                     enterFolder(row, true);
                 if (target.state == Prepared::Failed) {
                     row.step = PendingRow::Step::Failed;
                     row.reason =
-                        target.link ? CopyTexts::LinkInTarget : SystemErrorText(target.error);
+                        target.link ? CoreTexts::LinkInTarget : SystemErrorText(target.error);
                 }
             }
         } catch (const std::exception &e) {
@@ -640,7 +641,7 @@ CopySummary RunCopy(const SelectionRows &rows, const QString &sourceText, const 
         if (source.kind != platform::PathKind::File) {
             row.step = PendingRow::Step::NotAFile;
             row.reason = source.kind == platform::PathKind::Missing ? SystemErrorText(source.error)
-                                                                    : CopyTexts::NoLongerAFile;
+                                                                    : CoreTexts::NoLongerAFile;
             row.source.reset();
             return;
         }

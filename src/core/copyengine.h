@@ -7,35 +7,6 @@
 #include <QString>
 #include <QStringList>
 
-// What the copy says of a file or a folder it could not copy or make, and of a time it could not
-// keep. The reasons follow the row's path on its failure line.
-namespace CopyTexts
-{
-// Followed by the folder.
-inline const QString FolderNotMade = QStringLiteral("Echec: Création de dossier\r");
-inline const QString SameFileRefused =
-    QStringLiteral("Copie refusée : \"%1\" et \"%2\" sont le même fichier");
-inline const QString SameFileReason = QStringLiteral("même fichier que la cible \"%1\"");
-inline const QString NotRegularRefused =
-    QStringLiteral("Copie refusée : \"%1\" n'est pas un fichier ordinaire");
-inline const QString NotRegularReason = QStringLiteral("pas un fichier ordinaire");
-inline const QString NoLongerAFile = QStringLiteral("n'est plus un fichier");
-inline const QString ChangedAbandoned = QStringLiteral(
-    "Copie abandonnée : \"%1\" a changé pendant sa copie, \"%2\" est resté tel qu'il était");
-inline const QString ChangedReason = QStringLiteral("a changé pendant sa copie");
-inline const QString CopyFailed = QStringLiteral("Echec de la copie de \"%1\" vers \"%2\" : %3");
-// The target refused the name: the target path and the system's reason.
-inline const QString TargetRefused = QStringLiteral("cible \"%1\" : %2");
-// A link stands where a folder of the target should be: it is never followed.
-inline const QString LinkInTarget = QStringLiteral("lien symbolique dans la cible");
-// The name the target already holds that it takes for the row's one.
-inline const QString NameClash =
-    QStringLiteral("la cible, qui ne distingue pas majuscules et minuscules, a déjà \"%1\"");
-// The target and the system's reason.
-inline const QString TimeNotKept =
-    QStringLiteral("Attention : la date de modification de \"%1\" n'a pas pu être conservée : %2");
-} // namespace CopyTexts
-
 // Up to and including the last delimiter.
 QString FolderPart(const QString &path);
 // After the last delimiter.

@@ -1,5 +1,7 @@
 #include "core/criterion.h"
 
+#include "core/coretexts.h"
+
 #include <QDateTime>
 #include <QLocale>
 #include <QRegularExpression>
@@ -119,10 +121,10 @@ int CompareDay(qint64 fileLocalMsecs, const QDate &calendarDay)
 QString DatePrefixWord(DateMode dateMode)
 {
     if (dateMode == DateMode::Before)
-        return QStringLiteral("avant le ");
+        return CoreTexts::DateBefore;
     if (dateMode == DateMode::After)
-        return QStringLiteral("après le ");
-    return QStringLiteral("le ");
+        return CoreTexts::DateAfter;
+    return CoreTexts::DateOn;
 }
 
 QChar DateSeparator()
@@ -165,18 +167,16 @@ QString LongDateText(const QDate &day)
 
 QString CriterionCaption(DateMode dateMode, const QDate &day)
 {
-    return QStringLiteral("Copie des fichiers modifiés ") + DatePrefixWord(dateMode) + u' ' +
-           ShortDateText(day);
+    return CoreTexts::CriterionCaptionStart + DatePrefixWord(dateMode) + u' ' + ShortDateText(day);
 }
 
 QString CriterionConsoleText(const QString &runCaption, const QString &mask, DateMode dateMode,
                              const QDate &day, const QString &sourceText, const QString &targetText)
 {
     // The parentheses stay empty; the completion report reads this layout back.
-    return runCaption + QStringLiteral(" de tous les fichiers \"") + mask +
-           QStringLiteral("\" modifiés \"") + DatePrefixWord(dateMode) + LongDateText(day) +
-           QStringLiteral("\" ()\r\nDe \"") + sourceText + QStringLiteral("\" vers \"") +
-           targetText + u'"';
+    return runCaption + CoreTexts::CriterionAllFiles + mask + CoreTexts::CriterionModified +
+           DatePrefixWord(dateMode) + LongDateText(day) + CoreTexts::CriterionFrom + sourceText +
+           CoreTexts::CriterionTo + targetText + u'"';
 }
 
 QString FileDateText(qint64 fileLocalMsecs)
@@ -200,8 +200,7 @@ QString DecimalText(double value, int decimals)
 
 QString SizeText(qint64 bytes)
 {
-    return QStringLiteral("Taille = ") + DecimalText(double(bytes) / 1000000.0, 2) +
-           QStringLiteral(" Mo");
+    return CoreTexts::SizeStart + DecimalText(double(bytes) / 1000000.0, 2) + CoreTexts::SizeUnit;
 }
 
 QString WalkProgressText(int selected, int position)
@@ -211,13 +210,13 @@ QString WalkProgressText(int selected, int position)
 
 QString WalkSummaryText(int count, double seconds)
 {
-    return QString::number(count) + QStringLiteral(" fichiers trouvés en ") +
-           DecimalText(seconds, 3) + QStringLiteral(" secondes ");
+    return QString::number(count) + CoreTexts::WalkFoundIn + DecimalText(seconds, 3) +
+           CoreTexts::WalkSeconds;
 }
 
 QString SelectionCountCaption(int count, const QDate &day)
 {
-    return QString::number(count) + QStringLiteral(" FICHIERS ") + ShortDateText(day);
+    return QString::number(count) + CoreTexts::SelectionFiles + ShortDateText(day);
 }
 
 QString RunCountCaption(int count, const QDate &day, const QTime &now)
@@ -228,7 +227,7 @@ QString RunCountCaption(int count, const QDate &day, const QTime &now)
 QString RunSummaryText(const QString &runCaption, const QString &line4, int count,
                        const QString &line1, double seconds)
 {
-    return runCaption + u' ' + line4 + QStringLiteral(" de ") + QString::number(count) +
-           QStringLiteral(" fichiers ") + line1 + QStringLiteral(" terminée en ") +
-           DecimalText(seconds, 3) + QStringLiteral(" secondes");
+    return runCaption + u' ' + line4 + CoreTexts::RunSummaryOf + QString::number(count) +
+           CoreTexts::RunSummaryFiles + line1 + CoreTexts::RunSummaryDoneIn +
+           DecimalText(seconds, 3) + CoreTexts::RunSummarySeconds;
 }

@@ -9,6 +9,7 @@
 #include <QSysInfo>
 #include <QTime>
 
+#include "core/coretexts.h"
 #include "core/criterion.h"
 #include "core/nativepath.h"
 #include "core/platform/platform.h"
@@ -169,13 +170,12 @@ QString ExeDateText()
 
 QString VersionAndDate()
 {
-    return QStringLiteral("%1 du %2").arg(FullVersion(), ExeDateTimeText());
+    return CoreTexts::VersionAndDate.arg(FullVersion(), ExeDateTimeText());
 }
 
 QString WindowTitleText(const QString &freeText)
 {
-    return QStringLiteral("%1 %2 | Norvane ***{:- %3 | %4")
-        .arg(ExeBaseName(true), ShortVersion(), freeText, ExeDateText());
+    return CoreTexts::WindowTitle.arg(ExeBaseName(true), ShortVersion(), freeText, ExeDateText());
 }
 
 namespace

@@ -1,5 +1,6 @@
 #include "core/inifile.h"
 
+#include "core/coretexts.h"
 #include "core/environment.h"
 #include "core/error.h"
 
@@ -121,7 +122,7 @@ IniDocument::IniDocument(const QString &file)
         data = ReadTextFile(m_file);
     } catch (const TarselError &e) {
         m_readable = false;
-        m_damage = e.message() + QStringLiteral(" Les valeurs par défaut sont prises.");
+        m_damage = e.message() + CoreTexts::DefaultsTaken;
         return;
     }
     if (!data)
@@ -194,18 +195,16 @@ bool IniDocument::readBool(const QString &section, const QString &key, bool defa
 void IniDocument::writeString(const QString &section, const QString &key, const QString &value)
 {
     const auto refuse = [&](const QString &reason) {
-        m_refusals.append(
-            QStringLiteral("Valeur refusée pour %1/%2 : %3").arg(section, key, reason));
+        m_refusals.append(CoreTexts::ValueRefused.arg(section, key, reason));
     };
-    const QString cannotHold =
-        QStringLiteral("caractère que le codage du fichier ne peut pas contenir");
+    const QString cannotHold = CoreTexts::CannotHoldReason;
     if (HasLineBreak(value)) {
-        refuse(QStringLiteral("saut de ligne"));
+        refuse(CoreTexts::LineBreakReason);
         return;
     }
     if (HasLineBreak(section) || HasLineBreak(key) || section.contains(QLatin1Char(']')) ||
         key.contains(QLatin1Char('='))) {
-        refuse(QStringLiteral("nom de section ou de clé invalide"));
+        refuse(CoreTexts::InvalidName);
         return;
     }
 
@@ -286,7 +285,7 @@ void IniDocument::insertLine(Section &section, qsizetype index, const TextLine &
 
 void IniDocument::save()
 {
-    const QString cannotWrite = QStringLiteral("Impossible d'écrire dans %1").arg(m_file);
+    const QString cannotWrite = CoreTexts::CannotWrite.arg(m_file);
     if (!m_readable)
         throw TarselError(cannotWrite);
     const auto encoded = [this](const QString &text) {
@@ -302,9 +301,7 @@ void IniDocument::save()
             // A UTF-16 file of an odd number of bytes ends in half a character: what came after
             // it would be read one byte off.
             if (utf16 && data.size() % 2 != 0)
-                throw TarselError(
-                    cannotWrite +
-                    QStringLiteral(" : le fichier UTF-16 finit au milieu d'un caractère"));
+                throw TarselError(cannotWrite + CoreTexts::HalfUtf16Character);
             data += line.raw;
             if (line.lineBreak == QLatin1String("\r\n"))
                 data += crlf;

@@ -1,5 +1,6 @@
 #include "core/listfile.h"
 
+#include "core/coretexts.h"
 #include "core/environment.h"
 #include "core/error.h"
 #include "core/nativepath.h"
@@ -9,8 +10,7 @@ namespace
 
 TarselError CannotCreate(const QString &path, const QString &reason)
 {
-    return TarselError(
-        QStringLiteral("Impossible de créer le fichier \"%1\". %2").arg(path, reason));
+    return TarselError(CoreTexts::CannotCreateFile.arg(path, reason));
 }
 
 QStringList TextsOf(const QList<TextLine> &lines)
@@ -75,12 +75,8 @@ void WriteListFile(const QString &path, const QStringList &lines, ListEncoding e
             data += *bytes + lineBreak;
             continue;
         }
-        refusals.append(
-            QStringLiteral("Ligne \"%1\" refusée dans \"%2\" : %3")
-                .arg(line, path,
-                     breaks ? QStringLiteral("saut de ligne")
-                            : QStringLiteral(
-                                  "caractère que le codage du fichier ne peut pas contenir")));
+        refusals.append(CoreTexts::LineRefused.arg(
+            line, path, breaks ? CoreTexts::LineBreakReason : CoreTexts::CannotHoldReason));
     }
     Replace(path, data);
     if (!refusals.isEmpty())

@@ -1,10 +1,11 @@
 #include "core/progress.h"
 
+#include "core/coretexts.h"
 #include "core/criterion.h"
 
 QString WalkBarText(int foldersSeen, int selected)
 {
-    return QStringLiteral("%1 dossiers, %2 fichiers retenus").arg(foldersSeen).arg(selected);
+    return CoreTexts::WalkBar.arg(foldersSeen).arg(selected);
 }
 
 int CopyBarPerMille(int filesDone, int files, qint64 bytesDone, qint64 totalBytes)
@@ -16,11 +17,9 @@ int CopyBarPerMille(int filesDone, int files, qint64 bytesDone, qint64 totalByte
 
 QString CopyBarText(int filesDone, int files, qint64 bytesDone, qint64 totalBytes)
 {
-    return QStringLiteral("%1/%2 fichiers, %3/%4 Mo")
-        .arg(filesDone)
-        .arg(files)
-        .arg(DecimalText(double(bytesDone) / 1000000.0, 1),
-             DecimalText(double(totalBytes) / 1000000.0, 1));
+    return CoreTexts::CopyBar.arg(filesDone).arg(files).arg(
+        DecimalText(double(bytesDone) / 1000000.0, 1),
+        DecimalText(double(totalBytes) / 1000000.0, 1));
 }
 
 QString FileDateTexts::textOf(qint64 fileLocalMsecs)

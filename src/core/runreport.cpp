@@ -1,5 +1,7 @@
 #include "core/runreport.h"
 
+#include "core/coretexts.h"
+
 #include <QRegularExpression>
 
 RunOutcome WorseOutcome(RunOutcome a, RunOutcome b)
@@ -43,23 +45,21 @@ QString OneLine(const QString &text)
 
 QString FailureLine(const QString &path, const QString &reason)
 {
-    return QStringLiteral("Echec : %1 : %2").arg(OneLine(path), OneLine(reason));
+    return CoreTexts::FailureLine.arg(OneLine(path), OneLine(reason));
 }
 
 QString SummaryLine(const ResultCounts &counts, const RunResult &result, double seconds)
 {
-    return QStringLiteral("Bilan : %1 %2, %3 %4, %5 %6, %7 %8, %9 %10, %11 non traité ; "
-                          "%12 échec(s) ; %13 s ; code %14")
-        .arg(counts.created)
-        .arg(CopyWords::Created)
+    return CoreTexts::SummaryLine.arg(counts.created)
+        .arg(CoreTexts::RowCreated)
         .arg(counts.replaced)
-        .arg(CopyWords::Replaced)
+        .arg(CoreTexts::RowReplaced)
         .arg(counts.kept)
-        .arg(CopyWords::Kept)
+        .arg(CoreTexts::RowKept)
         .arg(counts.ignored)
-        .arg(CopyWords::Ignored)
+        .arg(CoreTexts::RowIgnored)
         .arg(counts.failed)
-        .arg(CopyWords::Failed)
+        .arg(CoreTexts::RowFailed)
         .arg(counts.notTransferred)
         .arg(result.failures)
         .arg(QString::number(seconds, 'f', 3))

@@ -1,5 +1,6 @@
 #include "core/textfile.h"
 
+#include "core/coretexts.h"
 #include "core/error.h"
 #include "core/nativepath.h"
 
@@ -12,8 +13,6 @@
 
 namespace
 {
-
-const QString NotPlainFileText = QStringLiteral("Ce n'est pas un fichier ordinaire.");
 
 const QByteArray Utf8Mark("\xEF\xBB\xBF");
 const QByteArray Utf16LEMark("\xFF\xFE");
@@ -120,17 +119,16 @@ std::optional<QByteArray> ReadTextFile(const QString &path)
     case platform::ReadStatus::Missing:
         return std::nullopt;
     case platform::ReadStatus::NotPlainFile:
-        reason = NotPlainFileText;
+        reason = CoreTexts::NotPlainFile;
         break;
     case platform::ReadStatus::TooLarge:
-        reason = QStringLiteral("Le fichier dépasse %1 Mo.").arg(MaxTextFileSize >> 20);
+        reason = CoreTexts::FileTooLarge.arg(MaxTextFileSize >> 20);
         break;
     case platform::ReadStatus::Failed:
         reason = SystemErrorText(error) + QLatin1Char('.');
         break;
     }
-    throw TarselError(
-        QStringLiteral("Impossible d'ouvrir le fichier \"%1\". %2").arg(path, reason));
+    throw TarselError(CoreTexts::CannotOpenFile.arg(path, reason));
 }
 
 TextEncoding DetectEncoding(QByteArrayView data)
@@ -240,7 +238,7 @@ bool FileReplacement::open()
     // What the name leads to would be replaced: a named pipe, a device or a folder never is.
     const QFileInfo existing(m_file.fileName());
     if (existing.exists() && !existing.isFile()) {
-        m_error = NotPlainFileText;
+        m_error = CoreTexts::NotPlainFile;
         return false;
     }
     // Unbuffered, so that every write reaches the system and its failure shows at once.

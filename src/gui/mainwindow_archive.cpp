@@ -165,7 +165,7 @@ void TForm1::JvCreateProcess1Terminate(int exitCode)
     QList<QPair<int, QString>> words;
     for (const int row : end.changed) {
         ValueListEditorModel->setListResult(row, RowResult::Failed);
-        words.append({row, CopyWords::Failed});
+        words.append({row, CoreTexts::RowFailed});
     }
     ValueListEditorModel->setValues(words);
     m_lastFailed += end.result.failures;

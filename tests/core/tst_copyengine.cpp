@@ -195,33 +195,33 @@ void TestCopyEngine::words_data()
     QTest::addColumn<QStringList>("history");
     QTest::addColumn<bool>("copied");
 
-    const QString created = CopyWords::Created;
+    const QString created = CoreTexts::RowCreated;
     const QStringList newFile{"grid:" + created, "", created};
     QTest::newRow("new file") << true << NoTarget << "" << newFile << true;
     QTest::newRow("new file, no force") << false << NoTarget << "" << newFile << true;
     QTest::newRow("newer target replaced under force")
-        << true << qint64(60000) << "" << QStringList{"", CopyWords::Replaced} << true;
+        << true << qint64(60000) << "" << QStringList{"", CoreTexts::RowReplaced} << true;
     QTest::newRow("same time kept")
-        << false << qint64(0) << "" << QStringList{"", CopyWords::Kept} << false;
+        << false << qint64(0) << "" << QStringList{"", CoreTexts::RowKept} << false;
     QTest::newRow("source one ms later replaces")
-        << false << qint64(-1) << "" << QStringList{"", CopyWords::Replaced} << true;
+        << false << qint64(-1) << "" << QStringList{"", CoreTexts::RowReplaced} << true;
     QTest::newRow("target one ms later kept")
-        << false << qint64(1) << "" << QStringList{"", CopyWords::Kept} << false;
+        << false << qint64(1) << "" << QStringList{"", CoreTexts::RowKept} << false;
     QTest::newRow("excluded after its first word")
         << true << NoTarget << "excluded"
-        << QStringList{"grid:" + created, "", created, CopyWords::Ignored} << false;
+        << QStringList{"grid:" + created, "", created, CoreTexts::RowIgnored} << false;
     QTest::newRow("target folder cannot be made")
-        << true << NoTarget << "folder is a file" << QStringList{"", created, CopyWords::Failed}
+        << true << NoTarget << "folder is a file" << QStringList{"", created, CoreTexts::RowFailed}
         << false;
     QTest::newRow("source deleted after the walk")
         << true << NoTarget << "source gone"
-        << QStringList{"grid:" + created, "", CopyWords::Failed} << false;
+        << QStringList{"grid:" + created, "", CoreTexts::RowFailed} << false;
     QTest::newRow("source replaced by a folder")
         << true << NoTarget << "source is a folder"
-        << QStringList{"grid:" + created, "", CopyWords::Failed} << false;
+        << QStringList{"grid:" + created, "", CoreTexts::RowFailed} << false;
     QTest::newRow("named pipe does not hang")
         << true << NoTarget << "source is a pipe"
-        << QStringList{"grid:" + created, "", created, CopyWords::Failed} << false;
+        << QStringList{"grid:" + created, "", created, CoreTexts::RowFailed} << false;
 }
 
 void TestCopyEngine::words()
@@ -252,14 +252,14 @@ void TestCopyEngine::words()
     const CopySummary summary = RunCopy(RowsOf({source}), m_source, m_target, force, sink);
 
     QCOMPARE(sink.history.first(), history);
-    QCOMPARE(summary.failed, history.last() == CopyWords::Failed ? 1 : 0);
+    QCOMPARE(summary.failed, history.last() == CoreTexts::RowFailed ? 1 : 0);
     // Every failed row is reported with its path and why.
     const QHash<QString, QString> reasons{
         {"source gone", QString::fromLocal8Bit(strerror(ENOENT))},
         {"source is a folder", "n'est plus un fichier"},
         {"source is a pipe", "pas un fichier ordinaire"},
         {"folder is a file", QString::fromLocal8Bit(strerror(ENOTDIR))}};
-    QCOMPARE(sink.failures, history.last() == CopyWords::Failed
+    QCOMPARE(sink.failures, history.last() == CoreTexts::RowFailed
                                 ? QStringList{"0 " + source + ": " + reasons.value(twist)}
                                 : QStringList());
     QCOMPARE(sink.messages, twist == "folder is a file"
@@ -370,9 +370,9 @@ void TestCopyEngine::keepNewerUsesTheWalksTime()
 
     RecordingSink sink(3);
     QCOMPARE(RunCopy(rows, m_source, m_target, false, sink).failed, 0);
-    QCOMPARE(sink.history[0].last(), CopyWords::Kept);
-    QCOMPARE(sink.history[1].last(), CopyWords::Replaced);
-    QCOMPARE(sink.history[2].last(), CopyWords::Kept);
+    QCOMPARE(sink.history[0].last(), CoreTexts::RowKept);
+    QCOMPARE(sink.history[1].last(), CoreTexts::RowReplaced);
+    QCOMPARE(sink.history[2].last(), CoreTexts::RowKept);
     QCOMPARE(ContentOf(m_target + "sub/walked.txt"), QByteArray("as the walk found it"));
     QCOMPARE(ContentOf(m_target + "sub/newer.txt"), QByteArray("newer"));
 }
@@ -515,8 +515,8 @@ void TestCopyEngine::sourceChangedDuringCopy()
     const CopySummary summary = RunCopy(RowsOf({source}), m_source, m_target, true, sink);
 
     QVERIFY(!sink.duringCopy);
-    const QString word = oldTarget ? CopyWords::Replaced : CopyWords::Created;
-    QCOMPARE(sink.history.first(), (QStringList{"", word, CopyWords::Failed}));
+    const QString word = oldTarget ? CoreTexts::RowReplaced : CoreTexts::RowCreated;
+    QCOMPARE(sink.history.first(), (QStringList{"", word, CoreTexts::RowFailed}));
     QCOMPARE(summary.failed, 1);
     QCOMPARE(ContentOf(target), oldTarget ? QByteArray("old content") : QByteArray("<none>"));
     QCOMPARE(QDir(m_target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
@@ -564,7 +564,7 @@ void TestCopyEngine::sameFileThroughLinkedFolderRefused()
 
     RecordingSink sink(1);
     const CopySummary summary = RunCopy(RowsOf({source}), m_source, linked, true, sink);
-    QCOMPARE(sink.history.first(), (QStringList{"", CopyWords::Replaced, CopyWords::Failed}));
+    QCOMPARE(sink.history.first(), (QStringList{"", CoreTexts::RowReplaced, CoreTexts::RowFailed}));
     QCOMPARE(summary.failed, 1);
     QCOMPARE(ContentOf(source), QByteArray("precious"));
     QCOMPARE(QDir(m_source).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
@@ -583,7 +583,7 @@ void TestCopyEngine::hiddenFileFolderMadeWhenItsTurnComes()
     RecordingSink sink(3);
     const CopySummary summary = RunCopy(RowsOf(paths), m_source, m_target, true, sink);
 
-    const QString created = CopyWords::Created;
+    const QString created = CoreTexts::RowCreated;
     QCOMPARE(sink.history[0], (QStringList{"", created}));
     QCOMPARE(sink.history[1], (QStringList{"", created}));
     QCOMPARE(sink.history[2], (QStringList{"grid:" + created, "", created}));
@@ -660,11 +660,11 @@ void TestCopyEngine::workersKeepRowOrder()
     QCOMPARE(parallel.events, inTurn.events);
     QCOMPARE(parallel.copied, inTurn.copied);
     QCOMPARE(parallel.failures.size(), 4);
-    QCOMPARE(parallel.history[71].last(), CopyWords::Kept);
-    QCOMPARE(parallel.history[160].last(), CopyWords::Created);
-    QCOMPARE(parallel.history[161].last(), CopyWords::Kept);
-    QCOMPARE(parallel.history[200].last(), CopyWords::Kept);
-    QCOMPARE(parallel.history[90], (QStringList{"", CopyWords::Created, CopyWords::Ignored}));
+    QCOMPARE(parallel.history[71].last(), CoreTexts::RowKept);
+    QCOMPARE(parallel.history[160].last(), CoreTexts::RowCreated);
+    QCOMPARE(parallel.history[161].last(), CoreTexts::RowKept);
+    QCOMPARE(parallel.history[200].last(), CoreTexts::RowKept);
+    QCOMPARE(parallel.history[90], (QStringList{"", CoreTexts::RowCreated, CoreTexts::RowIgnored}));
     QVERIFY(parallel.messages.contains("ERR:Copy_File =>masque illisible"));
     for (const QString &path : std::as_const(paths)) {
         const QString target = m_target + path.mid(m_source.size());
@@ -717,7 +717,7 @@ void TestCopyEngine::stopFinishesFilesUnderWay()
         QCOMPARE(QFileInfo::exists(target), !words.isEmpty());
         if (QFileInfo::exists(target)) {
             ++copied;
-            QCOMPARE(words.last(), CopyWords::Created);
+            QCOMPARE(words.last(), CoreTexts::RowCreated);
             QCOMPARE(ContentOf(target), ContentOf(paths[row]));
         }
     }

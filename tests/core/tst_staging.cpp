@@ -150,8 +150,9 @@ void TestStaging::stagedByLinkOnTheSourceVolume()
     stageBoth(staging, sink);
     if (QTest::currentTestFailed())
         return;
-    QCOMPARE(sink.history[0], (QStringList{"", CopyWords::Created}));
-    QCOMPARE(sink.history[1], (QStringList{"grid:" + CopyWords::Created, "", CopyWords::Created}));
+    QCOMPARE(sink.history[0], (QStringList{"", CoreTexts::RowCreated}));
+    QCOMPARE(sink.history[1],
+             (QStringList{"grid:" + CoreTexts::RowCreated, "", CoreTexts::RowCreated}));
     QCOMPARE(sink.copied, 100005);
     for (const char *name : {"a.txt", "sub/b.sh"}) {
         QCOMPARE(StatOf(staging.path() + name).st_ino, StatOf(m_source + name).st_ino);
@@ -190,7 +191,8 @@ void TestStaging::stagedByCopyOnAnotherVolume()
                      CopyMode::Stage)
                  .failed,
              0);
-    QCOMPARE(sink.history[0], (QStringList{"grid:" + CopyWords::Created, "", CopyWords::Created}));
+    QCOMPARE(sink.history[0],
+             (QStringList{"grid:" + CoreTexts::RowCreated, "", CoreTexts::RowCreated}));
     const struct stat staged = StatOf(staging.path() + "sub/b.sh");
     QVERIFY(staged.st_ino != 0);
     QCOMPARE(StatOf(m_source + "sub/b.sh").st_nlink, nlink_t(1));
@@ -206,11 +208,12 @@ void TestStaging::wordsAndFailuresAsForACopy_data()
     QTest::addColumn<QString>("failure");
     QTest::addColumn<bool>("regularFile");
 
-    const QStringList created{"", CopyWords::Created};
+    const QStringList created{"", CoreTexts::RowCreated};
     QTest::newRow("link to a file") << "link" << created << QString() << true;
-    QTest::newRow("source gone") << "gone" << QStringList{"", CopyWords::Failed}
+    QTest::newRow("source gone") << "gone" << QStringList{"", CoreTexts::RowFailed}
                                  << QString::fromLocal8Bit(strerror(ENOENT)) << false;
-    QTest::newRow("named pipe") << "pipe" << QStringList{"", CopyWords::Created, CopyWords::Failed}
+    QTest::newRow("named pipe") << "pipe"
+                                << QStringList{"", CoreTexts::RowCreated, CoreTexts::RowFailed}
                                 << "pas un fichier ordinaire" << false;
 }
 

@@ -1,0 +1,164 @@
+#pragma once
+
+// Every French text of the core: messages, console lines, the help text and the rows' words.
+// Patterns keep their %1 placeholders; fragments are joined to the values in the code that uses
+// them.
+
+#include <QString>
+
+namespace CoreTexts
+{
+
+// archive.cpp: the 7-Zip exit codes and the archive's completion line.
+inline const QString SevenZipSuccess = QStringLiteral("Succès");
+inline const QString SevenZipWarning =
+    QStringLiteral("Avertissement(s): Vérifiez qu'aucun fichier n'est en cours d'utilisation)");
+inline const QString SevenZipFatalError = QStringLiteral("Erreur fatale !");
+inline const QString SevenZipCommandLineError = QStringLiteral("Erreur : Ligne de commande");
+inline const QString SevenZipOutOfMemory = QStringLiteral("Mémoire insuffisante");
+inline const QString SevenZipUserStop = QStringLiteral("Arrêt utilisateur");
+inline const QString ArchiveDone = QStringLiteral("Archive \"%1\" créée | Code %2 : \"%3\"");
+
+// commandline.cpp: the start without a display, the version and the help.
+inline const QString NothingAsked = QStringLiteral(
+    "Tarsel : aucun affichage et rien de demandé ; pour une sauvegarde planifiée, cochez "
+    "\"Lancer la copie automatiquement à l'ouverture\" (chk_AutoRun=1 dans [OPTIONS])");
+inline const QString Version = QStringLiteral("Tarsel %1\n");
+// %1: the folder of the settings.
+inline const QString Help = QStringLiteral(
+    "Usage : tarsel [--version | --help]\n"
+    "\n"
+    "Tarsel copie dans un dossier cible, ou archive en ZIP avec 7-Zip, les fichiers "
+    "d'un\n"
+    "dossier modifiés avant, pendant ou après un jour choisi. Tout se règle dans sa "
+    "fenêtre :\n"
+    "il ne prend aucun autre argument et ignore ceux qu'on lui donne.\n"
+    "\n"
+    "  --version  affiche \"Tarsel\" et la version, puis s'arrête\n"
+    "  --help     affiche cette aide, puis s'arrête\n"
+    "\n"
+    "Exécution sans surveillance (cron, minuteur systemd) : dans la section [OPTIONS] "
+    "des\n"
+    "réglages, 1 coche une option et 0 la décoche.\n"
+    "  chk_AutoRun=1    Lancer la copie automatiquement à l'ouverture\n"
+    "  chk_AutoClose=1  Fermer automatiquement à la fin de la copie\n"
+    "  chk_ZIP=1        Zipper au lieu de copier (0 : copie dans le dossier cible)\n"
+    "  chk_SinceLast=1  Depuis la dernière sauvegarde réussie : tout ce qui a été "
+    "modifié\n"
+    "                   depuis le jour de la dernière copie réussie (LastSuccess)\n"
+    "Avec les deux premières cochées, Tarsel sélectionne, transfère et se ferme seul, "
+    "sans\n"
+    "affichage ; les échecs et un bilan sont écrits sur la sortie d'erreur. Sans "
+    "affichage\n"
+    "(ni DISPLAY ni WAYLAND_DISPLAY), chk_AutoRun=1 suffit ; sans lui, Tarsel le dit "
+    "et\n"
+    "s'arrête avec le code 2.\n"
+    "\n"
+    "TARSEL_ZIP_PASSWORD  mot de passe de l'archive d'une exécution sans surveillance "
+    "quand\n"
+    "                     \"Protéger l'archive par un mot de passe\" est coché\n"
+    "\n"
+    "Réglages : <programme>@<utilisateur>-<poste>.INI, à côté du programme quand son "
+    "dossier\n"
+    "est accessible en écriture (copie portable), sinon dans %1 ; les\n"
+    "historiques, les exclusions et LISTE_FICHIERS.LOG sont au même endroit.\n"
+    "\n"
+    "Codes de sortie :\n"
+    "  0  tout a été transféré (ou rien n'était à transférer)\n"
+    "  1  le transfert a eu lieu mais quelque chose a échoué\n"
+    "  2  le transfert n'a pas pu commencer (dossier, 7-Zip ou mot de passe manquant,\n"
+    "     Tarsel déjà lancé, rien de demandé sans affichage)\n");
+
+// copyengine.cpp: what the copy says of a file or a folder it could not copy or make, and of a
+// time it could not keep. The reasons follow the row's path on its failure line.
+// Followed by the folder.
+inline const QString FolderNotMade = QStringLiteral("Echec: Création de dossier\r");
+inline const QString SameFileRefused =
+    QStringLiteral("Copie refusée : \"%1\" et \"%2\" sont le même fichier");
+inline const QString SameFileReason = QStringLiteral("même fichier que la cible \"%1\"");
+inline const QString NotRegularRefused =
+    QStringLiteral("Copie refusée : \"%1\" n'est pas un fichier ordinaire");
+inline const QString NotRegularReason = QStringLiteral("pas un fichier ordinaire");
+inline const QString NoLongerAFile = QStringLiteral("n'est plus un fichier");
+inline const QString ChangedAbandoned = QStringLiteral(
+    "Copie abandonnée : \"%1\" a changé pendant sa copie, \"%2\" est resté tel qu'il était");
+inline const QString ChangedReason = QStringLiteral("a changé pendant sa copie");
+inline const QString CopyFailed = QStringLiteral("Echec de la copie de \"%1\" vers \"%2\" : %3");
+// The target refused the name: the target path and the system's reason.
+inline const QString TargetRefused = QStringLiteral("cible \"%1\" : %2");
+// A link stands where a folder of the target should be: it is never followed.
+inline const QString LinkInTarget = QStringLiteral("lien symbolique dans la cible");
+// The name the target already holds that it takes for the row's one.
+inline const QString NameClash =
+    QStringLiteral("la cible, qui ne distingue pas majuscules et minuscules, a déjà \"%1\"");
+// The target and the system's reason.
+inline const QString TimeNotKept =
+    QStringLiteral("Attention : la date de modification de \"%1\" n'a pas pu être conservée : %2");
+
+// criterion.cpp: the date mode's word, the criterion's caption and console line, the counts.
+inline const QString DateBefore = QStringLiteral("avant le ");
+inline const QString DateAfter = QStringLiteral("après le ");
+inline const QString DateOn = QStringLiteral("le ");
+inline const QString CriterionCaptionStart = QStringLiteral("Copie des fichiers modifiés ");
+inline const QString CriterionAllFiles = QStringLiteral(" de tous les fichiers \"");
+inline const QString CriterionModified = QStringLiteral("\" modifiés \"");
+inline const QString CriterionFrom = QStringLiteral("\" ()\r\nDe \"");
+inline const QString CriterionTo = QStringLiteral("\" vers \"");
+inline const QString SizeStart = QStringLiteral("Taille = ");
+inline const QString SizeUnit = QStringLiteral(" Mo");
+inline const QString WalkFoundIn = QStringLiteral(" fichiers trouvés en ");
+inline const QString WalkSeconds = QStringLiteral(" secondes ");
+inline const QString SelectionFiles = QStringLiteral(" FICHIERS ");
+inline const QString RunSummaryOf = QStringLiteral(" de ");
+inline const QString RunSummaryFiles = QStringLiteral(" fichiers ");
+inline const QString RunSummaryDoneIn = QStringLiteral(" terminée en ");
+inline const QString RunSummarySeconds = QStringLiteral(" secondes");
+
+// environment.cpp: the version with its date and the window's title.
+inline const QString VersionAndDate = QStringLiteral("%1 du %2");
+inline const QString WindowTitle = QStringLiteral("%1 %2 | Norvane ***{:- %3 | %4");
+
+// inifile.cpp: an unreadable settings file and refused or failed writes.
+inline const QString DefaultsTaken = QStringLiteral(" Les valeurs par défaut sont prises.");
+inline const QString ValueRefused = QStringLiteral("Valeur refusée pour %1/%2 : %3");
+inline const QString InvalidName = QStringLiteral("nom de section ou de clé invalide");
+inline const QString CannotWrite = QStringLiteral("Impossible d'écrire dans %1");
+inline const QString HalfUtf16Character =
+    QStringLiteral(" : le fichier UTF-16 finit au milieu d'un caractère");
+
+// inifile.cpp and listfile.cpp: why a value or a line is refused.
+inline const QString LineBreakReason = QStringLiteral("saut de ligne");
+inline const QString CannotHoldReason =
+    QStringLiteral("caractère que le codage du fichier ne peut pas contenir");
+
+// listfile.cpp: a list that cannot be created or holds refused lines.
+inline const QString CannotCreateFile = QStringLiteral("Impossible de créer le fichier \"%1\". %2");
+inline const QString LineRefused = QStringLiteral("Ligne \"%1\" refusée dans \"%2\" : %3");
+
+// main.cpp: a second start.
+inline const QString AlreadyRunning =
+    QStringLiteral("Tarsel est Déjà lancé (voir la Barre des tâches)");
+
+// progress.cpp: the progress bar's texts while walking and while copying.
+inline const QString WalkBar = QStringLiteral("%1 dossiers, %2 fichiers retenus");
+inline const QString CopyBar = QStringLiteral("%1/%2 fichiers, %3/%4 Mo");
+
+// rowresult.h: the result words shown for the rows.
+inline const QString RowCreated = QStringLiteral("Créé");
+inline const QString RowReplaced = QStringLiteral("Remplacé");
+inline const QString RowKept = QStringLiteral("Conservé");
+inline const QString RowIgnored = QStringLiteral("Ignoré");
+inline const QString RowFailed = QStringLiteral("Echec");
+
+// runreport.cpp: the console's failure and summary lines.
+inline const QString FailureLine = QStringLiteral("Echec : %1 : %2");
+inline const QString SummaryLine =
+    QStringLiteral("Bilan : %1 %2, %3 %4, %5 %6, %7 %8, %9 %10, %11 non traité ; "
+                   "%12 échec(s) ; %13 s ; code %14");
+
+// textfile.cpp: a text file that cannot be read.
+inline const QString NotPlainFile = QStringLiteral("Ce n'est pas un fichier ordinaire.");
+inline const QString FileTooLarge = QStringLiteral("Le fichier dépasse %1 Mo.");
+inline const QString CannotOpenFile = QStringLiteral("Impossible d'ouvrir le fichier \"%1\". %2");
+
+} // namespace CoreTexts
