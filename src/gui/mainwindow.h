@@ -4,10 +4,10 @@
 // its definition spread over the mainwindow*.cpp files; README.md in this folder maps them.
 
 #include "core/criterion.h"
-#include "core/listfile.h"
 #include "core/runreport.h"
 #include "core/settingskeys.h"
 #include "core/staging.h"
+#include "gui/settingsstore.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -286,15 +286,6 @@ private:
     int m_walkFailures = 0; // folders the last selection could not list
     int m_copyFiles = 0;
     int m_copyFilesDone = 0;
-    // What the last load could read: a part that could not is left as stored at the next save.
-    struct LoadedSettings {
-        bool placement = true;
-        bool sources = true;
-        bool targets = true;
-        bool delay = true;
-        QStringList damagedOptions;
-    };
-    LoadedSettings m_loaded;
-    ListEncoding m_sourcesEncoding = ListEncoding::System;
-    ListEncoding m_targetsEncoding = ListEncoding::System;
+    // The settings' files, and what their last load could read.
+    SettingsStore m_settings;
 };
