@@ -126,6 +126,25 @@ public:
         return waitForEnd(process, exitCode, errors, timeoutMs);
     }
 
+    // The error output of an unattended run: its lines before the last, and the last, its summary.
+    struct Report {
+        QString errors;
+        QStringList lines;
+        QString summary;
+    };
+    // Runs the program to its end and splits its error output; false when it did not end by
+    // itself in time or wrote nothing.
+    bool runReport(int &exitCode, Report &report, int timeoutMs = 120000) const
+    {
+        if (!run(exitCode, report.errors, timeoutMs))
+            return false;
+        report.lines = report.errors.split(u'\n', Qt::SkipEmptyParts);
+        if (report.lines.isEmpty())
+            return false;
+        report.summary = report.lines.takeLast();
+        return true;
+    }
+
     // Waits for a started program's end; false (and the program killed) when it did not end by
     // itself in time. exitCode is -1 for an end by a signal.
     static bool waitForEnd(QProcess &process, int &exitCode, QString &errors, int timeoutMs)

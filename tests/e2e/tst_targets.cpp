@@ -165,11 +165,11 @@ void CheckErrorLines(const QStringList &lines, const QStringList &patterns)
 // Runs the program to its end: its exit code, its summary line and the lines before it.
 void RunProgram(const PortableCopy &app, int &exitCode, QString &summary, QStringList &lines)
 {
-    QString errors;
-    QVERIFY2(app.run(exitCode, errors), "the unattended run did not end by itself");
-    lines = errors.split(u'\n', Qt::SkipEmptyParts);
-    QVERIFY2(!lines.isEmpty(), "no summary line");
-    summary = lines.takeLast();
+    PortableCopy::Report report;
+    QVERIFY2(app.runReport(exitCode, report),
+             "the unattended run did not end by itself with a summary");
+    lines = report.lines;
+    summary = report.summary;
 }
 
 } // namespace

@@ -309,11 +309,12 @@ void TestUnattended::runEndsWithItsOutcome()
     }
 
     int code = -1;
-    QString errors;
-    QVERIFY2(m_app->run(code, errors, 60000), "the unattended run did not end by itself");
-    QStringList errorLines = ErrorLines(errors);
-    QVERIFY2(!errorLines.isEmpty(), "no summary line");
-    const QString summary = errorLines.takeLast();
+    PortableCopy::Report report;
+    QVERIFY2(m_app->runReport(code, report, 60000),
+             "the unattended run did not end by itself with a summary");
+    const QString &errors = report.errors;
+    const QStringList &errorLines = report.lines;
+    const QString &summary = report.summary;
     QVERIFY2(summary.startsWith(QStringLiteral("Bilan : ")) &&
                  summary.endsWith(QStringLiteral(" ; code %1").arg(exitCode)),
              qPrintable(errors));
@@ -462,11 +463,12 @@ void TestUnattended::entriesThatAreNotFiles()
     m_app->scheduled = true;
 
     int code = -1;
-    QString errors;
-    QVERIFY2(m_app->run(code, errors, 60000), "the unattended run did not end by itself");
-    QStringList errorLines = ErrorLines(errors);
-    QVERIFY2(!errorLines.isEmpty(), "no summary line");
-    const QString summary = errorLines.takeLast();
+    PortableCopy::Report report;
+    QVERIFY2(m_app->runReport(code, report, 60000),
+             "the unattended run did not end by itself with a summary");
+    const QString &errors = report.errors;
+    const QStringList &errorLines = report.lines;
+    const QString &summary = report.summary;
     QVERIFY2(summary.startsWith(QStringLiteral("Bilan : ")) &&
                  summary.contains(QStringLiteral(" 0 Echec, ")) &&
                  summary.contains(QStringLiteral(" ; 0 échec(s) ; ")),
