@@ -23,6 +23,7 @@
 #include "gui/selectiongrid.h"
 #include "gui/shellopen.h"
 #include "gui/textprompt.h"
+#include "gui/transferrun.h"
 #include "gui/unattended.h"
 
 #include <QAction>
@@ -70,23 +71,24 @@ void TForm1::runArchiveJob()
     }
     ZipStagingFolder = ArchiveJob1->stagingPath();
     auto dropStaging = qScopeGuard([this] { ArchiveJob1->dropStaging(); });
-    const qint64 free = ArchiveJob1->stagingShortOfRoom(SelectedSize, DirSOURCE->text());
+    const qint64 free =
+        ArchiveJob1->stagingShortOfRoom(TransferRun1->selectedSize(), DirSOURCE->text());
     if (free >= 0) {
         recordOutcome(RunOutcome::Failed);
         Messages::show(this, Messages::Warning,
-                       Texts::TempFolderFull.arg(DisplayPath(tempFolder),
-                                                 DecimalText(double(free) / 1000000.0, 1),
-                                                 DecimalText(double(SelectedSize) / 1000000.0, 1)));
+                       Texts::TempFolderFull.arg(
+                           DisplayPath(tempFolder), DecimalText(double(free) / 1000000.0, 1),
+                           DecimalText(double(TransferRun1->selectedSize()) / 1000000.0, 1)));
         return;
     }
     DirCIBLE->setText(ZipStagingFolder);
     // The staged files are mostly the sources themselves, read by 7-Zip later: what each was
     // when staging began tells, once 7-Zip has ended, which changed meanwhile.
     ArchiveJob1->recordStaging(selection());
-    DO_COPYExecute();
+    copySelection();
     DirCIBLE->setText(rememberedTarget);
     // The program ends: no archive is made of what was staged.
-    if (m_terminating)
+    if (ending())
         return;
     if (selection().isEmpty()) {
         archiveAborted();
@@ -127,10 +129,10 @@ void TForm1::runArchiveJob()
         QString password;
         if (TextPrompt::ask(this, Texts::PasswordCaption, Texts::PasswordLabel, password))
             ZipPasswordSwitch = QStringLiteral("-p") + password;
-        else if (ZipPasswordSwitch.isEmpty() && !m_terminating &&
+        else if (ZipPasswordSwitch.isEmpty() && !ending() &&
                  TextPrompt::ask(this, Texts::PasswordCaption, Texts::PasswordLabel, password))
             ZipPasswordSwitch = QStringLiteral("-p") + password;
-        if (m_terminating)
+        if (ending())
             return;
     }
     ArchiveJob1->start(SevenZipExe, ZipPasswordSwitch, archivePath, missing);
@@ -140,7 +142,7 @@ void TForm1::runArchiveJob()
 
 void TForm1::JvCreateProcess1Read(const QString &text)
 {
-    if (!m_destroying)
+    if (m_life != Life::Destroyed)
         Memo1->appendLine(text);
 }
 
@@ -158,9 +160,9 @@ bool TForm1::takeUnattendedPassword()
 
 void TForm1::JvCreateProcess1Terminate(int exitCode)
 {
-    const ArchiveEnd end = ArchiveJob1->finish(exitCode, selection(), m_destroying);
+    const ArchiveEnd end = ArchiveJob1->finish(exitCode, selection(), m_life == Life::Destroyed);
     recordOutcome(end.result.outcome);
-    if (m_destroying)
+    if (m_life == Life::Destroyed)
         return;
     QList<QPair<int, QString>> words;
     for (const int row : end.changed) {
