@@ -259,7 +259,6 @@ private:
     void runCommand();
     void runArchiveJob();  // the archive job; its errors reach the run command
     void archiveAborted(); // the warning for an empty archive selection, and the reset of the day
-    bool takeUnattendedPassword(); // the password of an unattended protected run; false: none
     void endProgram();
     void workEnded(); // a walk or a copy has ended: the end of the program may have waited for it
     void closeModalDialogs();
