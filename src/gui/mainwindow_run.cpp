@@ -175,12 +175,13 @@ void TForm1::act_BtnOk_captionExecute()
 
 void TForm1::DO_COPYExecute()
 {
-    if (!workUnderWay())
-        copySelection();
+    copySelection();
 }
 
 void TForm1::copySelection()
 {
+    if (workUnderWay())
+        return;
     const QString source = IncludeTrailingDelimiter(DirSOURCE->text());
     const QString target = IncludeTrailingDelimiter(DirCIBLE->text());
     if (DirSOURCE->text() != source)

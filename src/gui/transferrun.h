@@ -24,9 +24,9 @@ public:
     // The bytes of the selection, against which the bar measures the copy.
     void setSelectedSize(qint64 bytes) { m_selectedSize = bytes; }
     qint64 selectedSize() const { return m_selectedSize; }
-    // The run's clock: the monotonic milliseconds at which the operation under way started.
+    // The run's clock (StartMillisecond): the monotonic milliseconds at which the operation
+    // under way started, and the seconds since.
     void startClock(qint64 at);
-    qint64 StartMillisecond() const { return m_startMillisecond; }
     double secondsSinceStart() const;
 
     // Copies the selection from source into target, both ending with the delimiter, skipping
