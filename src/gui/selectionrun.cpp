@@ -39,7 +39,8 @@ SelectionEnd SelectionRun::run(const QString &mask, const std::function<DateMode
     const QString source = m_source->text();
     if (source.isEmpty() || !QFileInfo(source).isDir()) {
         end.outcome = RunOutcome::NotStarted;
-        m_folderMissing(m_source);
+        if (m_folderMissing)
+            m_folderMissing(m_source);
         return end;
     }
     if (source == QString(PathDelimiter()) &&
@@ -54,7 +55,8 @@ SelectionEnd SelectionRun::run(const QString &mask, const std::function<DateMode
     const QString target = m_target->text();
     if (target.size() < 3 || !QFileInfo(target).isDir()) {
         end.outcome = RunOutcome::NotStarted;
-        m_folderMissing(m_target);
+        if (m_folderMissing)
+            m_folderMissing(m_target);
         return end;
     }
     if (!m_source->text().endsWith(PathDelimiter()))
