@@ -3,6 +3,8 @@
 #include "core/coretexts.h"
 #include "core/criterion.h"
 
+#include <QElapsedTimer>
+
 QString WalkBarText(int foldersSeen, int selected)
 {
     return CoreTexts::WalkBar.arg(foldersSeen).arg(selected);
@@ -33,4 +35,14 @@ QString FileDateTexts::textOf(qint64 fileLocalMsecs)
     if (m_texts.size() > 100000)
         m_texts.clear();
     return text;
+}
+
+qint64 MonotonicMilliseconds()
+{
+    static QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return clock.elapsed();
 }

@@ -5,6 +5,9 @@
 #include <QHash>
 #include <QString>
 
+// Milliseconds of a monotonic clock, for elapsed times that stay right across midnight.
+qint64 MonotonicMilliseconds();
+
 // The walk's bar: folders entered and files selected so far.
 QString WalkBarText(int foldersSeen, int selected);
 

@@ -1,6 +1,7 @@
 #include "gui/archivejob.h"
 
 #include "core/archive.h"
+#include "core/criterion.h"
 #include "core/error.h"
 #include "core/nativepath.h"
 #include "core/selectionrows.h"
@@ -15,6 +16,57 @@ namespace Texts = MainWindowTexts;
 ArchiveJob::ArchiveJob(ProcessRunner *process, QObject *parent)
     : QObject(parent), m_process(process)
 {
+}
+
+StagingStop ArchiveJob::beginStaging(const QString &tempFolder, const QString &archiveName,
+                                     const SelectionRows &rows, qint64 size,
+                                     const QString &sourceFolder)
+{
+    try {
+        createStaging(tempFolder, archiveName);
+    } catch (const std::exception &e) {
+        return {Texts::StagingFailed + errorMessage(e), false};
+    }
+    const qint64 free = stagingShortOfRoom(size, sourceFolder);
+    if (free >= 0) {
+        dropStaging();
+        return {Texts::TempFolderFull.arg(DisplayPath(tempFolder),
+                                          DecimalText(double(free) / 1000000.0, 1),
+                                          DecimalText(double(size) / 1000000.0, 1)),
+                true};
+    }
+    // The staged files are mostly the sources themselves, read by 7-Zip later: what each was
+    // when staging began tells, once 7-Zip has ended, which changed meanwhile.
+    recordStaging(rows);
+    return {};
+}
+
+StagedFiles ArchiveJob::stagedFiles(const SelectionRows &rows, const QString &archivePath)
+{
+    StagedFiles files;
+    emit consoleLine(Texts::CompressionNotice);
+    emit consoleLine(QString());
+    emit consoleLine(Texts::WaitNotice);
+    if (!QFileInfo(m_staging.path()).isDir()) {
+        files.folderGone = true;
+        emit consoleLine(Texts::StagingNotConform);
+        emit consoleLine(QString());
+        return files;
+    }
+    // What could be staged is archived; each file that could not is a failed row already, and
+    // the run says how many the archive lacks. A staging folder without files makes no archive.
+    const ResultCounts results = CountResults(rows);
+    files.staged = results.created + results.replaced;
+    files.missing = results.failed + results.notTransferred;
+    if (files.staged == 0 || files.missing > 0) {
+        files.text = files.staged > 0    ? Texts::ArchiveIncomplete.arg(files.missing)
+                     : files.missing > 0 ? Texts::StagingIncomplete.arg(files.missing)
+                                         : Texts::NothingToArchive;
+        emit consoleLine(files.text);
+        if (files.missing > 0)
+            Unattended::reportFailure(archivePath, files.text);
+    }
+    return files;
 }
 
 void ArchiveJob::createStaging(const QString &tempFolder, const QString &archiveName)
@@ -49,6 +101,17 @@ std::optional<QString> ArchiveJob::unattendedPasswordSwitch()
     if (!qEnvironmentVariableIsSet(ZipPasswordVariable))
         return std::nullopt;
     return QStringLiteral("-p") + qEnvironmentVariable(ZipPasswordVariable);
+}
+
+bool ArchiveJob::takeUnattendedPassword(QString &passwordSwitch)
+{
+    const std::optional<QString> password = unattendedPasswordSwitch();
+    if (!password) {
+        Unattended::report(Texts::NoPassword);
+        return false;
+    }
+    passwordSwitch = *password;
+    return true;
 }
 
 void ArchiveJob::start(const QString &sevenZip, const QString &passwordSwitch,

@@ -16,6 +16,21 @@
 class ProcessRunner;
 class SelectionRows;
 
+// Why an archive run stops before its staging copy: the text of the message box that says so.
+struct StagingStop {
+    QString text;         // empty: the staging folder is ready
+    bool warning = false; // a warning rather than a plain message
+};
+
+// What the staging folder holds once the selection was staged into it.
+struct StagedFiles {
+    bool folderGone = false; // the staging folder is no longer there: nothing is archived
+    int staged = 0;          // the files put into it
+    int missing = 0;         // the files that could not be: the archive lacks them
+    // When the archive lacks files or would have none: the console's and panel 2's text.
+    QString text;
+};
+
 // What an archive run ended with, once 7-Zip has ended.
 struct ArchiveEnd {
     RunResult result;   // failures: the files that changed while 7-Zip read them
@@ -30,6 +45,16 @@ class ArchiveJob : public QObject
 public:
     // process runs 7-Zip; its output and end reach whoever connects to it.
     explicit ArchiveJob(ProcessRunner *process, QObject *parent = nullptr);
+
+    // The staging of rows, size bytes from sourceFolder, for the archive's name: a new staging
+    // folder in tempFolder with room enough, and the record of what the files are now. When
+    // the folder cannot be made or lacks room, nothing is staged and the stop says why.
+    StagingStop beginStaging(const QString &tempFolder, const QString &archiveName,
+                             const SelectionRows &rows, qint64 size, const QString &sourceFolder);
+    // The staging copy has ended: the console's notices, and what the staging folder holds for
+    // the archive at archivePath. A file that could not be staged is a failure of the run,
+    // reported as such.
+    StagedFiles stagedFiles(const SelectionRows &rows, const QString &archivePath);
 
     // A new staging folder in tempFolder for the archive's name. Throws TarselError.
     void createStaging(const QString &tempFolder, const QString &archiveName);
@@ -48,6 +73,9 @@ public:
     // Nobody types the password of a scheduled run: its switch comes from the environment, and
     // without it no archive is made rather than an unprotected one.
     static std::optional<QString> unattendedPasswordSwitch();
+    // The unattended password's switch into passwordSwitch; without one, the run says so and
+    // no archive is made: false.
+    static bool takeUnattendedPassword(QString &passwordSwitch);
 
     // 7-Zip writes a temporary archive from the staging folder, which takes archivePath once
     // complete; missing files could not be staged. The password reaches 7-Zip on its standard

@@ -2,15 +2,14 @@
 
 #include "core/error.h"
 #include "core/nativepath.h"
-#include "gui/console.h"
-#include "gui/mainwindow.h"
 #include "gui/mainwindow_texts.h"
 #include "gui/messagebox.h"
 #include "gui/selectiongrid.h"
+#include "gui/transferrun.h"
 #include "gui/unattended.h"
 
-WorkerCopySink::WorkerCopySink(TForm1 &form, int gridRows, const QStringList &exclusions)
-    : m_form(form), m_gridRows(gridRows), m_exclusions(exclusions)
+WorkerCopySink::WorkerCopySink(TransferRun &run, int gridRows, const QStringList &exclusions)
+    : m_run(run), m_gridRows(gridRows), m_exclusions(exclusions)
 {
 }
 
@@ -31,12 +30,11 @@ void WorkerCopySink::fileStarted(int row, const QString &path)
 
 void WorkerCopySink::message(const QString &text)
 {
-    TForm1 *form = &m_form;
     QMetaObject::invokeMethod(
-        form,
-        [this, form, text] {
+        &m_run,
+        [this, text] {
             show();
-            Messages::show(form, Messages::Plain, text);
+            Messages::show(m_run.dialogParent(), Messages::Plain, text);
         },
         Qt::BlockingQueuedConnection);
 }
@@ -53,9 +51,9 @@ void WorkerCopySink::fileFailed(int, const QString &path, const QString &reason)
 
 void WorkerCopySink::warning(const QString &text)
 {
-    TForm1 *form = &m_form;
+    TransferRun *run = &m_run;
     QMetaObject::invokeMethod(
-        form, [form, text] { form->Memo1->appendLine(text); }, Qt::QueuedConnection);
+        run, [run, text] { emit run->consoleLine(text); }, Qt::QueuedConnection);
 }
 
 void WorkerCopySink::bytesCopied(qint64 bytes)
@@ -89,12 +87,12 @@ void WorkerCopySink::show()
         values.reserve(qsizetype(words.size()));
         for (const Word &word : words) {
             if (!word.gridOnly)
-                m_form.ValueListEditorModel->setListResult(word.row, word.result);
+                m_run.grid()->setListResult(word.row, word.result);
             values.append({word.row, RowResultWord(word.result)});
         }
-        m_form.ValueListEditorModel->setValues(values);
+        m_run.grid()->setValues(values);
     }
     if (!path.isEmpty())
-        m_form.setPanelText(3, DisplayPath(path));
-    m_form.showCopyProgress(row, m_bytes);
+        emit m_run.fileUnderWay(DisplayPath(path));
+    m_run.showCopyProgress(row, m_bytes);
 }

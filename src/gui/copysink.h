@@ -1,6 +1,6 @@
 #pragma once
 
-// The copy's reports to the main window, from the worker thread that runs it.
+// The copy's reports to the transfer, from the worker thread that runs it.
 
 #include "core/copyengine.h"
 #include "core/exclusions.h"
@@ -11,10 +11,10 @@
 #include <atomic>
 #include <vector>
 
-class TForm1;
+class TransferRun;
 
 // The worker only keeps what the engine reports, the rows' results in their order, the file being
-// copied and the bytes copied, and the window shows it when show() runs on the interface thread
+// copied and the bytes copied, and the transfer shows it when show() runs on the interface thread
 // (on a timer, about every 50 ms, and once at the end): a copy of many small files then costs
 // one change of the grid per batch instead of several redraws per file. A message box is shown
 // on the interface thread, after the words reported before it, while the worker waits for its
@@ -23,7 +23,7 @@ class TForm1;
 class WorkerCopySink : public CopySink
 {
 public:
-    WorkerCopySink(TForm1 &form, int gridRows, const QStringList &exclusions);
+    WorkerCopySink(TransferRun &run, int gridRows, const QStringList &exclusions);
 
     void setRowResult(int row, RowResult result, bool gridOnly) override;
     void fileStarted(int row, const QString &path) override;
@@ -47,7 +47,7 @@ private:
         bool gridOnly;
     };
 
-    TForm1 &m_form;
+    TransferRun &m_run;
     const int m_gridRows;
     const Exclusions m_exclusions;
     QMutex m_mutex;            // guards the three below

@@ -11,7 +11,6 @@
 #include "core/staging.h"
 #include "gui/archivejob.h"
 #include "gui/console.h"
-#include "gui/copysink.h"
 #include "gui/eventhook.h"
 #include "gui/exclusionswindow.h"
 #include "gui/folderfield.h"
@@ -21,14 +20,15 @@
 #include "gui/placement.h"
 #include "gui/processrunner.h"
 #include "gui/selectiongrid.h"
+#include "gui/selectionrun.h"
 #include "gui/style.h"
+#include "gui/transferrun.h"
 #include "gui/unattended.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
 #include <QListWidget>
@@ -40,10 +40,7 @@
 
 namespace Texts = MainWindowTexts;
 
-bool CancelFlag = false;
 DateMode CurrentDateMode = DateMode::On;
-qint64 StartMillisecond = 0;
-qint64 SelectedSize = 0;
 qint32 DelaySetting = 0;
 QString SevenZipExe;
 QString ZipStagingFolder;
@@ -52,16 +49,6 @@ QString UserSettingsFile;
 QString SourcesListFile;
 QString TargetsListFile;
 QString ExclusionsListFile;
-
-qint64 MonotonicMilliseconds()
-{
-    static QElapsedTimer clock = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    return clock.elapsed();
-}
 
 const char *const LongHintProperty = "tarselHint";
 
@@ -107,6 +94,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     buildWidgets();
     buildMenus();
     buildTray();
+    buildJobs();
     // A highlighted menu item shows its long hint in panel 3, also the empty one.
     for (QMenu *menu : findChildren<QMenu *>())
         connect(menu, &QMenu::hovered, this,
@@ -230,11 +218,11 @@ void TForm1::FormShow()
     if (chk_AutoRun->isChecked())
         QTimer::singleShot(0, this, [this] {
             // The program may have been asked to end before its run began.
-            if (m_closed)
+            if (m_life != Life::Open)
                 return;
             act_BtnOK->trigger();
             // An unattended run ends by itself, also when it stopped before its transfer.
-            if (Unattended::active() && !m_closed)
+            if (Unattended::active() && m_life == Life::Open)
                 close();
         });
 }
@@ -252,10 +240,12 @@ void TForm1::FormResize()
 
 void TForm1::closeEvent(QCloseEvent *event)
 {
-    if (!m_closed && !m_quitting)
+    if (m_life == Life::Open) {
         FormClose();
-    m_terminating = true;
-    m_closed = true;
+        m_life = Life::Closed;
+    }
+    // A walk under way stops: no transfer follows it.
+    SelectionRun1->stop();
     event->accept();
     if (JvCreateProcess1->isRunning()) {
         // The program ends once 7-Zip has finished; meanwhile the tray icon says so, and a
@@ -278,7 +268,7 @@ const SelectionRows &TForm1::selection() const
 void TForm1::endProgram()
 {
     // A walk or a copy stops first; its end calls again.
-    if (m_walking || m_copySink) {
+    if (workUnderWay()) {
         m_endPending = true;
         return;
     }
@@ -295,8 +285,8 @@ void TForm1::endProgram()
             recordOutcome(RunOutcome::Failed);
         if (m_programOutcome == RunOutcome::Done)
             recordSuccessfulRun();
-        Unattended::reportSummary(selection(),
-                                  RunResult{m_programOutcome, m_lastFailed + m_walkFailures});
+        Unattended::reportSummary(
+            selection(), RunResult{m_programOutcome, m_lastFailed + SelectionRun1->unreadable()});
         exitCode = int(m_programOutcome);
     }
     emit programEnded(exitCode);
@@ -304,23 +294,22 @@ void TForm1::endProgram()
 
 void TForm1::workEnded()
 {
-    if (m_endPending && !m_walking && !m_copySink)
+    if (m_endPending && !workUnderWay())
         QTimer::singleShot(0, this, &TForm1::endProgram);
 }
 
 void TForm1::stopOnRequest(const QString &signal)
 {
     // "&Quitter" or an earlier request is ending the program already.
-    if (m_stopRequested || m_quitting)
+    if (m_stopRequested || m_life == Life::Quitting)
         return;
     m_stopRequested = true;
-    m_terminating = true;
+    SelectionRun1->stop();
     CancelFlag = true;
-    if (m_copySink)
-        m_copySink->stop();
+    TransferRun1->stop();
     // An unattended start is at work until its run has closed the window.
-    if (m_walking || m_copySink || JvCreateProcess1->isRunning() ||
-        (Unattended::active() && !m_closed)) {
+    if (workUnderWay() || JvCreateProcess1->isRunning() ||
+        (Unattended::active() && m_life == Life::Open)) {
         m_interrupted = true;
         recordOutcome(RunOutcome::Failed);
         if (Unattended::active())
@@ -329,7 +318,7 @@ void TForm1::stopOnRequest(const QString &signal)
     closeModalDialogs();
     // 7-Zip's end removes its working archive and the staging folder.
     JvCreateProcess1->stop();
-    if (!m_closed)
+    if (m_life == Life::Open)
         close();
 }
 
@@ -360,7 +349,7 @@ void TForm1::FormDestroy()
     // The archiver may still pack the staging folder: its end is awaited, its archive kept when
     // it succeeded, and the staging folder deleted once it has ended; its late output no longer
     // reaches the closing window.
-    m_destroying = true;
+    m_life = Life::Destroyed;
     JvCreateProcess1->waitForFinished();
     ArchiveJob1->dropStaging();
 }
@@ -444,8 +433,8 @@ void TForm1::Quitter1Click()
 {
     // "&Quitter" ends the program without saving: the toolkit may still close the window on its
     // way out, and that close then saves nothing.
-    m_quitting = true;
-    m_terminating = true;
+    m_life = Life::Quitting;
+    SelectionRun1->stop();
     QCoreApplication::quit();
 }
 
@@ -461,7 +450,7 @@ void TForm1::TrayIcon1Click()
 
 void TForm1::Agrandir1Click()
 {
-    if (m_closed) {
+    if (m_life != Life::Open) {
         TrayIcon1->showMessage(QApplication::applicationName(), Texts::CompressionFinishing);
         return;
     }

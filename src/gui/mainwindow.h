@@ -7,6 +7,7 @@
 #include "core/runreport.h"
 #include "core/settingskeys.h"
 #include "core/staging.h"
+#include "gui/selectionrun.h"
 #include "gui/settingsstore.h"
 
 #include <QMainWindow>
@@ -37,14 +38,11 @@ class FolderField;
 class ProcessRunner;
 class SelectionGridModel;
 class TForm_exclu;
-class WorkerCopySink;
+class TransferRun;
 
-// Run state shared by the main window's commands. All are zero, false or empty when the
-// process starts and are touched only on the interface thread.
-extern bool CancelFlag;
+// Run state shared by the main window's commands (and CancelFlag, in selectionrun.h). All are
+// zero, false or empty when the process starts and are touched only on the interface thread.
 extern DateMode CurrentDateMode;
-extern qint64 StartMillisecond; // monotonic milliseconds at which the current operation started
-extern qint64 SelectedSize;
 extern qint32 DelaySetting;
 extern QString SevenZipExe;
 extern QString ZipStagingFolder;
@@ -53,9 +51,6 @@ extern QString UserSettingsFile;
 extern QString SourcesListFile;
 extern QString TargetsListFile;
 extern QString ExclusionsListFile;
-
-// Milliseconds of a monotonic clock, for elapsed times that stay right across midnight.
-qint64 MonotonicMilliseconds();
 
 // The main window Form1.
 class TForm1 : public QMainWindow
@@ -129,7 +124,9 @@ public:
     QMenu *Popup_source;
     QMenu *Popup_CIBLE;
     ProcessRunner *JvCreateProcess1;
-    ArchiveJob *ArchiveJob1; // the archive job, over JvCreateProcess1
+    ArchiveJob *ArchiveJob1;     // the archive job, over JvCreateProcess1
+    SelectionRun *SelectionRun1; // the selection: folder checks, the walk, the log
+    TransferRun *TransferRun1;   // the copy of the selection, its progress and the run's clock
     TForm_exclu *Form_exclu = nullptr;
     QAction *chk_AffDossierTrouve;
     QAction *chk_AFFConsole;
@@ -145,13 +142,6 @@ public:
     // Keeps the worse of the outcome so far and this one, for the run under way and for the
     // program.
     void recordOutcome(RunOutcome outcome);
-
-    // Progress of the running copy: files done (-1 keeps the count) and bytes copied.
-    void showCopyProgress(int filesDone, qint64 bytesDone);
-    // A folder the walk could not list: reported, and counted as a failure of the run.
-    void folderUnreadable(const QString &folder, const QString &reason);
-    // A link the walk did not follow: named, not a failure.
-    void linkNotFollowed(const QString &path);
 
 signals:
     // The window has closed and nothing is left to wait for (a running 7-Zip has ended): the
@@ -225,6 +215,28 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    // How far the window's end has gone: open; closed, the program ending once 7-Zip has
+    // finished; "&Quitter", which ends the program without saving; destroyed.
+    enum class Life { Open, Closed, Quitting, Destroyed };
+    // The steps of one run, in their order; each step decides whether the next one follows.
+    enum class RunStep { Select, Transfer, Close, Done };
+
+    // The jobs, made after the widgets: each reports to the widgets that show it.
+    void buildJobs();
+    // One run, from its first step: the selection (when asked, or when there is none yet),
+    // then the transfer when "Lancer la copie automatiquement après la sélection" is ticked or
+    // the run began with it, then the close when "Fermer automatiquement à la fin de la copie"
+    // is ticked. Nothing starts while a walk or a copy is under way.
+    void runSequence(RunStep first);
+    // The selection step: false when it stopped before its walk or failed.
+    bool selectFiles();
+    // The copy command, also the transfer of a copy run and the staging of an archive run: the
+    // selection first when there is none. Nothing starts while a walk or a copy is under way.
+    void copySelection();
+    // The program is ending: a walk stops, no transfer starts after it, nothing is copied.
+    bool ending() const;
+    // A walk or a copy is under way.
+    bool workUnderWay() const;
     // A folder field that names no folder: the question, and the folder picked instead.
     void askForMissingFolder(FolderField *field, const QString &title, const QString &text,
                              const SettingsKeys::Key &key);
@@ -239,16 +251,15 @@ private:
                      const QKeySequence &ownShortcut = {});
     QAction *newOption(QMenu *menu, const char *name, const QString &caption, bool ticked,
                        void (TForm1::*handler)() = nullptr);
-    void Scan_Source(const QString &sourceFolder, const QString &mask);
     void openFolderField(FolderField *field, const QString &failureText);
     QString consoleLine(int index) const;
     void updateHintUnderPointer(QWidget *widget);
-    struct CopySummary copyInWorker(const QString &source, const QString &target, bool force);
-    void saveSettings();   // the save command; its errors reach whoever started it
-    void runCommand();     // the run command; its errors reach whoever started it
+    void saveSettings(); // the save command; its errors reach whoever started it
+    // The transfer step: the copy or the archive, then the summary. Its errors reach whoever
+    // started it.
+    void runCommand();
     void runArchiveJob();  // the archive job; its errors reach the run command
     void archiveAborted(); // the warning for an empty archive selection, and the reset of the day
-    bool takeUnattendedPassword(); // the password of an unattended protected run; false: none
     void endProgram();
     void workEnded(); // a walk or a copy has ended: the end of the program may have waited for it
     void closeModalDialogs();
@@ -264,18 +275,11 @@ private:
     QList<QObject *> m_eventHooks;
     QString m_currentHint;
     bool m_shown = false;
-    bool m_terminating = false;
-    bool m_closed = false;   // the window has closed; the program ends once 7-Zip has finished
-    bool m_quitting = false; // "&Quitter" ends the program without saving
-    bool m_destroying = false;
-    bool m_walking = false;
-    WorkerCopySink *m_copySink = nullptr; // the copy under way
-    bool m_stopRequested = false;         // the system asked the program to end
-    bool m_interrupted = false;           // ... while work was under way, which was left undone
-    bool m_endPending = false;            // the program ends once the walk or the copy has ended
+    Life m_life = Life::Open;
+    bool m_stopRequested = false; // the system asked the program to end
+    bool m_interrupted = false;   // ... while work was under way, which was left undone
+    bool m_endPending = false;    // the program ends once the walk or the copy has ended
     bool m_ended = false;
-    bool m_selectionChains = true;   // false while the copy command runs the selection itself
-    bool m_runFromSelection = false; // a run started by a selection never starts another one
     int m_lastFailed = 0;
     RunOutcome m_runOutcome = RunOutcome::Done; // the run under way, since its selection began
     // Every run since the start: the exit code of an unattended start.
@@ -283,9 +287,6 @@ private:
     QDate m_runStartDay; // the day the last selection started on
     // The criterion "Depuis la dernière sauvegarde réussie" set at start; none without it.
     std::optional<DayCriterion> m_sinceLastCriterion;
-    int m_walkFailures = 0; // folders the last selection could not list
-    int m_copyFiles = 0;
-    int m_copyFilesDone = 0;
     // The settings' files, and what their last load could read.
     SettingsStore m_settings;
 };

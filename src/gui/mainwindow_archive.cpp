@@ -23,6 +23,7 @@
 #include "gui/selectiongrid.h"
 #include "gui/shellopen.h"
 #include "gui/textprompt.h"
+#include "gui/transferrun.h"
 #include "gui/unattended.h"
 
 #include <QAction>
@@ -53,114 +54,76 @@ void TForm1::runArchiveJob()
         recordOutcome(RunOutcome::NotStarted);
         throw TarselError(SevenZipMissingText(SevenZipExe));
     }
-    if (chk_Zip_PW->isChecked() && Unattended::active() && !takeUnattendedPassword())
+    if (chk_Zip_PW->isChecked() && Unattended::active() &&
+        !ArchiveJob::takeUnattendedPassword(ZipPasswordSwitch)) {
+        recordOutcome(RunOutcome::NotStarted);
         return;
+    }
     // The staging folder of a 7-Zip that still runs is not taken from under it.
     if (JvCreateProcess1->isRunning())
         throw TarselError(Texts::ArchiverRunning);
     const QString rememberedTarget = DirCIBLE->text();
     const QString name = ArchiveName(UserComputerTag(), DirSOURCE->text(), QDate::currentDate());
-    const QString tempFolder = TempFolder();
-    try {
-        ArchiveJob1->createStaging(tempFolder, name);
-    } catch (const std::exception &e) {
+    const StagingStop stop = ArchiveJob1->beginStaging(
+        TempFolder(), name, selection(), TransferRun1->selectedSize(), DirSOURCE->text());
+    if (!stop.text.isEmpty()) {
         recordOutcome(RunOutcome::Failed);
-        Messages::show(this, Messages::Plain, Texts::StagingFailed + errorMessage(e));
+        Messages::show(this, stop.warning ? Messages::Warning : Messages::Plain, stop.text);
         return;
     }
     ZipStagingFolder = ArchiveJob1->stagingPath();
     auto dropStaging = qScopeGuard([this] { ArchiveJob1->dropStaging(); });
-    const qint64 free = ArchiveJob1->stagingShortOfRoom(SelectedSize, DirSOURCE->text());
-    if (free >= 0) {
-        recordOutcome(RunOutcome::Failed);
-        Messages::show(this, Messages::Warning,
-                       Texts::TempFolderFull.arg(DisplayPath(tempFolder),
-                                                 DecimalText(double(free) / 1000000.0, 1),
-                                                 DecimalText(double(SelectedSize) / 1000000.0, 1)));
-        return;
-    }
     DirCIBLE->setText(ZipStagingFolder);
-    // The staged files are mostly the sources themselves, read by 7-Zip later: what each was
-    // when staging began tells, once 7-Zip has ended, which changed meanwhile.
-    ArchiveJob1->recordStaging(selection());
-    DO_COPYExecute();
+    copySelection();
     DirCIBLE->setText(rememberedTarget);
     // The program ends: no archive is made of what was staged.
-    if (m_terminating)
+    if (ending())
         return;
     if (selection().isEmpty()) {
         archiveAborted();
         return;
     }
-    Memo1->appendLine(Texts::CompressionNotice);
-    Memo1->appendLine(QString());
-    Memo1->appendLine(Texts::WaitNotice);
-    if (!QFileInfo(ZipStagingFolder).isDir()) {
+    const QString archivePath = IncludeTrailingDelimiter(DirCIBLE->text()) + name;
+    const StagedFiles staged = ArchiveJob1->stagedFiles(selection(), archivePath);
+    if (staged.folderGone) {
         recordOutcome(RunOutcome::Failed);
-        Memo1->appendLine(Texts::StagingNotConform);
-        Memo1->appendLine(QString());
         Open_TEMPExecute();
         return;
     }
-    // What could be staged is archived; each file that could not is a failed row already, and
-    // the run says how many the archive lacks. A staging folder without files makes no archive.
-    const QString archivePath = IncludeTrailingDelimiter(DirCIBLE->text()) + name;
-    const ResultCounts results = CountResults(selection());
-    const int staged = results.created + results.replaced;
-    const int missing = results.failed + results.notTransferred;
-    if (staged == 0 || missing > 0) {
-        const QString text = staged > 0    ? Texts::ArchiveIncomplete.arg(missing)
-                             : missing > 0 ? Texts::StagingIncomplete.arg(missing)
-                                           : Texts::NothingToArchive;
-        Memo1->appendLine(text);
-        setPanelText(2, text);
-        if (missing > 0) {
-            recordOutcome(RunOutcome::Failed);
-            Unattended::reportFailure(archivePath, text);
-        }
-        if (staged == 0)
-            return;
-    }
+    if (!staged.text.isEmpty())
+        setPanelText(2, staged.text);
+    if (staged.missing > 0)
+        recordOutcome(RunOutcome::Failed);
+    if (staged.staged == 0)
+        return;
     if (!chk_Zip_PW->isChecked()) {
         ZipPasswordSwitch.clear();
     } else if (!Unattended::active()) {
         QString password;
         if (TextPrompt::ask(this, Texts::PasswordCaption, Texts::PasswordLabel, password))
             ZipPasswordSwitch = QStringLiteral("-p") + password;
-        else if (ZipPasswordSwitch.isEmpty() && !m_terminating &&
+        else if (ZipPasswordSwitch.isEmpty() && !ending() &&
                  TextPrompt::ask(this, Texts::PasswordCaption, Texts::PasswordLabel, password))
             ZipPasswordSwitch = QStringLiteral("-p") + password;
-        if (m_terminating)
+        if (ending())
             return;
     }
-    ArchiveJob1->start(SevenZipExe, ZipPasswordSwitch, archivePath, missing);
+    ArchiveJob1->start(SevenZipExe, ZipPasswordSwitch, archivePath, staged.missing);
     // From here the staging folder lives until 7-Zip has ended.
     dropStaging.dismiss();
 }
 
 void TForm1::JvCreateProcess1Read(const QString &text)
 {
-    if (!m_destroying)
+    if (m_life != Life::Destroyed)
         Memo1->appendLine(text);
-}
-
-bool TForm1::takeUnattendedPassword()
-{
-    const std::optional<QString> password = ArchiveJob::unattendedPasswordSwitch();
-    if (!password) {
-        recordOutcome(RunOutcome::NotStarted);
-        Unattended::report(Texts::NoPassword);
-        return false;
-    }
-    ZipPasswordSwitch = *password;
-    return true;
 }
 
 void TForm1::JvCreateProcess1Terminate(int exitCode)
 {
-    const ArchiveEnd end = ArchiveJob1->finish(exitCode, selection(), m_destroying);
+    const ArchiveEnd end = ArchiveJob1->finish(exitCode, selection(), m_life == Life::Destroyed);
     recordOutcome(end.result.outcome);
-    if (m_destroying)
+    if (m_life == Life::Destroyed)
         return;
     QList<QPair<int, QString>> words;
     for (const int row : end.changed) {

@@ -1,4 +1,5 @@
-// The run: the run command, the copy into the target and its progress.
+// The run: the jobs' wiring, the sequence of a run (selection, transfer, close), the run command
+// and the copy command.
 
 #include "gui/mainwindow.h"
 
@@ -6,45 +7,132 @@
 #include "core/criterion.h"
 #include "core/environment.h"
 #include "core/progress.h"
+#include "core/settingskeys.h"
 #include "gui/archivejob.h"
-#include "gui/copysink.h"
+#include "gui/console.h"
 #include "gui/exclusionswindow.h"
 #include "gui/folderfield.h"
 #include "gui/mainwindow_shared.h"
 #include "gui/mainwindow_texts.h"
 #include "gui/messagebox.h"
 #include "gui/selectiongrid.h"
+#include "gui/selectionrun.h"
+#include "gui/transferrun.h"
 #include "gui/unattended.h"
-#include "gui/workerrun.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QGroupBox>
+#include <QListWidget>
 #include <QProgressBar>
 #include <QScopeGuard>
-#include <QTimer>
-#include <QToolButton>
 
 namespace Texts = MainWindowTexts;
 
+void TForm1::buildJobs()
+{
+    SelectionRun1 = new SelectionRun(DirSOURCE, DirCIBLE, ValueListEditorModel, this);
+    SelectionRun1->setFolderMissing([this](FolderField *field) {
+        if (field == DirSOURCE)
+            askForMissingFolder(DirSOURCE, Texts::SourceMissingTitle, Texts::SourceMissingText,
+                                SettingsKeys::Source);
+        else
+            askForMissingFolder(DirCIBLE, Texts::TargetMissingTitle, Texts::TargetMissingText,
+                                SettingsKeys::Target);
+    });
+    connect(SelectionRun1, &SelectionRun::walkingChanged, this, [this](bool walking) {
+        if (walking) {
+            // The bar shows activity: the number of files to come is not known.
+            ProgressBar->setRange(0, 0);
+            ProgressBar->show();
+        } else {
+            ProgressBar->hide();
+            workEnded();
+        }
+    });
+    connect(SelectionRun1, &SelectionRun::barText, ProgressBar, &QProgressBar::setFormat);
+    connect(SelectionRun1, &SelectionRun::panelText, this, &TForm1::setPanelText);
+    connect(SelectionRun1, &SelectionRun::consoleLine, Memo1, &Console::appendLine);
+    connect(SelectionRun1, &SelectionRun::foldersFound, ListBox_PATH,
+            qOverload<const QStringList &>(&QListWidget::addItems));
+
+    TransferRun1 = new TransferRun(ValueListEditorModel, this, this);
+    connect(TransferRun1, &TransferRun::copyingChanged, this, [this](bool copying) {
+        if (copying) {
+            ProgressBar->show();
+        } else {
+            ProgressBar->hide();
+            workEnded();
+        }
+    });
+    connect(TransferRun1, &TransferRun::progress, this, [this](int perMille, const QString &text) {
+        ProgressBar->setRange(0, 1000);
+        ProgressBar->setValue(perMille);
+        ProgressBar->setFormat(text);
+    });
+    connect(TransferRun1, &TransferRun::fileUnderWay, this,
+            [this](const QString &path) { setPanelText(3, path); });
+    connect(TransferRun1, &TransferRun::consoleLine, Memo1, &Console::appendLine);
+}
+
+bool TForm1::ending() const
+{
+    return m_life != Life::Open || m_stopRequested;
+}
+
+bool TForm1::workUnderWay() const
+{
+    return SelectionRun1->walking() || TransferRun1->copying();
+}
+
 void TForm1::act_BtnOKExecute()
 {
-    RunUnguarded(this, [this] { runCommand(); });
+    runSequence(ValueListEditorModel->rowCount() == 0 ? RunStep::Select : RunStep::Transfer);
+}
+
+void TForm1::runSequence(RunStep first)
+{
+    if (workUnderWay())
+        return;
+    RunStep step = first;
+    while (step != RunStep::Done) {
+        switch (step) {
+        case RunStep::Select:
+            // A walk stopped because the program ends is reported, but no transfer follows it.
+            step = selectFiles() && chk_AutoCopy->isChecked() && !ending() ? RunStep::Transfer
+                                                                           : RunStep::Done;
+            break;
+        case RunStep::Transfer:
+            step = RunStep::Close;
+            try {
+                runCommand();
+            } catch (const std::exception &e) {
+                // A transfer that follows the selection reports as the selection does.
+                if (first == RunStep::Select)
+                    ShowTaggedError(this, Texts::TagSelection, e);
+                else
+                    ShowGeneralError(this, e);
+                step = RunStep::Done;
+            }
+            break;
+        case RunStep::Close:
+            if (chk_AutoClose->isChecked())
+                close();
+            step = RunStep::Done;
+            break;
+        case RunStep::Done:
+            break;
+        }
+    }
 }
 
 void TForm1::runCommand()
 {
-    if (m_walking)
-        return;
     const bool empty = ValueListEditorModel->rowCount() == 0;
-    if (empty && !m_runFromSelection) {
-        btn_SEL->click();
-        return;
-    }
     m_lastFailed = 0;
     if (empty) {
-        // A selection that found nothing ends here instead of starting itself again.
+        // A selection that found nothing makes no archive.
         if (chk_ZIP->isChecked() && !chk_AutoClose->isChecked() && !Unattended::active())
             archiveAborted();
     } else {
@@ -58,17 +146,17 @@ void TForm1::runCommand()
         if (chk_ZIP->isChecked())
             runArchiveJob();
         else
-            DO_COPYExecute();
+            copySelection();
         // A run without any display (a scheduler's) has no desktop to open the target on.
-        if (chk_OPEN->isChecked() && !Unattended::unseen() && !m_terminating)
+        if (chk_OPEN->isChecked() && !Unattended::unseen() && !ending())
             Open_CibleExecute();
     }
     const int count = selection().size();
     group_FICHIERS->setTitle(
         RunCountCaption(count, Calendar1->selectedDate(), QTime::currentTime()));
     QString summary = RunSummaryText(act_BtnOK->text(), consoleLine(4), count, consoleLine(1),
-                                     (MonotonicMilliseconds() - StartMillisecond) / 1000.0);
-    const int failures = m_lastFailed + m_walkFailures;
+                                     TransferRun1->secondsSinceStart());
+    const int failures = m_lastFailed + SelectionRun1->unreadable();
     if (failures > 0) {
         summary += Texts::FailedSuffix.arg(failures);
         recordOutcome(RunOutcome::Failed);
@@ -77,8 +165,6 @@ void TForm1::runCommand()
     // An archive run succeeds when 7-Zip has ended; an unattended one when the program ends.
     if (!Unattended::active() && (empty || !chk_ZIP->isChecked()))
         recordSuccessfulRun();
-    if (chk_AutoClose->isChecked())
-        close();
 }
 
 void TForm1::act_BtnOk_captionExecute()
@@ -89,7 +175,12 @@ void TForm1::act_BtnOk_captionExecute()
 
 void TForm1::DO_COPYExecute()
 {
-    if (m_walking)
+    copySelection();
+}
+
+void TForm1::copySelection()
+{
+    if (workUnderWay())
         return;
     const QString source = IncludeTrailingDelimiter(DirSOURCE->text());
     const QString target = IncludeTrailingDelimiter(DirCIBLE->text());
@@ -103,61 +194,25 @@ void TForm1::DO_COPYExecute()
             Messages::show(this, Messages::Warning, Texts::SameFolders);
             return;
         }
-        StartMillisecond = MonotonicMilliseconds();
+        TransferRun1->startClock(MonotonicMilliseconds());
+        // Without a selection the copy makes one first; it is a step of the copy, which no
+        // transfer of its own follows.
         if (selection().isEmpty()) {
-            // The copy runs the selection itself and copies afterwards: that selection does
-            // not chain into a run of its own.
-            m_selectionChains = false;
-            auto reset = qScopeGuard([this] { m_selectionChains = true; });
-            act_BtnSELExecute();
+            selectFiles();
             QCoreApplication::processEvents();
         }
         // Nothing is copied once the program ends.
-        if (selection().isEmpty() || m_terminating)
+        if (selection().isEmpty() || ending())
             return;
-        m_lastFailed = copyInWorker(source, target, chk_FORCE->isChecked()).failed;
+        // Into the staging folder of an archive run, files are linked where the system allows it.
+        const QString staging = ArchiveJob1->stagingPath();
+        const CopyMode mode =
+            !staging.isEmpty() && target == staging ? CopyMode::Stage : CopyMode::Copy;
+        m_lastFailed = TransferRun1
+                           ->copy(source, target, chk_FORCE->isChecked(),
+                                  Form_exclu ? Form_exclu->patterns() : QStringList(), mode)
+                           .failed;
     } catch (const std::exception &e) {
         ShowTaggedError(this, Texts::TagRun, e);
     }
-}
-
-CopySummary TForm1::copyInWorker(const QString &source, const QString &target, bool force)
-{
-    WorkerCopySink sink(*this, ValueListEditorModel->rowCount(),
-                        Form_exclu ? Form_exclu->patterns() : QStringList());
-    m_copySink = &sink;
-    auto ended = qScopeGuard([this] {
-        m_copySink = nullptr;
-        workEnded();
-    });
-    m_copyFiles = selection().size();
-    showCopyProgress(0, 0);
-    ProgressBar->show();
-    auto hideBar = qScopeGuard([this] { ProgressBar->hide(); });
-    // The window shows the copy's progress at most every 50 ms, as the walk does.
-    QTimer paint;
-    paint.setInterval(50);
-    connect(&paint, &QTimer::timeout, this, [&sink] { sink.show(); });
-    paint.start();
-    CopySummary summary;
-    auto showLast = qScopeGuard([&] {
-        paint.stop();
-        sink.show();
-    });
-    // Into the staging folder of an archive run, files are linked where the system allows it.
-    const QString staging = ArchiveJob1->stagingPath();
-    const CopyMode mode =
-        !staging.isEmpty() && target == staging ? CopyMode::Stage : CopyMode::Copy;
-    RunInWorker(this, [&] { summary = RunCopy(selection(), source, target, force, sink, mode); });
-    return summary;
-}
-
-void TForm1::showCopyProgress(int filesDone, qint64 bytesDone)
-{
-    if (filesDone >= 0)
-        m_copyFilesDone = filesDone;
-    const qint64 totalBytes = qMax(SelectedSize, bytesDone);
-    ProgressBar->setRange(0, 1000);
-    ProgressBar->setValue(CopyBarPerMille(m_copyFilesDone, m_copyFiles, bytesDone, totalBytes));
-    ProgressBar->setFormat(CopyBarText(m_copyFilesDone, m_copyFiles, bytesDone, totalBytes));
 }

@@ -1,93 +1,63 @@
-// The selection: checks of the folders, the walk, its log and its summary, and the found folders.
+// The selection: the selection step shows what SelectionRun reports, the questions on missing
+// folders, and the found folders.
 
 #include "gui/mainwindow.h"
 
 #include "core/criterion.h"
 #include "core/environment.h"
+#include "core/error.h"
 #include "core/inifile.h"
-#include "core/listfile.h"
-#include "core/nativepath.h"
-#include "core/scan.h"
 #include "core/settingskeys.h"
-#include "gui/console.h"
 #include "gui/folderfield.h"
 #include "gui/mainwindow_shared.h"
 #include "gui/mainwindow_texts.h"
-#include "gui/messagebox.h"
 #include "gui/questionbox.h"
 #include "gui/selectiongrid.h"
-#include "gui/unattended.h"
-#include "gui/walksink.h"
+#include "gui/selectionrun.h"
+#include "gui/transferrun.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCalendarWidget>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QProgressBar>
-#include <QScopeGuard>
 #include <QTableView>
 
 namespace Texts = MainWindowTexts;
 
 void TForm1::act_BtnSELExecute()
 {
-    if (m_walking)
-        return;
+    runSequence(RunStep::Select);
+}
+
+bool TForm1::selectFiles()
+{
     m_runOutcome = RunOutcome::Done;
     m_runStartDay = QDate::currentDate();
-    SelectedSize = 0;
+    TransferRun1->setSelectedSize(0);
     ListBox_PATH->clear();
     try {
-        const QString source = DirSOURCE->text();
-        if (source.isEmpty() || !QFileInfo(source).isDir()) {
-            askForMissingFolder(DirSOURCE, Texts::SourceMissingTitle, Texts::SourceMissingText,
-                                SettingsKeys::Source);
-            return;
-        }
-        if (source == QString(PathDelimiter()) && !Messages::confirm(this, Texts::RootQuestion)) {
-            // Unattended, the refused root stops the run: no one is there to pick another.
-            if (Unattended::active()) {
-                recordOutcome(RunOutcome::NotStarted);
-                return;
-            }
-            DirSOURCE->browse();
-        }
-        const QString target = DirCIBLE->text();
-        if (target.size() < 3 || !QFileInfo(target).isDir()) {
-            askForMissingFolder(DirCIBLE, Texts::TargetMissingTitle, Texts::TargetMissingText,
-                                SettingsKeys::Target);
-            return;
-        }
-        if (!DirSOURCE->text().endsWith(PathDelimiter()))
-            DirSOURCE->setText(DirSOURCE->text() + PathDelimiter());
-        ValueListEditorModel->clearAll();
-        m_walkFailures = 0;
-        StartMillisecond = MonotonicMilliseconds();
-        Scan_Source(DirSOURCE->text(), Edit_Masque->text());
+        const SelectionEnd end = SelectionRun1->run(
+            Edit_Masque->text(), [] { return CurrentDateMode; },
+            [this] { return Calendar1->selectedDate(); });
+        recordOutcome(end.outcome);
+        if (!end.walked)
+            return false;
+        TransferRun1->setSelectedSize(end.size);
+        TransferRun1->startClock(end.startedAt);
         // A log that cannot be written is reported, but the backup still runs.
-        try {
-            WriteLogFile(LogFileName(), selection());
-        } catch (const std::exception &e) {
-            ShowTaggedError(this, Texts::TagSelection, e);
-        }
+        if (!end.logError.isEmpty())
+            ShowTaggedError(this, Texts::TagSelection, TarselError(end.logError));
         const QDate day = Calendar1->selectedDate();
-        group_FICHIERS->setTitle(SelectionCountCaption(selection().size(), day));
-        setPanelText(3, WalkSummaryText(selection().size(),
-                                        (MonotonicMilliseconds() - StartMillisecond) / 1000.0));
-        setPanelText(2, SizeText(SelectedSize));
-        // A walk stopped because the program ends is reported, but no transfer starts after it.
-        if (chk_AutoCopy->isChecked() && m_selectionChains && !m_terminating) {
-            m_runFromSelection = true;
-            auto reset = qScopeGuard([this] { m_runFromSelection = false; });
-            runCommand();
-        }
+        group_FICHIERS->setTitle(SelectionCountCaption(end.count, day));
+        setPanelText(3, WalkSummaryText(end.count, end.seconds));
+        setPanelText(2, SizeText(end.size));
         if (ListBox_PATH->count() > 0)
             ListBox_PATH->setCurrentRow(0);
+        return true;
     } catch (const std::exception &e) {
         ShowTaggedError(this, Texts::TagSelection, e);
+        return false;
     }
 }
 
@@ -111,50 +81,6 @@ void TForm1::askForMissingFolder(FolderField *field, const QString &title, const
 void TForm1::act_BtnCANCELExecute()
 {
     CancelFlag = true;
-}
-
-void TForm1::folderUnreadable(const QString &folder, const QString &reason)
-{
-    ++m_walkFailures;
-    Memo1->appendLine(Texts::FolderUnreadable + DisplayPath(folder));
-    recordOutcome(RunOutcome::Failed);
-    Unattended::reportFailure(folder, reason);
-}
-
-void TForm1::linkNotFollowed(const QString &path)
-{
-    const QString line = Texts::LinkNotFollowed + DisplayPath(path);
-    Memo1->appendLine(line);
-    Unattended::reportNotice(line);
-}
-
-void TForm1::Scan_Source(const QString &sourceFolder, const QString &mask)
-{
-    CancelFlag = false;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    m_walking = true;
-    auto restore = qScopeGuard([this] {
-        m_walking = false;
-        QApplication::restoreOverrideCursor();
-        workEnded();
-    });
-    ValueListEditorModel->clear();
-    ScanContext context;
-    context.mask = mask;
-    context.sourceText = DirSOURCE->text();
-    context.dateMode = [] { return int(CurrentDateMode); };
-    context.calendarDay = [this] { return Calendar1->selectedDate(); };
-    // The bar shows activity: the number of files to come is not known.
-    ProgressBar->setRange(0, 0);
-    ProgressBar->show();
-    auto hideBar = qScopeGuard([this] { ProgressBar->hide(); });
-    WindowScanSink sink(*this, m_terminating);
-    ScanFolder(sourceFolder, context, sink);
-    if (sink.specialsSkipped() > 0) {
-        const QString line = Texts::SpecialsSkipped.arg(sink.specialsSkipped());
-        Memo1->appendLine(line);
-        Unattended::reportNotice(line);
-    }
 }
 
 void TForm1::ListBox_PATHClick()

@@ -426,11 +426,11 @@ void TForm1::buildWidgets()
     // Leaving a field adds its folder to the history. A field does not count as left when the
     // window loses the focus because a transfer disables it or because it closes.
     connect(DirSOURCE, &FolderField::focusLeft, this, [this] {
-        if (!m_terminating && isEnabled())
+        if (!ending() && isEnabled())
             AddToJvCombo(JvComboSources, DirSOURCE->text(), true, true);
     });
     connect(DirCIBLE, &FolderField::focusLeft, this, [this] {
-        if (!m_terminating && isEnabled())
+        if (!ending() && isEnabled())
             AddToJvCombo(JvComboCibles, DirCIBLE->text(), true, true);
     });
     connect(JvComboSources, &QComboBox::activated, this, [this](int index) {

@@ -2,63 +2,59 @@
 
 #include "core/criterion.h"
 #include "core/nativepath.h"
-#include "gui/mainwindow.h"
 #include "gui/selectiongrid.h"
+#include "gui/selectionrun.h"
 
 #include <QCoreApplication>
-#include <QListWidget>
-#include <QProgressBar>
 
-WindowScanSink::WindowScanSink(TForm1 &form, bool &terminating)
-    : m_form(form), m_terminating(terminating)
+WalkSink::WalkSink(SelectionRun &run) : m_run(run)
 {
     m_paint.start();
 }
 
-WindowScanSink::~WindowScanSink()
+WalkSink::~WalkSink()
 {
     flush();
 }
 
-void WindowScanSink::folderEntered(const QString &folder)
+void WalkSink::folderEntered(const QString &folder)
 {
     m_folder = folder;
     ++m_foldersSeen;
     paintIfDue();
 }
 
-void WindowScanSink::fileSelected(const QString &fullPath, qint64 fileLocalMsecs,
-                                  qint64 fileUtcMsecs, qint64 size, int selectedCount,
-                                  int listingPosition)
+void WalkSink::fileSelected(const QString &fullPath, qint64 fileLocalMsecs, qint64 fileUtcMsecs,
+                            qint64 size, int selectedCount, int listingPosition)
 {
     const QString dateText = m_dateTexts.textOf(fileLocalMsecs);
-    m_form.ValueListEditorModel->appendRow(fullPath, dateText, fileUtcMsecs);
-    SelectedSize += size;
+    m_run.grid()->appendRow(fullPath, dateText, fileUtcMsecs);
+    m_size += size;
     m_selected = selectedCount;
     m_position = listingPosition;
 }
 
-void WindowScanSink::folderFound(const QString &relativeFolder)
+void WalkSink::folderFound(const QString &relativeFolder)
 {
     m_folders.append(DisplayPath(relativeFolder));
 }
 
-void WindowScanSink::folderUnreadable(const QString &folder, const QString &reason)
+void WalkSink::folderUnreadable(const QString &folder, const QString &reason)
 {
-    m_form.folderUnreadable(folder, reason);
+    m_run.folderUnreadable(folder, reason);
 }
 
-void WindowScanSink::specialSkipped(const QString &)
+void WalkSink::specialSkipped(const QString &)
 {
     ++m_specials;
 }
 
-void WindowScanSink::linkNotFollowed(const QString &path)
+void WalkSink::linkNotFollowed(const QString &path)
 {
-    m_form.linkNotFollowed(path);
+    m_run.linkNotFollowed(path);
 }
 
-bool WindowScanSink::folderFilesDone()
+bool WalkSink::folderFilesDone()
 {
     paintIfDue();
     // Asking the event loop after each of thousands of small folders costs more than listing
@@ -68,10 +64,10 @@ bool WindowScanSink::folderFilesDone()
         QCoreApplication::processEvents();
         m_input.restart();
     }
-    return !CancelFlag && !m_terminating;
+    return !CancelFlag && !m_run.stopped();
 }
 
-void WindowScanSink::paintIfDue()
+void WalkSink::paintIfDue()
 {
     if (m_paint.elapsed() < 50)
         return;
@@ -79,15 +75,15 @@ void WindowScanSink::paintIfDue()
     m_paint.restart();
 }
 
-void WindowScanSink::flush()
+void WalkSink::flush()
 {
-    m_form.ProgressBar->setFormat(WalkBarText(m_foldersSeen, m_selected));
-    m_form.setPanelText(3, DisplayPath(m_folder));
+    emit m_run.barText(WalkBarText(m_foldersSeen, m_selected));
+    emit m_run.panelText(3, DisplayPath(m_folder));
     if (m_selected > 0)
-        m_form.setPanelText(1, WalkProgressText(m_selected, m_position));
-    m_form.ValueListEditorModel->flush();
+        emit m_run.panelText(1, WalkProgressText(m_selected, m_position));
+    m_run.grid()->flush();
     if (!m_folders.isEmpty()) {
-        m_form.ListBox_PATH->addItems(m_folders);
+        emit m_run.foldersFound(m_folders);
         m_folders.clear();
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-// The walk's reports to the main window.
+// The walk's reports to the selection, which passes them on.
 
 #include "core/progress.h"
 #include "core/scan.h"
@@ -8,16 +8,16 @@
 #include <QElapsedTimer>
 #include <QStringList>
 
-class TForm1;
+class SelectionRun;
 
 // The lists and the grid grow, the panels follow at most every 50 ms, and input is handled
 // after the first folder's files, then after a folder's files at most every 5 ms, so that a
 // cancel acts at once.
-class WindowScanSink : public ScanSink
+class WalkSink : public ScanSink
 {
 public:
-    WindowScanSink(TForm1 &form, bool &terminating);
-    ~WindowScanSink() override;
+    explicit WalkSink(SelectionRun &run);
+    ~WalkSink() override;
 
     void folderEntered(const QString &folder) override;
     void fileSelected(const QString &fullPath, qint64 fileLocalMsecs, qint64 fileUtcMsecs,
@@ -30,13 +30,14 @@ public:
 
     // Pipes, sockets and devices left out so far.
     int specialsSkipped() const { return m_specials; }
+    // The bytes of the files selected so far.
+    qint64 size() const { return m_size; }
 
 private:
     void paintIfDue();
     void flush();
 
-    TForm1 &m_form;
-    bool &m_terminating;
+    SelectionRun &m_run;
     QElapsedTimer m_paint;
     QElapsedTimer m_input; // since input was last handled
     QString m_folder;
@@ -45,5 +46,6 @@ private:
     int m_selected = 0; // files selected so far
     int m_position = 0; // the last selected file's place in its folder's listing
     int m_specials = 0;
+    qint64 m_size = 0;
     FileDateTexts m_dateTexts;
 };

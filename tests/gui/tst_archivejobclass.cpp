@@ -1,5 +1,7 @@
 #include "../support.h"
+#include "core/archive.h"
 #include "core/runreport.h"
+#include "core/selectionrows.h"
 #include "gui/archivejob.h"
 #include "gui/mainwindow_texts.h"
 #include "gui/processrunner.h"
@@ -18,6 +20,11 @@ class TestArchiveJobClass : public QObject
 private slots:
     void archiveFromTheStagingFolder_data();
     void archiveFromTheStagingFolder();
+    void stagingThatCannotBeginStagesNothing_data();
+    void stagingThatCannotBeginStagesNothing();
+    void stagedFilesTellWhatTheArchiveLacks_data();
+    void stagedFilesTellWhatTheArchiveLacks();
+    void unattendedPasswordComesFromTheEnvironment();
 };
 
 void TestArchiveJobClass::archiveFromTheStagingFolder_data()
@@ -78,6 +85,114 @@ void TestArchiveJobClass::archiveFromTheStagingFolder()
     QCOMPARE(lines.size(), failed ? 2 : 1);
     if (failed)
         QVERIFY(lines.last().endsWith(MainWindowTexts::ChangedWhileArchived));
+}
+
+void TestArchiveJobClass::stagingThatCannotBeginStagesNothing_data()
+{
+    QTest::addColumn<QString>("tempFolder");
+    QTest::addColumn<QString>("sourceFolder");
+    QTest::addColumn<QString>("textStart");
+    QTest::addColumn<bool>("warning");
+
+    QTest::newRow("no temporary folder") << QStringLiteral("/parti/") << QStringLiteral("/")
+                                         << MainWindowTexts::StagingFailed << false;
+    // The sources on another volume: the files would be copied, and they need room.
+    QTest::newRow("no room") << QString() << QStringLiteral("/proc/")
+                             << MainWindowTexts::TempFolderFull.section(u'%', 0, 0) << true;
+}
+
+void TestArchiveJobClass::stagingThatCannotBeginStagesNothing()
+{
+    QFETCH(QString, tempFolder);
+    QFETCH(QString, sourceFolder);
+    QFETCH(QString, textStart);
+    QFETCH(bool, warning);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString temp = tempFolder.isEmpty() ? dir.path() + u'/' : tempFolder;
+    ProcessRunner process;
+    ArchiveJob job(&process);
+
+    const StagingStop stop = job.beginStaging(temp, QStringLiteral("archive.zip"), RowsOf({}),
+                                              qint64(1) << 60, sourceFolder);
+
+    QVERIFY2(stop.text.startsWith(textStart), qPrintable(stop.text));
+    QCOMPARE(stop.warning, warning);
+    QCOMPARE(job.stagingPath(), QString());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+void TestArchiveJobClass::stagedFilesTellWhatTheArchiveLacks_data()
+{
+    QTest::addColumn<QList<int>>("results"); // RowResult of each row
+    QTest::addColumn<int>("staged");
+    QTest::addColumn<QString>("text");
+
+    const int created = int(RowResult::Created);
+    const int replaced = int(RowResult::Replaced);
+    const int failed = int(RowResult::Failed);
+    const int untouched = int(RowResult::NotTransferred);
+    QTest::newRow("all staged") << QList<int>{created, replaced} << 2 << QString();
+    QTest::newRow("one missing") << QList<int>{created, failed} << 1
+                                 << MainWindowTexts::ArchiveIncomplete.arg(1);
+    QTest::newRow("none staged") << QList<int>{failed, untouched} << 0
+                                 << MainWindowTexts::StagingIncomplete.arg(2);
+    QTest::newRow("nothing to stage") << QList<int>{} << 0 << MainWindowTexts::NothingToArchive;
+}
+
+// Once the staging copy has ended, the job tells whether the archive lacks files or would have
+// none, on the console too, after the notices that 7-Zip is about to run.
+void TestArchiveJobClass::stagedFilesTellWhatTheArchiveLacks()
+{
+    QFETCH(QList<int>, results);
+    QFETCH(int, staged);
+    QFETCH(QString, text);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QStringList paths;
+    for (int row = 0; row < results.size(); ++row)
+        paths << dir.path() + QStringLiteral("/f%1").arg(row);
+    SelectionRows rows = RowsOf(paths);
+    for (int row = 0; row < results.size(); ++row)
+        rows.setResult(row, RowResult(results[row]));
+    ProcessRunner process;
+    ArchiveJob job(&process);
+    QStringList lines;
+    connect(&job, &ArchiveJob::consoleLine, this, [&lines](const QString &line) { lines << line; });
+    QVERIFY(job.beginStaging(dir.path() + u'/', QStringLiteral("archive.zip"), rows, 0, dir.path())
+                .text.isEmpty());
+
+    const StagedFiles files = job.stagedFiles(rows, dir.path() + QStringLiteral("/archive.zip"));
+
+    QVERIFY(!files.folderGone);
+    QCOMPARE(files.staged, staged);
+    QCOMPARE(files.missing, int(results.size()) - staged);
+    QCOMPARE(files.text, text);
+    QStringList expected{MainWindowTexts::CompressionNotice, QString(),
+                         MainWindowTexts::WaitNotice};
+    if (!text.isEmpty())
+        expected << text;
+    QCOMPARE(lines, expected);
+
+    // A staging folder removed meanwhile makes no archive.
+    QVERIFY(QDir(job.stagingPath()).removeRecursively());
+    lines.clear();
+    const StagedFiles gone = job.stagedFiles(rows, dir.path() + QStringLiteral("/archive.zip"));
+    QVERIFY(gone.folderGone);
+    QCOMPARE(lines.at(3), MainWindowTexts::StagingNotConform);
+    job.dropStaging();
+}
+
+void TestArchiveJobClass::unattendedPasswordComesFromTheEnvironment()
+{
+    QString passwordSwitch = QStringLiteral("-pavant");
+    qunsetenv(ZipPasswordVariable);
+    QVERIFY(!ArchiveJob::takeUnattendedPassword(passwordSwitch));
+    QCOMPARE(passwordSwitch, QStringLiteral("-pavant"));
+    qputenv(ZipPasswordVariable, "secret");
+    QVERIFY(ArchiveJob::takeUnattendedPassword(passwordSwitch));
+    QCOMPARE(passwordSwitch, QStringLiteral("-psecret"));
+    qunsetenv(ZipPasswordVariable);
 }
 
 QTEST_MAIN(TestArchiveJobClass)

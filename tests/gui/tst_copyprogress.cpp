@@ -9,6 +9,7 @@
 #include "gui/questionbox.h"
 #include "gui/selectiongrid.h"
 #include "gui/shellopen.h"
+#include "gui/transferrun.h"
 #include "windowfixture.h"
 
 #include <QAction>
@@ -92,7 +93,7 @@ void TestCopyProgress::wordsReachTheGridInOrderOneChangePerBatch()
         form->ValueListEditorModel->appendRow(QStringLiteral("/s/f%1").arg(row),
                                               QStringLiteral("date"));
     form->ValueListEditorModel->flush();
-    WorkerCopySink sink(*form, 3, {});
+    WorkerCopySink sink(*form->TransferRun1, 3, {});
     QSignalSpy changes(form->ValueListEditorModel, &QAbstractItemModel::dataChanged);
     std::thread worker([&] {
         sink.setRowResult(1, RowResult::Created, true);
@@ -106,7 +107,7 @@ void TestCopyProgress::wordsReachTheGridInOrderOneChangePerBatch()
     worker.join();
     QCOMPARE(TextsOf(form->selection()), QStringList(3, QStringLiteral("date")));
     // The bar shows the bytes copied so far, inside a file too.
-    SelectedSize = 1000;
+    form->TransferRun1->setSelectedSize(1000);
     sink.bytesCopied(400);
     sink.show();
     QCOMPARE(form->ProgressBar->value(), 400);

@@ -91,6 +91,8 @@ private slots:
     void cancelStopsAfterTheFirstFolder();
     void selectionChainsIntoACopyAndReports();
     void emptySelectionEndsWithoutLooping();
+    void commandsRunTheirSteps_data();
+    void commandsRunTheirSteps();
     void clearAllKeepsHiddenLists();
     void dropPutsFirstPathIntoSource();
     void leavingAFieldAddsToItsHistory();
@@ -695,6 +697,52 @@ void TestMainWindow::emptySelectionEndsWithoutLooping()
     QVERIFY(m_form->group_FICHIERS->title().startsWith(QStringLiteral("0 FICHIERS ")));
     QVERIFY(m_form->panelText(3).startsWith(QStringLiteral("OK ")));
     QVERIFY(QuestionBox::asked().isEmpty());
+}
+
+void TestMainWindow::commandsRunTheirSteps_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("autoCopy");
+    QTest::addColumn<bool>("copies");
+    QTest::addColumn<bool>("closes");
+
+    QTest::newRow("run: select, copy, close") << "act_BtnOK" << true << true << true;
+    QTest::newRow("run: select only") << "act_BtnOK" << false << false << false;
+    QTest::newRow("select: then copy, close") << "act_BtnSEL" << true << true << true;
+    QTest::newRow("copy: select, copy, no close") << "DO_COPY" << true << true << false;
+}
+
+// With no selection yet, each command selects first; the transfer and the close follow the
+// options, except for the copy command, whose selection is a step of its own copy.
+void TestMainWindow::commandsRunTheirSteps()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, autoCopy);
+    QFETCH(bool, copies);
+    QFETCH(bool, closes);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString src = dir.path() + QStringLiteral("/source/");
+    const QString dst = dir.path() + QStringLiteral("/cible/");
+    QVERIFY(WriteStampedFile(src + QStringLiteral("a.txt"), "a", at(9, 0)));
+    QVERIFY(QDir().mkpath(dst));
+    m_form->chk_AutoCopy->setChecked(autoCopy);
+    m_form->chk_AutoClose->setChecked(true);
+    m_form->resize(1800, 700);
+    m_form->show();
+    m_form->chk_ZIP->setChecked(false);
+    m_form->chk_OPEN->setChecked(false);
+    m_form->DirSOURCE->setText(src);
+    m_form->DirCIBLE->setText(dst);
+
+    m_form->findChild<QAction *>(command)->trigger();
+
+    QCOMPARE(PathsOf(m_form->selection()), QStringList{src + QStringLiteral("a.txt")});
+    QCOMPARE(QFile::exists(dst + QStringLiteral("a.txt")), copies);
+    QCOMPARE(TextsOf(m_form->selection()).first() == QStringLiteral("Créé"), copies);
+    QCOMPARE(m_form->isVisible(), !closes);
+    // Only a run writes the run's summary; the copy command leaves the selection's.
+    QCOMPARE(m_form->panelText(3).startsWith(QStringLiteral("OK ")), closes);
 }
 
 void TestMainWindow::clearAllKeepsHiddenLists()

@@ -1,0 +1,123 @@
+#include "gui/selectionrun.h"
+
+#include "core/environment.h"
+#include "core/error.h"
+#include "core/listfile.h"
+#include "core/nativepath.h"
+#include "core/progress.h"
+#include "core/scan.h"
+#include "gui/folderfield.h"
+#include "gui/mainwindow_texts.h"
+#include "gui/messagebox.h"
+#include "gui/selectiongrid.h"
+#include "gui/unattended.h"
+#include "gui/walksink.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QScopeGuard>
+
+namespace Texts = MainWindowTexts;
+
+bool CancelFlag = false;
+
+SelectionRun::SelectionRun(FolderField *source, FolderField *target, SelectionGridModel *grid,
+                           QObject *parent)
+    : QObject(parent), m_source(source), m_target(target), m_grid(grid)
+{
+}
+
+void SelectionRun::setFolderMissing(std::function<void(FolderField *)> ask)
+{
+    m_folderMissing = std::move(ask);
+}
+
+SelectionEnd SelectionRun::run(const QString &mask, const std::function<DateMode()> &dateMode,
+                               const std::function<QDate()> &day)
+{
+    SelectionEnd end;
+    const QString source = m_source->text();
+    if (source.isEmpty() || !QFileInfo(source).isDir()) {
+        end.outcome = RunOutcome::NotStarted;
+        if (m_folderMissing)
+            m_folderMissing(m_source);
+        return end;
+    }
+    if (source == QString(PathDelimiter()) &&
+        !Messages::confirm(m_source->window(), Texts::RootQuestion)) {
+        // Unattended, the refused root stops the run: no one is there to pick another.
+        if (Unattended::active()) {
+            end.outcome = RunOutcome::NotStarted;
+            return end;
+        }
+        m_source->browse();
+    }
+    const QString target = m_target->text();
+    if (target.size() < 3 || !QFileInfo(target).isDir()) {
+        end.outcome = RunOutcome::NotStarted;
+        if (m_folderMissing)
+            m_folderMissing(m_target);
+        return end;
+    }
+    if (!m_source->text().endsWith(PathDelimiter()))
+        m_source->setText(m_source->text() + PathDelimiter());
+    m_grid->clearAll();
+    end.walked = true;
+    end.startedAt = MonotonicMilliseconds();
+    Scan_Source(m_source->text(), mask, dateMode, day, end);
+    end.count = m_grid->rows().size();
+    // A log that cannot be written is reported, but the backup still runs.
+    try {
+        WriteLogFile(LogFileName(), m_grid->rows());
+    } catch (const std::exception &e) {
+        end.logError = errorMessage(e);
+    }
+    end.seconds = (MonotonicMilliseconds() - end.startedAt) / 1000.0;
+    return end;
+}
+
+void SelectionRun::Scan_Source(const QString &sourceFolder, const QString &mask,
+                               const std::function<DateMode()> &dateMode,
+                               const std::function<QDate()> &day, SelectionEnd &end)
+{
+    CancelFlag = false;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_walking = true;
+    m_unreadable = 0;
+    emit walkingChanged(true);
+    auto restore = qScopeGuard([this, &end] {
+        if (m_unreadable > 0)
+            end.outcome = RunOutcome::Failed;
+        m_walking = false;
+        QApplication::restoreOverrideCursor();
+        emit walkingChanged(false);
+    });
+    m_grid->clear();
+    ScanContext context;
+    context.mask = mask;
+    context.sourceText = m_source->text();
+    context.dateMode = [&dateMode] { return int(dateMode()); };
+    context.calendarDay = day;
+    WalkSink sink(*this);
+    ScanFolder(sourceFolder, context, sink);
+    end.size = sink.size();
+    if (sink.specialsSkipped() > 0) {
+        const QString line = Texts::SpecialsSkipped.arg(sink.specialsSkipped());
+        emit consoleLine(line);
+        Unattended::reportNotice(line);
+    }
+}
+
+void SelectionRun::folderUnreadable(const QString &folder, const QString &reason)
+{
+    ++m_unreadable;
+    emit consoleLine(Texts::FolderUnreadable + DisplayPath(folder));
+    Unattended::reportFailure(folder, reason);
+}
+
+void SelectionRun::linkNotFollowed(const QString &path)
+{
+    const QString line = Texts::LinkNotFollowed + DisplayPath(path);
+    emit consoleLine(line);
+    Unattended::reportNotice(line);
+}
