@@ -2,7 +2,9 @@
 // and a dark desktop palette leaves every text readable on Auric's light panels.
 
 #include "gui/application.h"
+#include "gui/console.h"
 #include "gui/dialogseams.h"
+#include "gui/filedialogs.h"
 #include "gui/folderfield.h"
 #include "gui/mainwindow.h"
 #include "windowfixture.h"
@@ -12,11 +14,15 @@
 #include <QButtonGroup>
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
+#include <QPushButton>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -28,6 +34,8 @@ private slots:
     void initTestCase();
     void titleGetsNothingAppended();
     void qtDialogsSpeakFrench();
+    void frenchOnAnyDesktop();
+    void pickersAreQtsOwnFrenchDialogs();
     void darkDesktopPaletteKeepsTextsReadable();
     void designedSizeShowsEverythingWhole();
     void fieldsHaveNamesAndTabGoesFieldThenHistory();
@@ -54,6 +62,63 @@ void TestAppearance::qtDialogsSpeakFrench()
     SetUpApplication(*qApp);
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&Yes"), QStringLiteral("&Oui"));
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Annuler"));
+}
+
+// This test runs with LANG=C.UTF-8: the calendar, the console's dates and Qt's dialogs still
+// speak French.
+void TestAppearance::frenchOnAnyDesktop()
+{
+    QCOMPARE(QLocale::system().language(), QLocale::C);
+    SetUpApplication(*qApp);
+    SwitchDialogsToTestMode();
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QDate day(2026, 12, 12);
+    form.Calendar1->setSelectedDate(day);
+    form.Calendar1Click();
+    const auto *month =
+        form.Calendar1->findChild<QToolButton *>(QStringLiteral("qt_calendar_monthbutton"));
+    QVERIFY(month);
+    QCOMPARE(month->text(), QStringLiteral("décembre"));
+    const auto *days = form.Calendar1->findChild<QTableView *>();
+    QVERIFY(days);
+    QStringList header;
+    for (int column = 1; column <= 7; ++column)
+        header << days->model()->index(0, column).data().toString();
+    QCOMPARE(header.join(u' '), QStringLiteral("L M M J V S D"));
+    QVERIFY2(form.Memo1->toPlainText().contains(QStringLiteral("\"le sam. 12 déc. 2026\"")),
+             qPrintable(form.Memo1->toPlainText()));
+    QCOMPARE(QLocale().toString(1234.5, 'f', 2), QStringLiteral("1\u202f234,50"));
+}
+
+void TestAppearance::pickersAreQtsOwnFrenchDialogs()
+{
+    SetUpApplication(*qApp);
+    const QTemporaryDir start;
+    const std::unique_ptr<QFileDialog> folder = FileDialogs::folderDialog(nullptr, start.path());
+    folder->show();
+    QVERIFY(QTest::qWaitForWindowExposed(folder.get()));
+    QVERIFY(folder->testOption(QFileDialog::DontUseNativeDialog));
+    QCOMPARE(folder->windowTitle(), QStringLiteral("Choisir un dossier"));
+    QCOMPARE(folder->fileMode(), QFileDialog::Directory);
+    const auto *filter = folder->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+    QVERIFY(filter && !filter->isVisible());
+    const auto *buttons = folder->findChild<QDialogButtonBox *>();
+    QVERIFY(buttons);
+    QCOMPARE(buttons->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Annuler"));
+    const auto *lookIn = folder->findChild<QLabel *>(QStringLiteral("lookInLabel"));
+    QVERIFY(lookIn);
+    QCOMPARE(lookIn->text(), QStringLiteral("Voir dans :"));
+    folder->close();
+
+    const OpenFileSetup setup{QStringLiteral("Localisez le fichier 7z.exe"),
+                              QStringLiteral("7Z.Exe (*.exe)"), QStringLiteral("EXE"), start.path(),
+                              QStringLiteral("7z.exe")};
+    const std::unique_ptr<QFileDialog> file = FileDialogs::fileDialog(nullptr, setup);
+    QVERIFY(file->testOption(QFileDialog::DontUseNativeDialog));
+    QCOMPARE(file->windowTitle(), setup.title);
+    QCOMPARE(file->nameFilters(), QStringList{setup.filter});
 }
 
 void TestAppearance::darkDesktopPaletteKeepsTextsReadable()
