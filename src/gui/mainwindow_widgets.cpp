@@ -370,24 +370,36 @@ void TForm1::buildWidgets()
     targetLayout->addWidget(JvComboCibles);
     fieldsRow->addWidget(Panel6, 1);
 
-    // What screen readers say, and the way Tab goes: each folder field, then its history.
-    const QList<QPair<QWidget *, QString>> names = {{DirSOURCE, Texts::SourceName},
-                                                    {JvComboSources, Texts::SourceHistoryName},
-                                                    {DirCIBLE, Texts::TargetName},
-                                                    {JvComboCibles, Texts::TargetHistoryName},
-                                                    {Edit_Masque, Texts::MaskName},
-                                                    {Calendar1, Texts::DayName},
-                                                    {ListBox_PATH, Texts::FoundFoldersName},
-                                                    {ValueListEditor1, Texts::FilesName},
-                                                    {Memo1, Texts::ConsoleName}};
+    // What screen readers say, and the way Tab goes: in reading order, the dates column, the
+    // files, then the folder row from left to right.
+    const QList<QPair<QWidget *, QString>> names = {
+        {DirSOURCE, Texts::SourceName},
+        {DirSOURCE->browseButton(), Texts::SourceBrowseName},
+        {JvComboSources, Texts::SourceHistoryName},
+        {DirCIBLE, Texts::TargetName},
+        {DirCIBLE->browseButton(), Texts::TargetBrowseName},
+        {JvComboCibles, Texts::TargetHistoryName},
+        {Edit_Masque, Texts::MaskName},
+        {Calendar1, Texts::DayName},
+        {ListBox_PATH, Texts::FoundFoldersName},
+        {ValueListEditor1, Texts::FilesName},
+        {Memo1, Texts::ConsoleName}};
     for (const auto &[widget, name] : names) {
         widget->setAccessibleName(name);
         if (QWidget *proxy = widget->focusProxy())
             proxy->setAccessibleName(name);
     }
-    setTabOrder(DirSOURCE->focusProxy(), JvComboSources);
-    setTabOrder(JvComboSources, DirCIBLE->focusProxy());
-    setTabOrder(DirCIBLE->focusProxy(), JvComboCibles);
+    DirSOURCE->browseButton()->setToolTip(Texts::SourceBrowseName);
+    DirCIBLE->browseButton()->setToolTip(Texts::TargetBrowseName);
+    const QList<QWidget *> folderRow = {Memo1,
+                                        JvComboSources,
+                                        DirSOURCE->edit(),
+                                        DirSOURCE->browseButton(),
+                                        DirCIBLE->edit(),
+                                        DirCIBLE->browseButton(),
+                                        JvComboCibles};
+    for (qsizetype i = 1; i < folderRow.size(); ++i)
+        setTabOrder(folderRow[i - 1], folderRow[i]);
 
     // The status bar: four panels of fixed width; the rest of the bar stays empty.
     StatusBar1 = statusBar();

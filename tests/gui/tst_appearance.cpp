@@ -4,12 +4,14 @@
 #include "gui/application.h"
 #include "gui/console.h"
 #include "gui/dialogseams.h"
+#include "gui/exclusionswindow.h"
 #include "gui/filedialogs.h"
 #include "gui/folderfield.h"
 #include "gui/mainwindow.h"
 #include "windowfixture.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCalendarWidget>
@@ -19,8 +21,10 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPalette>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -38,7 +42,8 @@ private slots:
     void pickersAreQtsOwnFrenchDialogs();
     void darkDesktopPaletteKeepsTextsReadable();
     void designedSizeShowsEverythingWhole();
-    void fieldsHaveNamesAndTabGoesFieldThenHistory();
+    void everyInputHasAName();
+    void tabStopsFollowReadingOrderAndShowFocus();
 };
 
 void TestAppearance::initTestCase()
@@ -164,26 +169,86 @@ void TestAppearance::designedSizeShowsEverythingWhole()
     QVERIFY(form.btn_SEL->width() >= form.btn_SEL->sizeHint().width());
 }
 
-void TestAppearance::fieldsHaveNamesAndTabGoesFieldThenHistory()
+// Every control the keyboard reaches in both windows has a name a screen reader can say.
+void TestAppearance::everyInputHasAName()
 {
+    SetUpApplication(*qApp);
+    SwitchDialogsToTestMode();
+    const std::unique_ptr<TForm1> form = NewForm();
+    form->show();
+    form->Form_exclu->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form->Form_exclu));
+    QCOMPARE(form->btn_CANCEL1->accessibleName(), QStringLiteral("Annuler"));
+    QCOMPARE(form->btn_CANCEL1->toolTip(), QStringLiteral("Annuler"));
+    int inputs = 0;
+    for (QWidget *window :
+         {static_cast<QWidget *>(form.get()), static_cast<QWidget *>(form->Form_exclu)}) {
+        for (QWidget *input : window->findChildren<QWidget *>()) {
+            if (!input->isVisible() || !(input->focusPolicy() & Qt::TabFocus))
+                continue;
+            ++inputs;
+            QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(input);
+            QVERIFY(accessible);
+            QVERIFY2(!accessible->text(QAccessible::Name).isEmpty(),
+                     qPrintable(input->objectName() + u' ' + input->metaObject()->className()));
+        }
+    }
+    QVERIFY(inputs >= 15);
+}
+
+// Tab goes through the window in reading order, and every control it reaches looks different
+// while it has the focus.
+void TestAppearance::tabStopsFollowReadingOrderAndShowFocus()
+{
+    SetUpApplication(*qApp);
     SwitchDialogsToTestMode();
     TForm1 form;
     form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QCOMPARE(form.btn_CANCEL1->accessibleName(), QStringLiteral("Annuler"));
-    QCOMPARE(form.btn_CANCEL1->toolTip(), QStringLiteral("Annuler"));
-    for (const QWidget *field :
-         {static_cast<QWidget *>(form.DirSOURCE), static_cast<QWidget *>(form.DirCIBLE),
-          static_cast<QWidget *>(form.JvComboSources), static_cast<QWidget *>(form.JvComboCibles),
-          static_cast<QWidget *>(form.Edit_Masque), static_cast<QWidget *>(form.Calendar1),
-          static_cast<QWidget *>(form.ValueListEditor1)})
-        QVERIFY2(!field->accessibleName().isEmpty(), qPrintable(field->objectName()));
     form.activateWindow();
-    form.DirSOURCE->setFocus();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), form.JvComboSources);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget()->parentWidget(), form.DirCIBLE);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.Calendar1->setFocus();
+    QList<QWidget *> stops;
+    QStringList unmarked;
+    for (int i = 0; i < 40; ++i) {
+        QWidget *focused = QApplication::focusWidget();
+        if (stops.contains(focused))
+            break;
+        stops.append(focused);
+        const QImage withFocus = focused->grab().toImage();
+        QTest::keyClick(focused, Qt::Key_Tab);
+        if (focused->grab().toImage() == withFocus)
+            unmarked << focused->objectName();
+    }
+    const QList<QWidget *> readingOrder = {form.Calendar1->findChild<QTableView *>(),
+                                           form.Edit_Masque,
+                                           form.RadioGroup_DATEButtons->button(0),
+                                           form.btn_SEL,
+                                           form.btn_CANCEL1,
+                                           form.ListBox_PATH,
+                                           form.ValueListEditor1,
+                                           form.Memo1,
+                                           form.JvComboSources,
+                                           form.DirSOURCE->edit(),
+                                           form.DirSOURCE->browseButton(),
+                                           form.DirCIBLE->edit(),
+                                           form.DirCIBLE->browseButton(),
+                                           form.JvComboCibles};
+    QCOMPARE(stops, readingOrder);
+    QVERIFY2(unmarked.isEmpty(), qPrintable(unmarked.join(u' ')));
+
+    // Space and Enter act on the control that has the focus, never on another one.
+    QSignalSpy selections(form.act_BtnSEL, &QAction::triggered);
+    for (QWidget *stop : std::as_const(stops)) {
+        if (stop == form.btn_SEL)
+            continue;
+        stop->setFocus();
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter})
+            QTest::keyClick(stop, key);
+    }
+    QCOMPARE(selections.count(), 0);
+    form.btn_SEL->setFocus();
+    QTest::keyClick(form.btn_SEL, Qt::Key_Space);
+    QCOMPARE(selections.count(), 1);
 }
 
 QTEST_MAIN(TestAppearance)
