@@ -317,6 +317,7 @@ void TForm1::buildWidgets()
     ValueListEditor1->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Interactive);
     ValueListEditor1->setColumnWidth(1, 125);
     ValueListEditor1->setWordWrap(false);
+    ValueListEditor1->setTextElideMode(Qt::ElideLeft);
     splitter_FICHIERS->setSizes({129, 400});
     splitter_FICHIERS->setCollapsible(1, false);
 

@@ -8,6 +8,7 @@
 #include "gui/filedialogs.h"
 #include "gui/folderfield.h"
 #include "gui/mainwindow.h"
+#include "gui/selectiongrid.h"
 #include "windowfixture.h"
 
 #include <QAbstractButton>
@@ -43,6 +44,7 @@ private slots:
     void darkDesktopPaletteKeepsTextsReadable();
     void designedSizeShowsEverythingWhole();
     void everyInputHasAName();
+    void fileNamesStayReadable();
     void tabStopsFollowReadingOrderAndShowFocus();
 };
 
@@ -249,6 +251,29 @@ void TestAppearance::tabStopsFollowReadingOrderAndShowFocus()
     form.btn_SEL->setFocus();
     QTest::keyClick(form.btn_SEL, Qt::Key_Space);
     QCOMPARE(selections.count(), 1);
+}
+
+// At the designed width a long path keeps its end, the file's own name, and its tooltip shows it
+// whole.
+void TestAppearance::fileNamesStayReadable()
+{
+    SetUpApplication(*qApp);
+    SwitchDialogsToTestMode();
+    TForm1 form;
+    form.resize(682, 628);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QString path = QStringLiteral("/home/utilisateur/Documents/Projets/2026/Clients/"
+                                        "Entreprise Durand et fils/Devis/devis-2026-12-11.odt");
+    form.ValueListEditorModel->appendRow(path, QStringLiteral("11/12/2026 10:15:07"));
+    form.ValueListEditorModel->flush();
+    const QModelIndex cell = form.ValueListEditorModel->index(0, 0);
+    QCOMPARE(cell.data(Qt::ToolTipRole).toString(), path);
+    const QFontMetrics metrics(form.ValueListEditor1->font());
+    const int width = form.ValueListEditor1->columnWidth(0) - 2 * metrics.averageCharWidth();
+    const QString shown = metrics.elidedText(path, form.ValueListEditor1->textElideMode(), width);
+    QVERIFY2(shown != path, qPrintable(shown));
+    QVERIFY2(shown.endsWith(QStringLiteral("devis-2026-12-11.odt")), qPrintable(shown));
 }
 
 QTEST_MAIN(TestAppearance)
