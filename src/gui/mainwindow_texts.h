@@ -57,7 +57,9 @@ inline const QString About = QStringLiteral(
 inline const QString SourceOpenFailed = QStringLiteral("La SOURCE n'existe pas !\r");
 inline const QString TargetOpenFailed = QStringLiteral("La Cible n'existe pas !\r");
 inline const QString FailedSuffix = QStringLiteral(", %1 échec(s)");
-inline const QString NotesFile = QStringLiteral("_TARSEL_NOTES.TXT");
+inline const QString OpenerMissing = QStringLiteral(
+    "Le bureau n'a aucun programme pour ouvrir les dossiers, les fichiers et les pages web :\r\n"
+    "installez le paquet xdg-utils (commande xdg-open).");
 inline const QString SevenZipPage = QStringLiteral("https://www.7-zip.org/");
 inline const QString ProductPage = QStringLiteral("https://www.norvane.fr/tarsel/");
 inline const QString KelvraFolder = QStringLiteral("/kelvra/");

@@ -42,7 +42,8 @@ private slots:
     void frenchOnAnyDesktop();
     void pickersAreQtsOwnFrenchDialogs();
     void darkDesktopPaletteKeepsTextsReadable();
-    void designedSizeShowsEverythingWhole();
+    void everythingWhole_data();
+    void everythingWhole();
     void everyInputHasAName();
     void fileNamesStayReadable();
     void tabStopsFollowReadingOrderAndShowFocus();
@@ -150,16 +151,29 @@ void TestAppearance::darkDesktopPaletteKeepsTextsReadable()
     QVERIFY(form.palette().color(QPalette::Base).lightness() > 200);
 }
 
-// At the designed size the "Actions" group is drawn whole inside "Dates", and the date modes and
-// the button captions are not cut.
-void TestAppearance::designedSizeShowsEverythingWhole()
+void TestAppearance::everythingWhole_data()
 {
+    QTest::addColumn<bool>("minimum");
+    QTest::newRow("designed size") << false;
+    QTest::newRow("minimum size") << true;
+}
+
+// The "Actions" group is drawn whole inside "Dates", the date modes and the button captions are
+// not cut, and status panels 1 and 2 hold their usual texts: at the designed size and at the
+// smallest the window can take.
+void TestAppearance::everythingWhole()
+{
+    QFETCH(bool, minimum);
     SetUpApplication(*qApp);
     SwitchDialogsToTestMode();
     TForm1 form;
     form.resize(682, 628);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
+    if (minimum) {
+        form.resize(1, 1);
+        QTRY_COMPARE(form.size(), form.minimumSize());
+    }
     const QRect actions(form.GroupBox3->mapTo(form.GroupBox2, QPoint(0, 0)),
                         form.GroupBox3->size());
     QVERIFY2(
@@ -169,6 +183,14 @@ void TestAppearance::designedSizeShowsEverythingWhole()
     for (QAbstractButton *mode : form.RadioGroup_DATEButtons->buttons())
         QVERIFY2(mode->width() >= mode->sizeHint().width(), qPrintable(mode->text()));
     QVERIFY(form.btn_SEL->width() >= form.btn_SEL->sizeHint().width());
+    const QStringList usual[4] = {
+        {}, {QStringLiteral("85600/101000")}, {QStringLiteral("Taille = 11390,25 Mo")}, {}};
+    for (int panel = 1; panel <= 2; ++panel) {
+        const QLabel *label = form.StatusPanels[panel];
+        for (const QString &text : usual[panel])
+            QVERIFY2(label->fontMetrics().horizontalAdvance(text) <= label->contentsRect().width(),
+                     qPrintable(text));
+    }
 }
 
 // Every control the keyboard reaches in both windows has a name a screen reader can say.
