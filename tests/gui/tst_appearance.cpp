@@ -46,6 +46,7 @@ private slots:
     void everythingWhole();
     void everyInputHasAName();
     void fileNamesStayReadable();
+    void calendarIsBlueAndMaskLabelBold();
     void tabStopsFollowReadingOrderAndShowFocus();
 };
 
@@ -296,6 +297,26 @@ void TestAppearance::fileNamesStayReadable()
     const QString shown = metrics.elidedText(path, form.ValueListEditor1->textElideMode(), width);
     QVERIFY2(shown != path, qPrintable(shown));
     QVERIFY2(shown.endsWith(QStringLiteral("devis-2026-12-11.odt")), qPrintable(shown));
+}
+
+// The calendar in its blue (red 0, green 128, blue 255) around a light blue month area; the mask's
+// label in bold.
+void TestAppearance::calendarIsBlueAndMaskLabelBold()
+{
+    SetUpApplication(*qApp);
+    SwitchDialogsToTestMode();
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(form.Label2->font().bold());
+    auto *bar = form.Calendar1->findChild<QWidget *>(QStringLiteral("qt_calendar_navigationbar"));
+    QVERIFY(bar);
+    const QImage barImage = bar->grab().toImage();
+    QCOMPARE(barImage.pixelColor(bar->width() / 2, 1), QColor(0, 128, 255));
+    const auto *days = form.Calendar1->findChild<QTableView *>();
+    const QColor month = days->palette().color(QPalette::Base);
+    QVERIFY2(month.blue() > 240 && month.red() < month.blue() && month.lightness() > 200,
+             qPrintable(month.name()));
 }
 
 QTEST_MAIN(TestAppearance)
