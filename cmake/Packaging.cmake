@@ -44,7 +44,8 @@ else()
         "libc6 (>= 2.34), libstdc++6 (>= 11), libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), ${TARSEL_DEB_RUNTIME_DEPENDS}")
 endif()
 
-# Qt's own French texts (standard buttons, folder picker, text-field menus).
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
+# Qt's own French texts (standard buttons, pickers, text-field menus), and the desktop's opener
+# (xdg-open) for the folders, the notes and the web pages.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, xdg-utils")
 
 include(CPack)

@@ -1,16 +1,44 @@
 #!/bin/sh
-# Installs what Tarsel needs to build, run and test on Debian 12: the compiler, Qt 6 and 7-Zip,
-# then the tools the tests check with (clang, clang-format, shellcheck, lintian, appstreamcli,
-# man; FAT32 and exFAT images made and mounted through their FUSE drivers) and the Windows
-# cross-build (mingw-w64, wine).
+# Installs what Tarsel needs on Debian 12.
+#   sh tools/install-deps.sh          to build and run it: the compiler, CMake, Qt 6 with its SVG
+#                                     and window-system plugins and French texts, 7-Zip and the
+#                                     desktop's opener (xdg-open);
+#   sh tools/install-deps.sh --tests  the same, and the tools the tests check with (clang,
+#                                     clang-format, shellcheck, lintian, appstreamcli, man, FAT32
+#                                     and exFAT images through their FUSE drivers, a virtual
+#                                     display) and the Windows cross-build (mingw-w64, wine).
+# Another package installation holding the lock (an automatic update) is waited for.
 set -e
+
+RUNTIME_PACKAGES="cmake g++ make qt6-base-dev qt6-svg-dev qt6-qpa-plugins qt6-translations-l10n
+    libgl1-mesa-dev 7zip xdg-utils"
+TEST_PACKAGES="dpkg-dev desktop-file-utils xvfb xauth imagemagick
+    clang clang-format shellcheck lintian appstream man-db
+    fuse fusefat exfat-fuse dosfstools exfatprogs
+    g++-mingw-w64-x86-64-posix wine wine64"
+
+case "${1:-}" in
+'') packages=$RUNTIME_PACKAGES ;;
+--tests) packages="$RUNTIME_PACKAGES $TEST_PACKAGES" ;;
+*)
+    echo "usage: sh tools/install-deps.sh [--tests]" >&2
+    exit 2
+    ;;
+esac
+
 SUDO=
 [ "$(id -u)" -eq 0 ] || SUDO=sudo
-$SUDO apt-get update
-$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y \
-    cmake g++ make qt6-base-dev qt6-svg-dev qt6-translations-l10n libgl1-mesa-dev 7zip \
-    dpkg-dev desktop-file-utils xvfb xauth imagemagick
-$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
-    clang clang-format shellcheck lintian appstream man-db \
-    fuse fusefat exfat-fuse dosfstools exfatprogs \
-    g++-mingw-w64-x86-64-posix wine wine64
+# Waits up to ten minutes for the package lock.
+apt() {
+    $SUDO env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 "$@"
+}
+# The package lists' lock is not covered by the timeout of older apt versions: the update is
+# tried again while another one runs.
+tries=0
+until apt update; do
+    tries=$((tries + 1))
+    [ "$tries" -lt 60 ] || exit 1
+    sleep 10
+done
+# shellcheck disable=SC2086 # the lists are split into package names
+apt install -y --no-install-recommends $packages

@@ -11,6 +11,7 @@
 
 #include "core/coretexts.h"
 #include "core/criterion.h"
+#include "core/error.h"
 #include "core/nativepath.h"
 #include "core/platform/platform.h"
 
@@ -255,6 +256,25 @@ QString ListFileName(const QString &prefix)
 QString LogFileName()
 {
     return ConfigFolder() + QStringLiteral("LISTE_FICHIERS.LOG");
+}
+
+QString NotesFileName()
+{
+    return ConfigFolder() + QStringLiteral("_TARSEL_NOTES.TXT");
+}
+
+void CreateEmptyFileIfMissing(const QString &path)
+{
+    if (QFileInfo::exists(path))
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        throw TarselError(CoreTexts::CannotCreateFile.arg(path, file.errorString()));
+}
+
+bool FolderExists(const QString &path)
+{
+    return !path.isEmpty() && QFileInfo(path).isDir();
 }
 
 QString PrivateRuntimeFolder()

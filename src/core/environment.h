@@ -69,3 +69,10 @@ QString UserIniFileName();
 QString DefaultIniFileName();
 QString ListFileName(const QString &prefix);
 QString LogFileName();
+// The notes file "_TARSEL_NOTES.TXT", beside the settings.
+QString NotesFileName();
+// Makes an empty file where none is; an existing file is left as it is. Throws TarselError
+// when the file cannot be made.
+void CreateEmptyFileIfMissing(const QString &path);
+// Whether the path names an existing folder (a link to a folder counts).
+bool FolderExists(const QString &path);

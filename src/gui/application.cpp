@@ -14,10 +14,15 @@ void SetUpApplication(QApplication &app)
     // system, and the main window's title is its own.
     QApplication::setApplicationName(ApplicationName);
     QApplication::setApplicationVersion(FullVersion());
-    // The program speaks French whatever the desktop's language: so do Qt's own dialogs.
+    // The program speaks French whatever the desktop's language: so do its dates and numbers,
+    // the calendar and Qt's own dialogs.
+    const QLocale french(QLocale::French, QLocale::France);
+    QLocale::setDefault(french);
+    // The window system names the program's windows after its desktop entry.
+    QGuiApplication::setDesktopFileName(DesktopFileName);
     auto *translator = new QTranslator(&app);
-    if (translator->load(QLocale(QLocale::French, QLocale::France), QStringLiteral("qtbase"),
-                         QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    if (translator->load(french, QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(translator);
     ApplyAuricStyle(app);
 }

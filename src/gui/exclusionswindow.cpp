@@ -43,6 +43,7 @@ TForm_exclu::TForm_exclu(QWidget *parent, const QString &settingsFile, const QSt
 
     Liste_EXCLUS = new QListWidget(this);
     Liste_EXCLUS->setObjectName(QStringLiteral("Liste_EXCLUS"));
+    Liste_EXCLUS->setAccessibleName(Texts::ListName);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setMenuBar(menuBar);

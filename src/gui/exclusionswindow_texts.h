@@ -15,4 +15,7 @@ inline const QString ReadErrorText =
 inline const QString WriteErrorText =
     QStringLiteral("Impossible d'enregistrer la liste des exclusions \"%1\" : %2");
 
+// What screen readers say for the list.
+inline const QString ListName = QStringLiteral("Motifs exclus");
+
 } // namespace ExclusionsWindowTexts

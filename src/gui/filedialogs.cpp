@@ -1,9 +1,12 @@
 #include "gui/filedialogs.h"
 
 #include "gui/dialogseams.h"
+#include "gui/mainwindow_texts.h"
 #include "gui/unattended.h"
 
+#include <QComboBox>
 #include <QFileDialog>
+#include <QLabel>
 
 namespace
 {
@@ -22,7 +25,39 @@ QString FileDialogs::chooseFolder(QWidget *parent, const QString &startFolder)
         folderSeam.record(startFolder);
         return folderSeam.nextAnswer(QString());
     }
-    return QFileDialog::getExistingDirectory(parent, QString(), startFolder);
+    const std::unique_ptr<QFileDialog> dialog = folderDialog(parent, startFolder);
+    if (dialog->exec() != QDialog::Accepted)
+        return QString();
+    return dialog->selectedFiles().value(0);
+}
+
+std::unique_ptr<QFileDialog> FileDialogs::folderDialog(QWidget *parent, const QString &startFolder)
+{
+    auto dialog =
+        std::make_unique<QFileDialog>(parent, MainWindowTexts::FolderPickerTitle, startFolder);
+    // Qt's own dialog on every desktop: it speaks the program's French, where a desktop's picker
+    // speaks the desktop's language.
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    // A folder is chosen whatever its files: the picker shows no filter.
+    for (const char *name : {"fileTypeCombo", "fileTypeLabel"})
+        if (QWidget *filter = dialog->findChild<QWidget *>(QString::fromLatin1(name)))
+            filter->hide();
+    return dialog;
+}
+
+std::unique_ptr<QFileDialog> FileDialogs::fileDialog(QWidget *parent, const OpenFileSetup &setup)
+{
+    auto dialog =
+        std::make_unique<QFileDialog>(parent, setup.title, setup.initialFolder, setup.filter);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setDefaultSuffix(setup.defaultSuffix);
+    dialog->selectFile(setup.proposedName);
+    return dialog;
 }
 
 QString FileDialogs::openFile(QWidget *parent, const OpenFileSetup &setup)
@@ -35,14 +70,10 @@ QString FileDialogs::openFile(QWidget *parent, const OpenFileSetup &setup)
     }
     if (fileSeam.testMode())
         return fileSeam.nextAnswer(QString());
-    QFileDialog dialog(parent, setup.title, setup.initialFolder, setup.filter);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setDefaultSuffix(setup.defaultSuffix);
-    dialog.selectFile(setup.proposedName);
-    if (dialog.exec() != QDialog::Accepted)
+    const std::unique_ptr<QFileDialog> dialog = fileDialog(parent, setup);
+    if (dialog->exec() != QDialog::Accepted)
         return QString();
-    return dialog.selectedFiles().value(0);
+    return dialog->selectedFiles().value(0);
 }
 
 void FileDialogs::setTestMode(bool on)

@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include <memory>
+
+class QFileDialog;
 class QWidget;
 
 // What the file-open dialog is set up with; the filter is in Qt's form ("7Z.Exe (*.exe)").
@@ -18,6 +21,10 @@ public:
     static QString chooseFolder(QWidget *parent, const QString &startFolder);
     // The chosen file's full path, "" when cancelled. The dialog is set up afresh each time.
     static QString openFile(QWidget *parent, const OpenFileSetup &setup);
+
+    // The dialogs as they are shown: Qt's own, whatever the desktop, so they speak French.
+    static std::unique_ptr<QFileDialog> folderDialog(QWidget *parent, const QString &startFolder);
+    static std::unique_ptr<QFileDialog> fileDialog(QWidget *parent, const OpenFileSetup &setup);
 
     // Switching the test mode empties the queues.
     static void setTestMode(bool on);

@@ -18,7 +18,8 @@ FolderField::FolderField(QWidget *parent)
     m_button->setAutoRaise(true);
     m_button->setFixedWidth(20);
     m_button->setText(QStringLiteral("…"));
-    m_button->setFocusPolicy(Qt::NoFocus);
+    // The keyboard reaches the picker too: Tab, then Space.
+    m_button->setFocusPolicy(Qt::TabFocus);
     m_edit->setAcceptDrops(false);
     m_edit->setContextMenuPolicy(Qt::NoContextMenu);
     m_edit->installEventFilter(this);

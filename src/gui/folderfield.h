@@ -15,6 +15,7 @@ public:
     QString text() const { return m_edit->text(); }
     void setText(const QString &text);
     QLineEdit *edit() const { return m_edit; }
+    QToolButton *browseButton() const { return m_button; }
 
     // Opens the folder picker; the chosen folder replaces the text, a cancel leaves it.
     void browse();

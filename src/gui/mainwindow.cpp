@@ -101,6 +101,8 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
                 [this](QAction *item) { APP_ShowHINT(item->statusTip()); });
     resize(682, 628);
     move(420, 131);
+    // The title bar and the status bar stay on the screen once the frame is known too.
+    KeepFrameOnScreen(this);
     installEventHooks();
     FormCreate();
 }
@@ -197,13 +199,6 @@ void TForm1::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     if (!m_shown) {
         m_shown = true;
-        // The frame is known only now: the title bar is kept on the screen too.
-        QTimer::singleShot(0, this, [this] {
-            const QRect frame = frameGeometry();
-            const QRect placed = PlacementWithin(frame, screen()->availableGeometry());
-            if (placed.topLeft() != frame.topLeft())
-                move(pos() + placed.topLeft() - frame.topLeft());
-        });
         FormShow();
     }
 }

@@ -11,14 +11,17 @@
 #include "gui/messagebox.h"
 #include "gui/shellopen.h"
 
-#include <QDir>
-
 namespace Texts = MainWindowTexts;
 
 void TForm1::openFolderField(FolderField *field, const QString &failureText)
 {
-    if (!ShellOpen(field->text()))
+    // The message says what it says: the folder is missing. A desktop that cannot open an
+    // existing folder tells its own message.
+    if (!FolderExists(field->text())) {
         Messages::show(this, Messages::Plain, failureText + field->text());
+        return;
+    }
+    ShellOpen(field->text());
 }
 
 void TForm1::Open_SourceExecute()
@@ -39,7 +42,13 @@ void TForm1::exclureExecute()
 
 void TForm1::NotesExecute()
 {
-    ShellOpen(QDir::current().absoluteFilePath(Texts::NotesFile));
+    // The notes live beside the settings; a missing notes file is made empty first, as an
+    // editor offers to.
+    RunUnguarded(this, [] {
+        const QString notes = NotesFileName();
+        CreateEmptyFileIfMissing(notes);
+        ShellOpen(notes);
+    });
 }
 
 void TForm1::APropos1Click()

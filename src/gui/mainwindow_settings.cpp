@@ -44,6 +44,8 @@ void TForm1::INI_GETExecute()
                         });
     DelaySetting = values.delay;
     SevenZipExe = values.sevenZip;
+    // From now on the user's own changes are saved, damaged stored values included.
+    m_settings.watchUserChanges(this, JvComboSources, JvComboCibles);
     if (!problems.isEmpty())
         Messages::show(this, Messages::Plain,
                        Texts::TagIniGet + problems.join(QStringLiteral("\r\n")));

@@ -57,7 +57,9 @@ inline const QString About = QStringLiteral(
 inline const QString SourceOpenFailed = QStringLiteral("La SOURCE n'existe pas !\r");
 inline const QString TargetOpenFailed = QStringLiteral("La Cible n'existe pas !\r");
 inline const QString FailedSuffix = QStringLiteral(", %1 échec(s)");
-inline const QString NotesFile = QStringLiteral("_TARSEL_NOTES.TXT");
+inline const QString OpenerMissing = QStringLiteral(
+    "Le bureau n'a aucun programme pour ouvrir les dossiers, les fichiers et les pages web :\r\n"
+    "installez le paquet xdg-utils (commande xdg-open).");
 inline const QString SevenZipPage = QStringLiteral("https://www.7-zip.org/");
 inline const QString ProductPage = QStringLiteral("https://www.norvane.fr/tarsel/");
 inline const QString KelvraFolder = QStringLiteral("/kelvra/");
@@ -162,12 +164,15 @@ inline const QStringList DateModes = {QStringLiteral("Strict. Ant."), QStringLit
 inline const QString CancelButton = QStringLiteral("&");
 inline const QString ZipMode = QStringLiteral("ZIP");
 inline const QString CopyMode = QStringLiteral("COPY");
+inline const QString FolderPickerTitle = QStringLiteral("Choisir un dossier");
 inline const QString ListIndexOutOfBounds = QStringLiteral("Index de liste hors limites (%1)");
 
 // Names that screen readers say for the window's fields and the icon-only cancel button.
 inline const QString CancelName = QStringLiteral("Annuler");
 inline const QString SourceName = QStringLiteral("Dossier source");
 inline const QString TargetName = QStringLiteral("Dossier cible");
+inline const QString SourceBrowseName = QStringLiteral("Choisir le dossier source");
+inline const QString TargetBrowseName = QStringLiteral("Choisir le dossier cible");
 inline const QString SourceHistoryName = QStringLiteral("Dossiers sources en mémoire");
 inline const QString TargetHistoryName = QStringLiteral("Dossiers cibles en mémoire");
 inline const QString MaskName = QStringLiteral("Masque");

@@ -2,6 +2,7 @@
 
 #include "gui/mainwindow.h"
 
+#include "core/criterion.h"
 #include "gui/archivejob.h"
 #include "gui/console.h"
 #include "gui/folderfield.h"
@@ -197,8 +198,8 @@ void TForm1::buildWidgets()
 
     GroupBox2 =
         static_cast<QGroupBox *>(named(new QGroupBox(Texts::DatesGroup, Panel1), "GroupBox2"));
-    // 251 pixels wide as designed, wider when the system's font needs it for the date modes.
-    GroupBox2->setMinimumWidth(251);
+    // As wide as its content needs, never less than the designed 251 pixels (the calendar's
+    // least width below): no explicit minimum of its own lets the window squeeze the date modes.
     GroupBox2->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     panel1Layout->addWidget(GroupBox2);
     auto *datesLayout = new QVBoxLayout(GroupBox2);
@@ -207,6 +208,9 @@ void TForm1::buildWidgets()
     Calendar1->setVerticalHeaderFormat(QCalendarWidget::ISOWeekNumbers);
     Calendar1->setGridVisible(false);
     Calendar1->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
+    const QMargins datesMargins = datesLayout->contentsMargins();
+    Calendar1->setMinimumWidth(qMax(Calendar1->minimumSizeHint().width(),
+                                    251 - datesMargins.left() - datesMargins.right()));
     datesLayout->addWidget(Calendar1, 1);
 
     // The mask, the date modes and the actions take the height they need (148 pixels as
@@ -242,6 +246,8 @@ void TForm1::buildWidgets()
     for (int i = 0; i < modes.size(); ++i) {
         auto *radio = new QRadioButton(modes[i], RadioGroup_DATE);
         radio->setObjectName(QStringLiteral("RadioGroup_DATE_item%1").arg(i));
+        // A date mode is never cut: the window's minimum width keeps the three whole.
+        radio->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
         RadioGroup_DATEButtons->addButton(radio, i);
         radioLayout->addWidget(radio);
     }
@@ -266,7 +272,7 @@ void TForm1::buildWidgets()
     btn_SEL = static_cast<QToolButton *>(named(new QToolButton(GroupBox3), "btn_SEL"));
     bindButton(btn_SEL, act_BtnSEL);
     btn_SEL->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    btn_SEL->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    btn_SEL->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Expanding);
     btn_CANCEL1 = static_cast<QToolButton *>(named(new QToolButton(GroupBox3), "btn_CANCEL1"));
     bindButton(btn_CANCEL1, act_BtnCANCEL);
     btn_CANCEL1->setText(Texts::CancelButton);
@@ -317,6 +323,7 @@ void TForm1::buildWidgets()
     ValueListEditor1->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Interactive);
     ValueListEditor1->setColumnWidth(1, 125);
     ValueListEditor1->setWordWrap(false);
+    ValueListEditor1->setTextElideMode(Qt::ElideLeft);
     splitter_FICHIERS->setSizes({129, 400});
     splitter_FICHIERS->setCollapsible(1, false);
 
@@ -370,24 +377,36 @@ void TForm1::buildWidgets()
     targetLayout->addWidget(JvComboCibles);
     fieldsRow->addWidget(Panel6, 1);
 
-    // What screen readers say, and the way Tab goes: each folder field, then its history.
-    const QList<QPair<QWidget *, QString>> names = {{DirSOURCE, Texts::SourceName},
-                                                    {JvComboSources, Texts::SourceHistoryName},
-                                                    {DirCIBLE, Texts::TargetName},
-                                                    {JvComboCibles, Texts::TargetHistoryName},
-                                                    {Edit_Masque, Texts::MaskName},
-                                                    {Calendar1, Texts::DayName},
-                                                    {ListBox_PATH, Texts::FoundFoldersName},
-                                                    {ValueListEditor1, Texts::FilesName},
-                                                    {Memo1, Texts::ConsoleName}};
+    // What screen readers say, and the way Tab goes: in reading order, the dates column, the
+    // files, then the folder row from left to right.
+    const QList<QPair<QWidget *, QString>> names = {
+        {DirSOURCE, Texts::SourceName},
+        {DirSOURCE->browseButton(), Texts::SourceBrowseName},
+        {JvComboSources, Texts::SourceHistoryName},
+        {DirCIBLE, Texts::TargetName},
+        {DirCIBLE->browseButton(), Texts::TargetBrowseName},
+        {JvComboCibles, Texts::TargetHistoryName},
+        {Edit_Masque, Texts::MaskName},
+        {Calendar1, Texts::DayName},
+        {ListBox_PATH, Texts::FoundFoldersName},
+        {ValueListEditor1, Texts::FilesName},
+        {Memo1, Texts::ConsoleName}};
     for (const auto &[widget, name] : names) {
         widget->setAccessibleName(name);
         if (QWidget *proxy = widget->focusProxy())
             proxy->setAccessibleName(name);
     }
-    setTabOrder(DirSOURCE->focusProxy(), JvComboSources);
-    setTabOrder(JvComboSources, DirCIBLE->focusProxy());
-    setTabOrder(DirCIBLE->focusProxy(), JvComboCibles);
+    DirSOURCE->browseButton()->setToolTip(Texts::SourceBrowseName);
+    DirCIBLE->browseButton()->setToolTip(Texts::TargetBrowseName);
+    const QList<QWidget *> folderRow = {Memo1,
+                                        JvComboSources,
+                                        DirSOURCE->edit(),
+                                        DirSOURCE->browseButton(),
+                                        DirCIBLE->edit(),
+                                        DirCIBLE->browseButton(),
+                                        JvComboCibles};
+    for (qsizetype i = 1; i < folderRow.size(); ++i)
+        setTabOrder(folderRow[i - 1], folderRow[i]);
 
     // The status bar: four panels of fixed width; the rest of the bar stays empty.
     StatusBar1 = statusBar();
@@ -403,6 +422,13 @@ void TForm1::buildWidgets()
         StatusPanels[i]->setFrameShape(QFrame::StyledPanel);
         StatusBar1->addWidget(StatusPanels[i]);
     }
+    // Panels 1 and 2 are at least wide enough for their usual texts in the window's font.
+    const QFontMetrics metrics(StatusPanels[1]->font());
+    const int room = 2 * StatusPanels[1]->frameWidth() + 10;
+    StatusPanels[1]->setFixedWidth(
+        qMax(widths[1], metrics.horizontalAdvance(WalkProgressText(99999, 999999)) + room));
+    StatusPanels[2]->setFixedWidth(
+        qMax(widths[2], metrics.horizontalAdvance(SizeText(99999990000)) + room));
     ProgressBar = new QProgressBar(StatusBar1);
     ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
     ProgressBar->setFixedWidth(220);

@@ -6,6 +6,7 @@
 #include "core/settingskeys.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QRect>
 #include <QScreen>
 #include <QWidget>
@@ -38,16 +39,58 @@ int wholeNumber(const QString &text)
     return value;
 }
 
-QList<QAction *> optionItems(const QWidget *window)
+const char *const ShownPlacementProperty = "tarselShownPlacement";
+
+// What the window manager adds around the window; none before it has framed the shown window.
+QMargins frameMargins(const QWidget *window)
 {
-    QList<QAction *> items;
-    const QList<QAction *> actions = window->findChildren<QAction *>();
-    for (QAction *action : actions) {
-        if (action->objectName().startsWith(OptionPrefix))
-            items.append(action);
-    }
-    return items;
+    const QRect outer = window->frameGeometry();
+    const QRect inner = window->geometry();
+    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+                    outer.right() - inner.right(), outer.bottom() - inner.bottom());
 }
+
+bool frameKnown(const QWidget *window)
+{
+    return window->frameGeometry() != window->geometry();
+}
+
+// Places the window inside its screen's available area, frame included.
+void placeWithin(QWidget *window, const QRect &stored)
+{
+    const QRect placed =
+        PlacementWithin(stored, window->screen()->availableGeometry(), frameMargins(window));
+    window->move(placed.topLeft());
+    window->resize(placed.size());
+}
+
+// Once the window manager has framed the window, places it once more, frame and all.
+class FrameWatch : public QObject
+{
+public:
+    explicit FrameWatch(QWidget *window) : QObject(window), m_window(window)
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (watched == m_window && m_window->isVisible() &&
+            (type == QEvent::Show || type == QEvent::Move || type == QEvent::Resize) &&
+            frameKnown(m_window)) {
+            m_window->removeEventFilter(this);
+            placeWithin(m_window, QRect(m_window->frameGeometry().topLeft(), m_window->size()));
+            MarkPlacementShown(m_window);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+};
 
 } // namespace
 
@@ -78,19 +121,47 @@ void LoadFormPlacement(QWidget *window, const IniDocument &ini)
     const int storedWidth = wholeNumber(parts.value(2));
     const int storedHeight = wholeNumber(parts.value(3));
 
-    const QRect placed = PlacementWithin(QRect(storedLeft, storedTop, storedWidth, storedHeight),
-                                         window->screen()->availableGeometry());
-    window->move(placed.topLeft());
-    window->resize(placed.size());
+    placeWithin(window, QRect(storedLeft, storedTop, storedWidth, storedHeight));
 }
 
-QRect PlacementWithin(const QRect &stored, const QRect &area)
+QRect PlacementWithin(const QRect &stored, const QRect &area, const QMargins &frame)
 {
-    const int width = qMin(stored.width(), area.width());
-    const int height = qMin(stored.height(), area.height());
-    const int left = qBound(area.left(), stored.left(), area.left() + area.width() - width);
-    const int top = qBound(area.top(), stored.top(), area.top() + area.height() - height);
+    const int frameWidth = frame.left() + frame.right();
+    const int frameHeight = frame.top() + frame.bottom();
+    const int width = qMin(stored.width(), area.width() - frameWidth);
+    const int height = qMin(stored.height(), area.height() - frameHeight);
+    // Where the window cannot shrink enough, its title bar stays on the screen.
+    const int left =
+        qMax(area.left(), qMin(stored.left(), area.left() + area.width() - width - frameWidth));
+    const int top =
+        qMax(area.top(), qMin(stored.top(), area.top() + area.height() - height - frameHeight));
     return QRect(left, top, width, height);
+}
+
+void KeepFrameOnScreen(QWidget *window)
+{
+    new FrameWatch(window);
+}
+
+void MarkPlacementShown(QWidget *window)
+{
+    window->setProperty(ShownPlacementProperty, placementText(window));
+}
+
+bool PlacementChangedSinceShown(const QWidget *window)
+{
+    return window->property(ShownPlacementProperty).toString() != placementText(window);
+}
+
+QList<QAction *> OptionItems(const QWidget *window)
+{
+    QList<QAction *> items;
+    const QList<QAction *> actions = window->findChildren<QAction *>();
+    for (QAction *action : actions) {
+        if (action->objectName().startsWith(OptionPrefix))
+            items.append(action);
+    }
+    return items;
 }
 
 void SaveCheckOptions(QWidget *window, const QString &file)
@@ -102,7 +173,7 @@ void SaveCheckOptions(QWidget *window, const QString &file)
 
 void SaveCheckOptions(QWidget *window, IniDocument &ini, const QStringList &keep)
 {
-    for (const QAction *item : optionItems(window))
+    for (const QAction *item : OptionItems(window))
         if (!keep.contains(item->objectName()))
             ini.writeBool(SettingsKeys::OptionsSection, item->objectName(), item->isChecked());
 }
@@ -115,7 +186,7 @@ void LoadCheckOptions(QWidget *window, const QString &file)
 QStringList LoadCheckOptions(QWidget *window, const IniDocument &ini)
 {
     QStringList damagedItems;
-    for (QAction *item : optionItems(window)) {
+    for (QAction *item : OptionItems(window)) {
         bool damaged = false;
         item->setChecked(ini.readBool(SettingsKeys::OptionsSection, item->objectName(),
                                       item->isChecked(), &damaged));

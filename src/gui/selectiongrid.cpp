@@ -29,7 +29,10 @@ int SelectionGridModel::columnCount(const QModelIndex &parent) const
 
 QVariant SelectionGridModel::data(const QModelIndex &index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_shown || index.column() > 1)
+    // The view cuts a long path at its left, so that its end, the file's own name, stays; the
+    // tooltip shows the whole path.
+    const bool shown = role == Qt::DisplayRole || (role == Qt::ToolTipRole && index.column() == 0);
+    if (!shown || !index.isValid() || index.row() >= m_shown || index.column() > 1)
         return {};
     const int row = m_first + index.row();
     return index.column() == 0 ? DisplayPath(m_rows.path(row)) : m_rows.gridText(row);

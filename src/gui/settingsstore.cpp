@@ -6,6 +6,8 @@
 #include "gui/mainwindow_texts.h"
 #include "gui/placement.h"
 
+#include <QAction>
+#include <QComboBox>
 #include <QFileInfo>
 
 namespace Keys = SettingsKeys;
@@ -33,6 +35,7 @@ SettingsStore::load(const SettingsFiles &files, QWidget *window, WindowSettings 
     if (!ini.damage().isEmpty())
         problems << ini.damage();
     loadPart(m_loaded.placement, [&] { LoadFormPlacement(window, ini); });
+    MarkPlacementShown(window);
     m_loaded.damagedOptions = LoadCheckOptions(window, ini);
     for (const QString &option : std::as_const(m_loaded.damagedOptions))
         problems << MainWindowTexts::DamagedValue.arg(Keys::OptionsSection, option);
@@ -80,7 +83,7 @@ void SettingsStore::save(QWidget *window, const WindowSettings &values) const
     };
     savePart([&] {
         IniDocument ini(m_files.settings);
-        if (m_loaded.placement)
+        if (m_loaded.placement || PlacementChangedSinceShown(window))
             SaveFormPlacement(window, ini);
         SaveCheckOptions(window, ini, m_loaded.damagedOptions);
         ini.writeString(Keys::Source.section, Keys::Source.name, values.source);
@@ -103,4 +106,19 @@ void SettingsStore::save(QWidget *window, const WindowSettings &values) const
         });
     if (!errors.isEmpty())
         throw TarselError(errors.join(QStringLiteral("\r\n")));
+}
+
+void SettingsStore::watchUserChanges(QWidget *window, QComboBox *sources, QComboBox *targets)
+{
+    if (m_watching)
+        return;
+    m_watching = true;
+    for (QAction *item : OptionItems(window))
+        QObject::connect(item, &QAction::triggered, window, [this, name = item->objectName()] {
+            m_loaded.damagedOptions.removeAll(name);
+        });
+    QObject::connect(sources->model(), &QAbstractItemModel::rowsInserted, window,
+                     [this] { m_loaded.sources = true; });
+    QObject::connect(targets->model(), &QAbstractItemModel::rowsInserted, window,
+                     [this] { m_loaded.targets = true; });
 }

@@ -14,6 +14,7 @@
 #include <optional>
 
 class IniDocument;
+class QComboBox;
 class QWidget;
 
 // The files the settings live in.
@@ -49,6 +50,10 @@ public:
     // load. The settings file is built whole in memory and replaced once; each part that fails is
     // told in the TarselError thrown at the end, one line each, and the others are still written.
     void save(QWidget *window, const WindowSettings &values) const;
+    // From now on a setting the user changes is saved at the next save even when the load could
+    // not read it: an option item ticked or unticked, the window moved or resized (see
+    // MarkPlacementShown), a history that gained a folder. Watches once; later calls do nothing.
+    void watchUserChanges(QWidget *window, QComboBox *sources, QComboBox *targets);
 
 private:
     // What the last load could read.
@@ -61,6 +66,7 @@ private:
     };
     SettingsFiles m_files;
     Loaded m_loaded;
+    bool m_watching = false;
     ListEncoding m_sourcesEncoding = ListEncoding::System;
     ListEncoding m_targetsEncoding = ListEncoding::System;
 };

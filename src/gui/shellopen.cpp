@@ -1,7 +1,10 @@
 #include "gui/shellopen.h"
 
 #include "gui/dialogseams.h"
+#include "gui/mainwindow_texts.h"
+#include "gui/messagebox.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QUrl>
@@ -10,6 +13,8 @@ namespace
 {
 
 DialogSeam<bool, QString> seam;
+// A desktop without any opener is told so once per run of the program.
+bool openerMissingShown = false;
 
 // A path is opened as a local file; a one-letter scheme is a drive letter, not a scheme.
 QUrl urlOf(const QString &target)
@@ -26,16 +31,26 @@ QUrl urlOf(const QString &target)
 
 bool ShellOpen(const QString &target)
 {
+    bool opened = false;
     if (seam.testMode()) {
         seam.record(target);
-        return seam.nextAnswer(false);
+        opened = seam.nextAnswer(false);
+    } else {
+        opened = QDesktopServices::openUrl(urlOf(target));
     }
-    return QDesktopServices::openUrl(urlOf(target));
+    // The desktop opens what exists through its opener (xdg-open); a refusal means it has none.
+    if (!opened && !openerMissingShown) {
+        openerMissingShown = true;
+        Messages::show(QApplication::activeWindow(), Messages::Warning,
+                       MainWindowTexts::OpenerMissing);
+    }
+    return opened;
 }
 
 void ShellOpenSeam::setTestMode(bool on)
 {
     seam.setTestMode(on);
+    openerMissingShown = false;
 }
 
 void ShellOpenSeam::setNextResult(bool ok)

@@ -2,21 +2,32 @@
 // and a dark desktop palette leaves every text readable on Auric's light panels.
 
 #include "gui/application.h"
+#include "gui/console.h"
 #include "gui/dialogseams.h"
+#include "gui/exclusionswindow.h"
+#include "gui/filedialogs.h"
 #include "gui/folderfield.h"
 #include "gui/mainwindow.h"
+#include "gui/selectiongrid.h"
 #include "windowfixture.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPalette>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -28,9 +39,15 @@ private slots:
     void initTestCase();
     void titleGetsNothingAppended();
     void qtDialogsSpeakFrench();
+    void frenchOnAnyDesktop();
+    void pickersAreQtsOwnFrenchDialogs();
     void darkDesktopPaletteKeepsTextsReadable();
-    void designedSizeShowsEverythingWhole();
-    void fieldsHaveNamesAndTabGoesFieldThenHistory();
+    void everythingWhole_data();
+    void everythingWhole();
+    void everyInputHasAName();
+    void fileNamesStayReadable();
+    void calendarIsBlueAndMaskLabelBold();
+    void tabStopsFollowReadingOrderAndShowFocus();
 };
 
 void TestAppearance::initTestCase()
@@ -56,6 +73,63 @@ void TestAppearance::qtDialogsSpeakFrench()
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Annuler"));
 }
 
+// This test runs with LANG=C.UTF-8: the calendar, the console's dates and Qt's dialogs still
+// speak French.
+void TestAppearance::frenchOnAnyDesktop()
+{
+    QCOMPARE(QLocale::system().language(), QLocale::C);
+    SetUpApplication(*qApp);
+    SwitchDialogsToTestMode();
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QDate day(2026, 12, 12);
+    form.Calendar1->setSelectedDate(day);
+    form.Calendar1Click();
+    const auto *month =
+        form.Calendar1->findChild<QToolButton *>(QStringLiteral("qt_calendar_monthbutton"));
+    QVERIFY(month);
+    QCOMPARE(month->text(), QStringLiteral("décembre"));
+    const auto *days = form.Calendar1->findChild<QTableView *>();
+    QVERIFY(days);
+    QStringList header;
+    for (int column = 1; column <= 7; ++column)
+        header << days->model()->index(0, column).data().toString();
+    QCOMPARE(header.join(u' '), QStringLiteral("L M M J V S D"));
+    QVERIFY2(form.Memo1->toPlainText().contains(QStringLiteral("\"le sam. 12 déc. 2026\"")),
+             qPrintable(form.Memo1->toPlainText()));
+    QCOMPARE(QLocale().toString(1234.5, 'f', 2), QStringLiteral("1\u202f234,50"));
+}
+
+void TestAppearance::pickersAreQtsOwnFrenchDialogs()
+{
+    SetUpApplication(*qApp);
+    const QTemporaryDir start;
+    const std::unique_ptr<QFileDialog> folder = FileDialogs::folderDialog(nullptr, start.path());
+    folder->show();
+    QVERIFY(QTest::qWaitForWindowExposed(folder.get()));
+    QVERIFY(folder->testOption(QFileDialog::DontUseNativeDialog));
+    QCOMPARE(folder->windowTitle(), QStringLiteral("Choisir un dossier"));
+    QCOMPARE(folder->fileMode(), QFileDialog::Directory);
+    const auto *filter = folder->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+    QVERIFY(filter && !filter->isVisible());
+    const auto *buttons = folder->findChild<QDialogButtonBox *>();
+    QVERIFY(buttons);
+    QCOMPARE(buttons->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Annuler"));
+    const auto *lookIn = folder->findChild<QLabel *>(QStringLiteral("lookInLabel"));
+    QVERIFY(lookIn);
+    QCOMPARE(lookIn->text(), QStringLiteral("Voir dans :"));
+    folder->close();
+
+    const OpenFileSetup setup{QStringLiteral("Localisez le fichier 7z.exe"),
+                              QStringLiteral("7Z.Exe (*.exe)"), QStringLiteral("EXE"), start.path(),
+                              QStringLiteral("7z.exe")};
+    const std::unique_ptr<QFileDialog> file = FileDialogs::fileDialog(nullptr, setup);
+    QVERIFY(file->testOption(QFileDialog::DontUseNativeDialog));
+    QCOMPARE(file->windowTitle(), setup.title);
+    QCOMPARE(file->nameFilters(), QStringList{setup.filter});
+}
+
 void TestAppearance::darkDesktopPaletteKeepsTextsReadable()
 {
     // A dark desktop theme: light texts on dark windows.
@@ -78,16 +152,29 @@ void TestAppearance::darkDesktopPaletteKeepsTextsReadable()
     QVERIFY(form.palette().color(QPalette::Base).lightness() > 200);
 }
 
-// At the designed size the "Actions" group is drawn whole inside "Dates", and the date modes and
-// the button captions are not cut.
-void TestAppearance::designedSizeShowsEverythingWhole()
+void TestAppearance::everythingWhole_data()
 {
+    QTest::addColumn<bool>("minimum");
+    QTest::newRow("designed size") << false;
+    QTest::newRow("minimum size") << true;
+}
+
+// The "Actions" group is drawn whole inside "Dates", the date modes and the button captions are
+// not cut, and status panels 1 and 2 hold their usual texts: at the designed size and at the
+// smallest the window can take.
+void TestAppearance::everythingWhole()
+{
+    QFETCH(bool, minimum);
     SetUpApplication(*qApp);
     SwitchDialogsToTestMode();
     TForm1 form;
     form.resize(682, 628);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
+    if (minimum) {
+        form.resize(1, 1);
+        QTRY_COMPARE(form.size(), form.minimumSize());
+    }
     const QRect actions(form.GroupBox3->mapTo(form.GroupBox2, QPoint(0, 0)),
                         form.GroupBox3->size());
     QVERIFY2(
@@ -97,28 +184,139 @@ void TestAppearance::designedSizeShowsEverythingWhole()
     for (QAbstractButton *mode : form.RadioGroup_DATEButtons->buttons())
         QVERIFY2(mode->width() >= mode->sizeHint().width(), qPrintable(mode->text()));
     QVERIFY(form.btn_SEL->width() >= form.btn_SEL->sizeHint().width());
+    const QStringList usual[4] = {
+        {}, {QStringLiteral("85600/101000")}, {QStringLiteral("Taille = 11390,25 Mo")}, {}};
+    for (int panel = 1; panel <= 2; ++panel) {
+        const QLabel *label = form.StatusPanels[panel];
+        for (const QString &text : usual[panel])
+            QVERIFY2(label->fontMetrics().horizontalAdvance(text) <= label->contentsRect().width(),
+                     qPrintable(text));
+    }
 }
 
-void TestAppearance::fieldsHaveNamesAndTabGoesFieldThenHistory()
+// Every control the keyboard reaches in both windows has a name a screen reader can say.
+void TestAppearance::everyInputHasAName()
 {
+    SetUpApplication(*qApp);
+    SwitchDialogsToTestMode();
+    const std::unique_ptr<TForm1> form = NewForm();
+    form->show();
+    form->Form_exclu->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form->Form_exclu));
+    QCOMPARE(form->btn_CANCEL1->accessibleName(), QStringLiteral("Annuler"));
+    QCOMPARE(form->btn_CANCEL1->toolTip(), QStringLiteral("Annuler"));
+    int inputs = 0;
+    for (QWidget *window :
+         {static_cast<QWidget *>(form.get()), static_cast<QWidget *>(form->Form_exclu)}) {
+        for (QWidget *input : window->findChildren<QWidget *>()) {
+            if (!input->isVisible() || !(input->focusPolicy() & Qt::TabFocus))
+                continue;
+            ++inputs;
+            QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(input);
+            QVERIFY(accessible);
+            QVERIFY2(!accessible->text(QAccessible::Name).isEmpty(),
+                     qPrintable(input->objectName() + u' ' + input->metaObject()->className()));
+        }
+    }
+    QVERIFY(inputs >= 15);
+}
+
+// Tab goes through the window in reading order, and every control it reaches looks different
+// while it has the focus.
+void TestAppearance::tabStopsFollowReadingOrderAndShowFocus()
+{
+    SetUpApplication(*qApp);
+    SwitchDialogsToTestMode();
+    TForm1 form;
+    form.show();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.Calendar1->setFocus();
+    QList<QWidget *> stops;
+    QStringList unmarked;
+    for (int i = 0; i < 40; ++i) {
+        QWidget *focused = QApplication::focusWidget();
+        if (stops.contains(focused))
+            break;
+        stops.append(focused);
+        const QImage withFocus = focused->grab().toImage();
+        QTest::keyClick(focused, Qt::Key_Tab);
+        if (focused->grab().toImage() == withFocus)
+            unmarked << focused->objectName();
+    }
+    const QList<QWidget *> readingOrder = {form.Calendar1->findChild<QTableView *>(),
+                                           form.Edit_Masque,
+                                           form.RadioGroup_DATEButtons->button(0),
+                                           form.btn_SEL,
+                                           form.btn_CANCEL1,
+                                           form.ListBox_PATH,
+                                           form.ValueListEditor1,
+                                           form.Memo1,
+                                           form.JvComboSources,
+                                           form.DirSOURCE->edit(),
+                                           form.DirSOURCE->browseButton(),
+                                           form.DirCIBLE->edit(),
+                                           form.DirCIBLE->browseButton(),
+                                           form.JvComboCibles};
+    QCOMPARE(stops, readingOrder);
+    QVERIFY2(unmarked.isEmpty(), qPrintable(unmarked.join(u' ')));
+
+    // Space and Enter act on the control that has the focus, never on another one.
+    QSignalSpy selections(form.act_BtnSEL, &QAction::triggered);
+    for (QWidget *stop : std::as_const(stops)) {
+        if (stop == form.btn_SEL)
+            continue;
+        stop->setFocus();
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter})
+            QTest::keyClick(stop, key);
+    }
+    QCOMPARE(selections.count(), 0);
+    form.btn_SEL->setFocus();
+    QTest::keyClick(form.btn_SEL, Qt::Key_Space);
+    QCOMPARE(selections.count(), 1);
+}
+
+// At the designed width a long path keeps its end, the file's own name, and its tooltip shows it
+// whole.
+void TestAppearance::fileNamesStayReadable()
+{
+    SetUpApplication(*qApp);
+    SwitchDialogsToTestMode();
+    TForm1 form;
+    form.resize(682, 628);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QString path = QStringLiteral("/home/utilisateur/Documents/Projets/2026/Clients/"
+                                        "Entreprise Durand et fils/Devis/devis-2026-12-11.odt");
+    form.ValueListEditorModel->appendRow(path, QStringLiteral("11/12/2026 10:15:07"));
+    form.ValueListEditorModel->flush();
+    const QModelIndex cell = form.ValueListEditorModel->index(0, 0);
+    QCOMPARE(cell.data(Qt::ToolTipRole).toString(), path);
+    const QFontMetrics metrics(form.ValueListEditor1->font());
+    const int width = form.ValueListEditor1->columnWidth(0) - 2 * metrics.averageCharWidth();
+    const QString shown = metrics.elidedText(path, form.ValueListEditor1->textElideMode(), width);
+    QVERIFY2(shown != path, qPrintable(shown));
+    QVERIFY2(shown.endsWith(QStringLiteral("devis-2026-12-11.odt")), qPrintable(shown));
+}
+
+// The calendar in its blue (red 0, green 128, blue 255) around a light blue month area; the mask's
+// label in bold.
+void TestAppearance::calendarIsBlueAndMaskLabelBold()
+{
+    SetUpApplication(*qApp);
     SwitchDialogsToTestMode();
     TForm1 form;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QCOMPARE(form.btn_CANCEL1->accessibleName(), QStringLiteral("Annuler"));
-    QCOMPARE(form.btn_CANCEL1->toolTip(), QStringLiteral("Annuler"));
-    for (const QWidget *field :
-         {static_cast<QWidget *>(form.DirSOURCE), static_cast<QWidget *>(form.DirCIBLE),
-          static_cast<QWidget *>(form.JvComboSources), static_cast<QWidget *>(form.JvComboCibles),
-          static_cast<QWidget *>(form.Edit_Masque), static_cast<QWidget *>(form.Calendar1),
-          static_cast<QWidget *>(form.ValueListEditor1)})
-        QVERIFY2(!field->accessibleName().isEmpty(), qPrintable(field->objectName()));
-    form.activateWindow();
-    form.DirSOURCE->setFocus();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), form.JvComboSources);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget()->parentWidget(), form.DirCIBLE);
+    QVERIFY(form.Label2->font().bold());
+    auto *bar = form.Calendar1->findChild<QWidget *>(QStringLiteral("qt_calendar_navigationbar"));
+    QVERIFY(bar);
+    const QImage barImage = bar->grab().toImage();
+    QCOMPARE(barImage.pixelColor(bar->width() / 2, 1), QColor(0, 128, 255));
+    const auto *days = form.Calendar1->findChild<QTableView *>();
+    const QColor month = days->palette().color(QPalette::Base);
+    QVERIFY2(month.blue() > 240 && month.red() < month.blue() && month.lightness() > 200,
+             qPrintable(month.name()));
 }
 
 QTEST_MAIN(TestAppearance)

@@ -84,6 +84,7 @@ private slots:
     void lineBreakInAFolderCostsOnlyItsKey();
     void restartRestoresPlacementOptionsAndFolders();
     void badPlacementIsReportedAndWindowOpens();
+    void usersChangeReplacesDamagedValues();
     void hostileSettingsFileToldOnce_data();
     void hostileSettingsFileToldOnce();
     void missingSourceAsksTheQuestion();
@@ -202,10 +203,13 @@ void TestMainWindow::structure()
 
 void TestMainWindow::statusPanelsAndMenus()
 {
+    // Fixed widths: as designed, panels 1 and 2 wider when the font needs it for their texts.
     const int widths[4] = {40, 60, 100, 200};
     for (int i = 0; i < 4; ++i) {
-        QCOMPARE(m_form->StatusPanels[i]->minimumWidth(), widths[i]);
-        QCOMPARE(m_form->StatusPanels[i]->maximumWidth(), widths[i]);
+        QCOMPARE(m_form->StatusPanels[i]->maximumWidth(), m_form->StatusPanels[i]->minimumWidth());
+        QVERIFY(m_form->StatusPanels[i]->minimumWidth() >= widths[i]);
+        if (i == 0 || i == 3)
+            QCOMPARE(m_form->StatusPanels[i]->minimumWidth(), widths[i]);
     }
     QVERIFY(m_form->StatusPanels[0]->alignment() & Qt::AlignHCenter);
     QVERIFY(m_form->StatusPanels[3]->alignment() & Qt::AlignLeft);
@@ -510,6 +514,57 @@ void TestMainWindow::badPlacementIsReportedAndWindowOpens()
     QCOMPARE(
         IniReadString(ExeBaseName(false), QStringLiteral("Form1"), QString(), UserIniFileName()),
         QStringLiteral("10:20:abc"));
+}
+
+// A damaged value is kept only until the user changes that setting: then the choice is saved and
+// the next start has nothing to report about it. What the user left alone stays as stored.
+void TestMainWindow::usersChangeReplacesDamagedValues()
+{
+    m_form.reset();
+    const QString settings = UserIniFileName();
+    {
+        QFile file(settings);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[OPTIONS]\r\nchk_ZIP=yes\r\nchk_FORCE=peut-etre\r\n[" +
+                   ExeBaseName(false).toUtf8() + "]\r\nForm1=10:20:abc\r\n");
+    }
+    Messages::clearShown();
+    m_form = NewForm();
+    QCOMPARE(Messages::shown().size(), 1);
+    const QString warning = Messages::shown()[0].text;
+    for (const char *damaged : {"chk_ZIP", "chk_FORCE", "abc"})
+        QVERIFY2(warning.contains(QString::fromLatin1(damaged)), qPrintable(warning));
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    // The user unticks "Zipper au lieu de copier" and moves the window.
+    m_form->chk_ZIP->trigger();
+    QVERIFY(!m_form->chk_ZIP->isChecked());
+    m_form->move(m_form->pos() + QPoint(12, 8));
+    const QRect moved = m_form->frameGeometry();
+    m_form->close();
+
+    const IniDocument ini(settings);
+    bool damaged = true;
+    QCOMPARE(ini.readBool(QStringLiteral("OPTIONS"), QStringLiteral("chk_ZIP"), true, &damaged),
+             false);
+    QVERIFY(!damaged);
+    QCOMPARE(ini.readString(QStringLiteral("OPTIONS"), QStringLiteral("chk_FORCE"), QString()),
+             QStringLiteral("peut-etre"));
+    QCOMPARE(ini.readString(ExeBaseName(false), QStringLiteral("Form1"), QString()),
+             QStringLiteral("%1:%2:%3:%4")
+                 .arg(moved.left())
+                 .arg(moved.top())
+                 .arg(m_form->width())
+                 .arg(m_form->height()));
+
+    m_form.reset();
+    Messages::clearShown();
+    m_form = NewForm();
+    QCOMPARE(Messages::shown().size(), 1);
+    QVERIFY(Messages::shown()[0].text.contains(QStringLiteral("chk_FORCE")));
+    QVERIFY(!Messages::shown()[0].text.contains(QStringLiteral("chk_ZIP")));
+    QVERIFY(!Messages::shown()[0].text.contains(QStringLiteral("abc")));
+    QVERIFY(!m_form->chk_ZIP->isChecked());
 }
 
 void TestMainWindow::hostileSettingsFileToldOnce_data()
@@ -817,19 +872,30 @@ void TestMainWindow::folderShortcutsAndOpening()
     // The shortcuts do not touch the histories.
     QCOMPARE(m_form->JvComboSources->count(), 0);
 
-    // A folder the desktop cannot open is reported with the field's text.
+    // A missing folder is told with the field's text, and the desktop is not asked.
     m_form->DirSOURCE->setText(QStringLiteral("/nulle/part"));
-    ShellOpenSeam::setNextResult(false);
     m_form->findChild<QAction *>(QStringLiteral("OuvrirSource2"))->trigger();
-    QCOMPARE(ShellOpenSeam::opened(), QStringList{QStringLiteral("/nulle/part")});
+    QCOMPARE(ShellOpenSeam::opened(), QStringList());
     QCOMPARE(Messages::shown().last().text,
              QStringLiteral("La SOURCE n'existe pas !\r/nulle/part"));
+    // An existing folder opens without a word.
+    const QTemporaryDir target;
+    m_form->DirCIBLE->setText(target.path());
     ShellOpenSeam::setNextResult(true);
     m_form->findChild<QAction *>(QStringLiteral("Ouvrirdestination2"))->trigger();
+    QCOMPARE(ShellOpenSeam::opened(), QStringList{target.path()});
     QCOMPARE(Messages::shown().size(), 1);
-    ShellOpenSeam::setNextResult(false);
+    // A desktop without any opener says so once, naming what to install; the folder exists.
+    for (int i = 0; i < 2; ++i) {
+        ShellOpenSeam::setNextResult(false);
+        m_form->findChild<QAction *>(QStringLiteral("Ouvrirdestination3"))->trigger();
+    }
+    QCOMPARE(Messages::shown().size(), 2);
+    QCOMPARE(Messages::shown().last().kind, Messages::Warning);
+    QVERIFY(Messages::shown().last().text.contains(QStringLiteral("xdg-utils")));
+    m_form->DirCIBLE->setText(QStringLiteral("/nulle/part"));
     m_form->findChild<QAction *>(QStringLiteral("Ouvrirdestination3"))->trigger();
-    QVERIFY(Messages::shown().last().text.startsWith(QStringLiteral("La Cible n'existe pas !\r")));
+    QCOMPARE(Messages::shown().last().text, QStringLiteral("La Cible n'existe pas !\r/nulle/part"));
 }
 
 void TestMainWindow::refusedSaveIsReported()
@@ -856,13 +922,28 @@ void TestMainWindow::helpMenu()
         "Sauvegarde l'ensemble des fichiers et dossiers contenus dans un dossier racine\r\n")));
     QVERIFY(about.contains(QStringLiteral("\r\n\r\nVERSION :\r\n1.0.0.0 du ")));
 
+    // A missing notes file is made empty beside the settings, then opened; one that exists keeps
+    // its text.
+    const QString notes =
+        QFileInfo(UserIniFileName()).dir().filePath(QStringLiteral("_TARSEL_NOTES.TXT"));
+    QFile::remove(notes);
+    auto removeNotes = qScopeGuard([&notes] { QFile::remove(notes); });
+    ShellOpenSeam::setNextResult(true);
     m_form->findChild<QAction *>(QStringLiteral("Notes1"))->trigger();
+    QVERIFY(QFileInfo(notes).isFile());
+    QCOMPARE(QFileInfo(notes).size(), 0);
+    QVERIFY(WriteStampedFile(notes, "à faire", QDateTime::currentDateTime()));
+    ShellOpenSeam::setNextResult(true);
+    m_form->findChild<QAction *>(QStringLiteral("Notes1"))->trigger();
+    QCOMPARE(ContentOf(notes), QByteArray("à faire"));
+    ShellOpenSeam::setNextResult(true);
     m_form->findChild<QAction *>(QStringLiteral("Cherchesilexisteunenouvelleversion1"))->trigger();
     const QStringList opened = ShellOpenSeam::opened();
-    QCOMPARE(opened.size(), 2);
-    QVERIFY(opened[0].endsWith(QStringLiteral("/_TARSEL_NOTES.TXT")));
-    QVERIFY(opened[1].startsWith(QStringLiteral("https://")));
-    QVERIFY(opened[1].endsWith(QStringLiteral("/tarsel/")));
+    QCOMPARE(opened.size(), 3);
+    QCOMPARE(opened[0], notes);
+    QCOMPARE(opened[1], notes);
+    QVERIFY(opened[2].startsWith(QStringLiteral("https://")));
+    QVERIFY(opened[2].endsWith(QStringLiteral("/tarsel/")));
 }
 
 void TestMainWindow::displayOptions()

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QMargins>
 #include <QMenu>
 #include <QScreen>
 #include <QSignalSpy>
@@ -24,6 +25,9 @@ private slots:
     void placementLimits();
     void badPlacement_data();
     void badPlacement();
+    void frameStaysOnScreen_data();
+    void frameStaysOnScreen();
+    void shownWindowKeepsItsFrameOnScreen();
 
     void optionsRoundTrip();
     void optionValues_data();
@@ -145,6 +149,70 @@ void tst_Placement::badPlacement()
         QCOMPARE(e.message(), message);
     }
     QCOMPARE(window.frameGeometry(), QRect(20, 10, 300, 200));
+}
+
+void tst_Placement::frameStaysOnScreen_data()
+{
+    QTest::addColumn<QRect>("stored");
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<QMargins>("frame");
+    QTest::addColumn<QRect>("expected");
+
+    // A frame as a window manager draws it: a title bar and thin borders.
+    const QMargins frame(1, 23, 1, 5);
+    const QRect designed(420, 131, 682, 628);
+    QTest::newRow("designed placement on 1024x768")
+        << designed << QRect(0, 0, 1024, 768) << frame << QRect(340, 112, 682, 628);
+    QTest::newRow("designed placement at 200 % on 1920x1080")
+        << designed << QRect(0, 0, 960, 540) << QMargins(1, 12, 1, 3) << QRect(276, 0, 682, 525);
+    QTest::newRow("stored on a larger screen")
+        << QRect(5000, -20, 3000, 3000) << QRect(0, 0, 1024, 768) << frame
+        << QRect(0, 0, 1022, 740);
+    QTest::newRow("below a panel at the top")
+        << QRect(100, 0, 400, 300) << QRect(0, 32, 1024, 736) << frame << QRect(100, 32, 400, 300);
+    QTest::newRow("inside, left as it is") << QRect(100, 100, 400, 300) << QRect(0, 0, 1024, 768)
+                                           << frame << QRect(100, 100, 400, 300);
+    QTest::newRow("frame not known yet")
+        << designed << QRect(0, 0, 1024, 768) << QMargins() << QRect(342, 131, 682, 628);
+}
+
+// The outer corner and the inner size, placed so that the frame too is inside the area.
+void tst_Placement::frameStaysOnScreen()
+{
+    QFETCH(QRect, stored);
+    QFETCH(QRect, area);
+    QFETCH(QMargins, frame);
+    QFETCH(QRect, expected);
+
+    const QRect placed = PlacementWithin(stored, area, frame);
+    QCOMPARE(placed, expected);
+    QVERIFY(area.contains(placed.marginsAdded(frame).translated(frame.left(), frame.top())));
+}
+
+// A window placed for a larger screen has its frame, title bar and all, inside the screen once
+// it is shown and framed.
+void tst_Placement::shownWindowKeepsItsFrameOnScreen()
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    writeSettings("[" + ExeBaseName(false).toUtf8() +
+                  "]\r\nForm1=-40:-30:" + QByteArray::number(area.width() + 500) + ":" +
+                  QByteArray::number(area.height() + 400) + "\r\n");
+    QWidget window;
+    window.setObjectName(QStringLiteral("Form1"));
+    LoadFormPlacement(&window, m_settings);
+    KeepFrameOnScreen(&window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY2(window.frameGeometry() != window.geometry(), "the platform draws no frame");
+    QTRY_VERIFY2(area.contains(window.frameGeometry()),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                .arg(window.frameGeometry().left())
+                                .arg(window.frameGeometry().top())
+                                .arg(window.frameGeometry().width())
+                                .arg(window.frameGeometry().height())));
+    QVERIFY(!PlacementChangedSinceShown(&window));
+    window.move(window.pos() + QPoint(5, 5));
+    QVERIFY(PlacementChangedSinceShown(&window));
 }
 
 void tst_Placement::optionsRoundTrip()

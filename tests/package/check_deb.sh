@@ -99,15 +99,25 @@ for library in libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6 qt6-qpa-plugins;
     check "Depends on $library" depends_on "$library"
 done
 check "Depends on 7zip | p7zip-full" depends_on "7zip | p7zip-full"
+# Opening the folders, the notes and the web pages needs the desktop's opener.
+recommends_xdg_utils() {
+    dpkg-deb --field "$deb" Recommends | tr ',' '\n' | grep -qx ' *xdg-utils *'
+}
+check "Recommends xdg-utils" recommends_xdg_utils
 
-# The package holds the program, its desktop entry, icon, AppStream metadata, manual page,
-# licence and changelog, and no other file.
+# The package holds the program, its desktop entry, icons, AppStream metadata, English and French
+# manual pages, licence and changelog, and no other file.
 dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { print $1, $6 }' | sort >"$tmp/files"
 sort >"$tmp/expected" <<'LIST'
--rw-r--r-- ./usr/share/applications/tarsel.desktop
+-rw-r--r-- ./usr/share/applications/fr.norvane.tarsel.desktop
 -rw-r--r-- ./usr/share/doc/tarsel/changelog.gz
 -rw-r--r-- ./usr/share/doc/tarsel/copyright
+-rw-r--r-- ./usr/share/icons/hicolor/128x128/apps/tarsel.png
+-rw-r--r-- ./usr/share/icons/hicolor/256x256/apps/tarsel.png
+-rw-r--r-- ./usr/share/icons/hicolor/48x48/apps/tarsel.png
+-rw-r--r-- ./usr/share/icons/hicolor/64x64/apps/tarsel.png
 -rw-r--r-- ./usr/share/icons/hicolor/scalable/apps/tarsel.svg
+-rw-r--r-- ./usr/share/man/fr/man1/tarsel.1.gz
 -rw-r--r-- ./usr/share/man/man1/tarsel.1.gz
 -rw-r--r-- ./usr/share/metainfo/fr.norvane.tarsel.metainfo.xml
 -rwxr-xr-x ./usr/bin/tarsel
@@ -146,25 +156,31 @@ changelog_names_version() {
 }
 check "the changelog names this version" changelog_names_version
 
-# The manual page opens and tells the exit codes, the password variable and the settings.
+# The manual pages open and tell the exit codes, the password variable and the settings.
+# Usage: manual_page_complete PAGE EXIT-STATUS-HEADING
 manual_page_complete() {
-    MANWIDTH=80 man --warnings -l "$root/share/man/man1/tarsel.1.gz" >"$tmp/man.txt" 2>"$tmp/man.err"
+    MANWIDTH=80 man --warnings -l "$1" >"$tmp/man.txt" 2>"$tmp/man.err"
     if [ -s "$tmp/man.err" ]; then cat "$tmp/man.err"; return 1; fi
     # Justified lines stretch the blanks between words: they count as one.
     tr -s '[:space:]' ' ' <"$tmp/man.txt" >"$tmp/man.flat"
-    for needed in 'EXIT STATUS' TARSEL_ZIP_PASSWORD chk_AutoRun chk_AutoClose chk_ZIP \
+    for needed in "$2" TARSEL_ZIP_PASSWORD chk_AutoRun chk_AutoClose chk_ZIP \
         chk_SinceLast '.config/Tarsel' crontab 'systemctl --user'; do
         grep -qF -- "$needed" "$tmp/man.flat" || { echo "  the manual page lacks $needed"; return 1; }
     done
 }
-check_with man "the manual page opens without warning and is complete" manual_page_complete
+check_with man "the manual page opens without warning and is complete" \
+    manual_page_complete "$root/share/man/man1/tarsel.1.gz" 'EXIT STATUS'
+check_with man "the French manual page opens without warning and is complete" \
+    manual_page_complete "$root/share/man/fr/man1/tarsel.1.gz" 'CODE DE RETOUR'
 
-entry="$root/share/applications/tarsel.desktop"
+entry="$root/share/applications/fr.norvane.tarsel.desktop"
 check "the desktop entry starts tarsel" grep -qx 'Exec=tarsel' "$entry"
 check "the desktop entry shows the tarsel icon" grep -qx 'Icon=tarsel' "$entry"
 check "the desktop entry has keywords" grep -q '^Keywords=.' "$entry"
 check "the desktop entry has an English comment" grep -q '^Comment=.' "$entry"
 check "the desktop entry has a French comment" grep -q '^Comment\[fr\]=.' "$entry"
+check "the desktop entry names the window's class" grep -qx 'StartupWMClass=Tarsel' "$entry"
+check "the desktop entry is in the Qt category" grep -q '^Categories=.*Qt;' "$entry"
 check_with desktop-file-validate "desktop-file-validate accepts the entry" \
     desktop-file-validate "$entry"
 
