@@ -22,4 +22,7 @@ public:
 
 private:
     QHash<qint64, QString> m_texts;
+    // The second asked last and its text: the files of a folder were mostly written together.
+    qint64 m_lastSecond = 0;
+    QString m_lastText;
 };
