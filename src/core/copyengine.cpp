@@ -861,7 +861,8 @@ void CopyRun::decide(PendingRow &row)
         platform::TidyTargetFolder(*m_targetHandle, nullptr);
         m_target.tidied = m_folders[m_targetFolder].tidied = true;
     }
-    if (m_asking)
+    // Only the targets of a folder that was there before the run are asked ahead.
+    if (m_asking && m_target.state == Prepared::Ready)
         m_written.insert(WrittenKey(m_relativeFolder, nativeName));
     row.folder = m_targetHandle;
     row.name = platform::NativeString(nativeName);

@@ -22,7 +22,7 @@ QString CopyBarText(int filesDone, int files, qint64 bytesDone, qint64 totalByte
         DecimalText(double(totalBytes) / 1000000.0, 1));
 }
 
-QString FileDateTexts::textOf(qint64 fileLocalMsecs)
+const QString &FileDateTexts::textOf(qint64 fileLocalMsecs)
 {
     const qint64 second =
         fileLocalMsecs >= 0 ? fileLocalMsecs / 1000 : (fileLocalMsecs - 999) / 1000;

@@ -18,7 +18,8 @@ QString CopyBarText(int filesDone, int files, qint64 bytesDone, qint64 totalByte
 class FileDateTexts
 {
 public:
-    QString textOf(qint64 fileLocalMsecs);
+    // Valid until the next call.
+    const QString &textOf(qint64 fileLocalMsecs);
 
 private:
     QHash<qint64, QString> m_texts;

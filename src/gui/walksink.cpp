@@ -31,7 +31,7 @@ void WindowScanSink::fileSelected(const QString &fullPath, qint64 fileLocalMsecs
                                   qint64 fileUtcMsecs, qint64 size, int selectedCount,
                                   int listingPosition)
 {
-    const QString dateText = m_dateTexts.textOf(fileLocalMsecs);
+    const QString &dateText = m_dateTexts.textOf(fileLocalMsecs);
     m_form.ValueListEditorModel->appendRow(fullPath, dateText, fileUtcMsecs);
     SelectedSize += size;
     m_selected = selectedCount;
