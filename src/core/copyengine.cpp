@@ -782,7 +782,8 @@ void CopyRun::decide(PendingRow &row)
         }
         sourceTime = source.lastWriteUtcMsecs;
     }
-    const qsizetype nameStart = LastDelimiter(path) + 1;
+    // The file's name as the path text spells it, cut only when needed: a row kept needs none.
+    const auto nameText = [&path] { return path.mid(LastDelimiter(path) + 1); };
     if (native.substr(0, nativeNameStart) != m_nativeSourceFolder)
         enterSourceFolder(row, native.substr(0, nativeNameStart), path);
     const platform::NativeStringView nativeName = native.substr(nativeNameStart);
@@ -790,7 +791,7 @@ void CopyRun::decide(PendingRow &row)
     // neither.
     const auto makeTarget = [&] {
         if (row.target.isEmpty()) {
-            row.target = m_targetFolder + path.mid(nameStart);
+            row.target = m_targetFolder + nameText();
             row.pendingKey = m_traits.caseInsensitive ? row.target.toCaseFolded() : row.target;
         }
     };
@@ -812,8 +813,7 @@ void CopyRun::decide(PendingRow &row)
     const bool found = row.existing.kind != platform::PathKind::Missing;
     // A link in place of the file is replaced by the copy, whatever its time.
     row.replacing = row.existing.kind == platform::PathKind::File;
-    const QString clash =
-        m_target.names ? m_target.names->clashWith(path.mid(nameStart), found) : QString();
+    const QString clash = m_target.names ? m_target.names->clashWith(nameText(), found) : QString();
     // Both times are UTC here: the local offset would be added to both alike. A missing target
     // makes any source later.
     if (!m_force && clash.isEmpty() && row.replacing && !row.existing.isLink &&
@@ -856,7 +856,7 @@ void CopyRun::decide(PendingRow &row)
         return;
     }
     if (m_target.names)
-        m_target.names->add(path.mid(nameStart));
+        m_target.names->add(nameText());
     if (!m_target.tidied) {
         platform::TidyTargetFolder(*m_targetHandle, nullptr);
         m_target.tidied = m_folders[m_targetFolder].tidied = true;
