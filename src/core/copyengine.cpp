@@ -81,6 +81,25 @@ std::size_t NativeNameStart(platform::NativeStringView path)
     return cut == platform::NativeStringView::npos ? 0 : cut + 1;
 }
 
+// The path names an entry right in folder, which ends with the delimiter (or is empty).
+bool LiesRightIn(platform::NativeStringView path, platform::NativeStringView folder)
+{
+    if (path.size() < folder.size() || path.substr(0, folder.size()) != folder)
+        return false;
+#ifdef Q_OS_WIN
+    return path.find_first_of(L"\\:", folder.size()) == platform::NativeStringView::npos;
+#else
+    return path.find(platform::Delimiter, folder.size()) == platform::NativeStringView::npos;
+#endif
+}
+
+// NativeNameStart, found faster when the path lies right in folder, as most rows lie in the
+// folder of the row before them.
+std::size_t NativeNameStartIn(platform::NativeStringView path, platform::NativeStringView folder)
+{
+    return LiesRightIn(path, folder) ? folder.size() : NativeNameStart(path);
+}
+
 // Only a name that begins with a dot can be hidden on POSIX: the other paths are not asked.
 bool IsHiddenPath(platform::NativeStringView path, std::size_t nameStart)
 {
@@ -199,6 +218,7 @@ private:
 struct TargetBatch {
     int begin = 0; // the rows of one source folder, in a row
     int end = 0;
+    std::size_t nameStart = 0; // where the rows' names begin in their paths
     QString targetFolder;
     platform::NativeString relative; // below the target's own folder
     std::shared_ptr<const platform::TargetFolder> folder;
@@ -214,7 +234,7 @@ void AskTargets(const SelectionRows &rows, TargetBatch &batch)
     for (int row = batch.begin; row < batch.end; ++row) {
         const platform::NativeStringView native = rows.nativePath(row);
         batch.entries.push_back(
-            platform::QueryEntry(*batch.folder, native.substr(NativeNameStart(native))));
+            platform::QueryEntry(*batch.folder, native.substr(batch.nameStart)));
     }
 }
 
@@ -574,7 +594,7 @@ bool CopyRun::prepareFolders()
     bool anyFolder = false;
     for (int row = 0; row < m_rowCount; ++row) {
         const platform::NativeStringView native = m_rows.nativePath(row);
-        const std::size_t nameStart = NativeNameStart(native);
+        const std::size_t nameStart = NativeNameStartIn(native, lastFolder);
         if (IsHiddenPath(native, nameStart))
             continue;
         const platform::NativeStringView folder = native.substr(0, nameStart);
@@ -722,12 +742,8 @@ void CopyRun::askAhead(int row)
         const platform::NativeStringView native = m_rows.nativePath(begin);
         const platform::NativeStringView folder = native.substr(0, NativeNameStart(native));
         int end = begin + 1;
-        while (end < m_rowCount) {
-            const platform::NativeStringView next = m_rows.nativePath(end);
-            if (NativeNameStart(next) != folder.size() || next.substr(0, folder.size()) != folder)
-                break;
+        while (end < m_rowCount && LiesRightIn(m_rows.nativePath(end), folder))
             ++end;
-        }
         m_aheadRow = end;
         if (end - begin < BatchRowsAtLeast)
             continue;
@@ -743,6 +759,7 @@ void CopyRun::askAhead(int row)
             continue;
         batch->begin = begin;
         batch->end = end;
+        batch->nameStart = folder.size();
         if (!m_copyWorkers.ask(*batch)) {
             m_asking = false;
             return;
@@ -768,7 +785,7 @@ platform::PathInfo CopyRun::queryTarget(const PendingRow &row,
 void CopyRun::decide(PendingRow &row)
 {
     const platform::NativeStringView native = m_rows.nativePath(row.row);
-    const std::size_t nativeNameStart = NativeNameStart(native);
+    const std::size_t nativeNameStart = NativeNameStartIn(native, m_nativeSourceFolder);
     row.path = m_rows.path(row.row);
     const QString &path = row.path;
     qint64 sourceTime = m_rows.lastWriteUtcMsecs(row.row);
