@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 namespace
@@ -78,6 +79,25 @@ std::size_t NativeNameStart(platform::NativeStringView path)
     const std::size_t cut = path.rfind(platform::Delimiter);
 #endif
     return cut == platform::NativeStringView::npos ? 0 : cut + 1;
+}
+
+// The path names an entry right in folder, which ends with the delimiter (or is empty).
+bool LiesRightIn(platform::NativeStringView path, platform::NativeStringView folder)
+{
+    if (path.size() < folder.size() || path.substr(0, folder.size()) != folder)
+        return false;
+#ifdef Q_OS_WIN
+    return path.find_first_of(L"\\:", folder.size()) == platform::NativeStringView::npos;
+#else
+    return path.find(platform::Delimiter, folder.size()) == platform::NativeStringView::npos;
+#endif
+}
+
+// NativeNameStart, found faster when the path lies right in folder, as most rows lie in the
+// folder of the row before them.
+std::size_t NativeNameStartIn(platform::NativeStringView path, platform::NativeStringView folder)
+{
+    return LiesRightIn(path, folder) ? folder.size() : NativeNameStart(path);
 }
 
 // Only a name that begins with a dot can be hidden on POSIX: the other paths are not asked.
@@ -193,23 +213,39 @@ private:
     std::vector<std::pair<platform::NativeString, std::shared_ptr<platform::TargetFolder>>> m_open;
 };
 
-// Threads that copy small files while the calling thread decides the next rows and gives the
-// words of the finished ones. They only copy: the sink is never called from them.
+// The targets of one folder's rows, asked ahead by a worker while the rows before them are
+// decided: a run that keeps most files then waits on the system for its decisions alone.
+struct TargetBatch {
+    int begin = 0; // the rows of one source folder, in a row
+    int end = 0;
+    std::size_t nameStart = 0; // where the rows' names begin in their paths
+    QString targetFolder;
+    platform::NativeString relative; // below the target's own folder
+    std::shared_ptr<const platform::TargetFolder> folder;
+    std::vector<platform::PathInfo> entries; // by row from begin, once asked
+    // Under the workers' lock: begun by a worker or by the deciding thread, and asked.
+    bool taken = false;
+    bool done = false;
+};
+
+void AskTargets(const SelectionRows &rows, TargetBatch &batch)
+{
+    batch.entries.reserve(std::size_t(batch.end - batch.begin));
+    for (int row = batch.begin; row < batch.end; ++row) {
+        const platform::NativeStringView native = rows.nativePath(row);
+        batch.entries.push_back(
+            platform::QueryEntry(*batch.folder, native.substr(batch.nameStart)));
+    }
+}
+
+// Threads that copy small files, and ask the targets of the folders ahead, while the calling
+// thread decides the next rows and gives the words of the finished ones. They only copy and ask:
+// the sink is never called from them. Each task posted to the pool takes the first row (or
+// batch) still waiting, so that what no worker has begun the caller may do itself.
 class CopyWorkers
 {
 public:
-    explicit CopyWorkers(int count) : m_count(count) {}
-
-    ~CopyWorkers()
-    {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_stopping = true;
-        }
-        m_work.notify_all();
-        for (std::thread &thread : m_threads)
-            thread.join();
-    }
+    CopyWorkers(const SelectionRows &rows, int count) : m_rows(rows), m_pool(count) {}
 
     CopyWorkers(const CopyWorkers &) = delete;
     CopyWorkers &operator=(const CopyWorkers &) = delete;
@@ -220,16 +256,42 @@ public:
     {
         {
             const std::lock_guard lock(m_mutex);
-            if (!m_started) {
-                m_started = true;
-                platform::StartThreads(m_threads, m_count, [this] { work(); });
-            }
-            if (m_threads.empty())
-                return;
             row.onWorker = true;
             m_queue.push_back(&row);
         }
-        m_work.notify_one();
+        if (!m_pool.post([this] { copyNext(); })) {
+            const std::lock_guard lock(m_mutex);
+            m_queue.pop_back();
+            row.onWorker = false;
+        }
+    }
+
+    // False when no worker can ask it: the caller asks its targets itself.
+    bool ask(TargetBatch &batch)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_batches.push_back(&batch);
+        }
+        if (m_pool.post([this] { askNext(); }))
+            return true;
+        const std::lock_guard lock(m_mutex);
+        m_batches.pop_back();
+        return false;
+    }
+
+    // Once the batch's targets are asked: by a worker, or here when none has begun.
+    void take(TargetBatch &batch)
+    {
+        std::unique_lock lock(m_mutex);
+        if (!batch.taken) {
+            m_batches.erase(std::find(m_batches.begin(), m_batches.end(), &batch));
+            batch.taken = true;
+            lock.unlock();
+            AskTargets(m_rows, batch);
+            return;
+        }
+        waitUntil(lock, batch.done);
     }
 
     // The rows no worker has taken yet are not copied: they are done at once, dropped.
@@ -248,41 +310,62 @@ public:
     void waitFor(const PendingRow &row)
     {
         std::unique_lock lock(m_mutex);
-        if (row.done)
-            return;
-        m_awaited = &row;
-        m_done.wait(lock, [&row] { return row.done; });
-        m_awaited = nullptr;
+        waitUntil(lock, row.done);
     }
 
 private:
-    void work()
+    void waitUntil(std::unique_lock<std::mutex> &lock, const bool &done)
     {
-        std::unique_lock lock(m_mutex);
-        for (;;) {
-            m_work.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
-            if (m_stopping)
-                return;
-            PendingRow &row = *m_queue.front();
-            m_queue.pop_front();
-            lock.unlock();
-            CopyRow(row, [&row](std::int64_t bytes) { row.bytes += bytes; });
-            lock.lock();
-            row.done = true;
-            if (m_awaited == &row)
-                m_done.notify_one();
-        }
+        if (done)
+            return;
+        m_awaited = &done;
+        m_done.wait(lock, [&done] { return done; });
+        m_awaited = nullptr;
     }
 
-    const int m_count;
+    // Under the lock.
+    void finish(bool &done)
+    {
+        done = true;
+        if (m_awaited == &done)
+            m_done.notify_one();
+    }
+
+    void copyNext()
+    {
+        std::unique_lock lock(m_mutex);
+        if (m_queue.empty())
+            return;
+        PendingRow &row = *m_queue.front();
+        m_queue.pop_front();
+        lock.unlock();
+        CopyRow(row, [&row](std::int64_t bytes) { row.bytes += bytes; });
+        lock.lock();
+        finish(row.done);
+    }
+
+    void askNext()
+    {
+        std::unique_lock lock(m_mutex);
+        if (m_batches.empty())
+            return;
+        TargetBatch &batch = *m_batches.front();
+        m_batches.pop_front();
+        batch.taken = true;
+        lock.unlock();
+        AskTargets(m_rows, batch);
+        lock.lock();
+        finish(batch.done);
+    }
+
+    const SelectionRows &m_rows;
     std::mutex m_mutex;
-    std::condition_variable m_work;
     std::condition_variable m_done;
     std::deque<PendingRow *> m_queue;
-    std::vector<std::thread> m_threads;
-    const PendingRow *m_awaited = nullptr;
-    bool m_started = false;
-    bool m_stopping = false;
+    std::deque<TargetBatch *> m_batches;
+    const bool *m_awaited = nullptr;
+    // Last: its threads end before the queues go.
+    platform::ThreadPool m_pool;
 };
 
 } // namespace
@@ -345,22 +428,42 @@ int CopyWorkerThreads()
     return std::clamp(int(std::thread::hardware_concurrency()), 2, 4);
 }
 
-CopySummary RunCopy(const SelectionRows &rows, const QString &sourceText, const QString &targetText,
-                    bool force, CopySink &sink, CopyMode mode, int workers)
+namespace
 {
-    const int sourceLength = int(sourceText.size());
-    const int rowCount = rows.size();
-    TargetFolders tree(PathToNative(targetText));
 
-    // What the file systems of the target keep, asked once per volume.
-    QHash<std::uint64_t, platform::TargetTraits> traitsByVolume;
-    const auto traitsOf = [&](const platform::TargetFolder &folder) {
-        auto found = traitsByVolume.constFind(folder.volume());
-        if (found == traitsByVolume.cend())
-            found = traitsByVolume.insert(folder.volume(), platform::ProbeTarget(folder));
-        return *found;
-    };
+// A folder with fewer rows has its targets asked by the deciding thread itself: handing them to a
+// worker would cost more in wake-ups than it saves.
+constexpr int BatchRowsAtLeast = 8;
+// Folders whose targets are asked ahead of the row being decided, each held open meanwhile, and
+// the rows looked at ahead to find them, at most.
+constexpr std::size_t BatchesAhead = 8;
+constexpr int RowsLookedAhead = 4096;
 
+// What tells a target apart from the others, for the targets this run writes.
+std::size_t WrittenKey(platform::NativeStringView folder, platform::NativeStringView name)
+{
+    const std::hash<platform::NativeStringView> hash;
+    return hash(folder) * 31 + hash(name);
+}
+
+// One copy of the rows' files into the target tree: the first pass prepares the target folders,
+// the second decides each row and gives its words (see RunCopy).
+class CopyRun
+{
+public:
+    CopyRun(const SelectionRows &rows, const QString &sourceText, const QString &targetText,
+            bool force, CopySink &sink, CopyMode mode, int workers)
+        : m_rows(rows), m_rowCount(rows.size()), m_sourceLength(int(sourceText.size())),
+          m_targetText(targetText), m_force(force), m_sink(sink), m_mode(mode), m_workers(workers),
+          m_asking(workers > 0), m_tree(PathToNative(targetText)),
+          m_progress([&sink](std::int64_t bytes) { sink.bytesCopied(bytes); }),
+          m_copyWorkers(rows, workers)
+    {
+    }
+
+    CopySummary run();
+
+private:
     // The target folders prepared so far: there already, made by this run (empty at first: a
     // target inside one that this run has not tried yet is known to be missing without asking),
     // or not made, with the system's reason. A folder that was there already loses the
@@ -376,57 +479,122 @@ CopySummary RunCopy(const SelectionRows &rows, const QString &sourceText, const 
         // On a target that ignores letter case: the names the folder holds.
         std::shared_ptr<TargetNames> names;
     };
-    QHash<QString, Folder> folders;
-    // Enters the folder (relative: below the target's own folder), made when create is set.
-    // Created only when this call made the folder, Ready for one there or made before, Unknown
-    // when it is missing and not to be made. messages receives the failure to make the folder,
-    // to be said in its row's turn; without it the sink hears it at once.
     struct Prepare {
         Prepared state;
         std::shared_ptr<const platform::TargetFolder> folder;
     };
-    const auto prepareFolder = [&](const QString &folder, platform::NativeStringView relative,
-                                   bool create, QStringList *messages) -> Prepare {
-        Folder &known = folders[folder];
-        if (known.state == Prepared::Failed)
-            return {Prepared::Failed, nullptr};
-        const TargetFolders::Entered entered = tree.enter(relative, create);
-        if (entered.folder) {
-            const bool first = known.state == Prepared::Unknown;
-            if (first) {
-                known.state = entered.created ? Prepared::Created : Prepared::Ready;
-                known.tidied = entered.created;
-                if (traitsOf(*entered.folder).caseInsensitive) {
-                    known.names = std::make_shared<TargetNames>();
-                    if (!entered.created) {
-                        std::vector<platform::NativeString> names;
-                        platform::TidyTargetFolder(*entered.folder, &names);
-                        for (const platform::NativeString &name : names)
-                            known.names->add(PathFromNative(name));
-                        known.tidied = true;
-                    }
+
+    platform::TargetTraits traitsOf(const platform::TargetFolder &folder);
+    Prepare prepareFolder(const QString &folder, platform::NativeStringView relative, bool create,
+                          QStringList *messages);
+    bool prepareFolders();
+    void say(PendingRow &row);
+    void sayFirst();
+    void enterFolder(PendingRow &row, bool create);
+    void enterSourceFolder(PendingRow &row, platform::NativeStringView folder, const QString &path);
+    void askAhead(int row);
+    platform::PathInfo queryTarget(const PendingRow &row, platform::NativeStringView name) const;
+    void decide(PendingRow &row);
+
+    const SelectionRows &m_rows;
+    const int m_rowCount;
+    const int m_sourceLength;
+    const QString m_targetText;
+    const bool m_force;
+    CopySink &m_sink;
+    const CopyMode m_mode;
+    const int m_workers;
+    bool m_asking; // the targets of the folders ahead are asked by the workers
+    TargetFolders m_tree;
+    const std::function<void(std::int64_t)> m_progress;
+    // What the file systems of the target keep, asked once per volume.
+    QHash<std::uint64_t, platform::TargetTraits> m_traitsByVolume;
+    QHash<QString, Folder> m_folders;
+    CopySummary m_summary;
+    // The hashes of the targets already decided in folders this run made: a target whose hash
+    // is there (the same target twice, or another with the same hash) is asked again.
+    QSet<std::size_t> m_tried;
+    // The targets that rows under way write; case-folded where the target ignores letter case.
+    QSet<QString> m_pendingTargets;
+    // The targets this run has written or is writing (WrittenKey): one of them asked ahead is
+    // asked again.
+    std::unordered_set<std::size_t> m_written;
+    // The folders of the row decided last, which the next rows share as a rule, and what is
+    // known of its target folder: open, or null when it is missing or could not be made.
+    QString m_targetFolder;
+    platform::NativeString m_relativeFolder;
+    platform::NativeString m_nativeSourceFolder;
+    Folder m_target;
+    std::shared_ptr<const platform::TargetFolder> m_targetHandle;
+    platform::TargetTraits m_traits;
+    // The batch of the folder being decided, the batches asked ahead, and the first row not
+    // looked at for them yet.
+    std::unique_ptr<TargetBatch> m_batch;
+    std::deque<std::unique_ptr<TargetBatch>> m_batches;
+    int m_aheadRow = 0;
+    std::deque<std::unique_ptr<PendingRow>> m_pending;
+    // Last: its threads end before the rows and batches they work on go.
+    CopyWorkers m_copyWorkers;
+};
+
+platform::TargetTraits CopyRun::traitsOf(const platform::TargetFolder &folder)
+{
+    auto found = m_traitsByVolume.constFind(folder.volume());
+    if (found == m_traitsByVolume.cend())
+        found = m_traitsByVolume.insert(folder.volume(), platform::ProbeTarget(folder));
+    return *found;
+}
+
+// Enters the folder (relative: below the target's own folder), made when create is set. Created
+// only when this call made the folder, Ready for one there or made before, Unknown when it is
+// missing and not to be made. messages receives the failure to make the folder, to be said in its
+// row's turn; without it the sink hears it at once.
+CopyRun::Prepare CopyRun::prepareFolder(const QString &folder, platform::NativeStringView relative,
+                                        bool create, QStringList *messages)
+{
+    Folder &known = m_folders[folder];
+    if (known.state == Prepared::Failed)
+        return {Prepared::Failed, nullptr};
+    const TargetFolders::Entered entered = m_tree.enter(relative, create);
+    if (entered.folder) {
+        const bool first = known.state == Prepared::Unknown;
+        if (first) {
+            known.state = entered.created ? Prepared::Created : Prepared::Ready;
+            known.tidied = entered.created;
+            if (traitsOf(*entered.folder).caseInsensitive) {
+                known.names = std::make_shared<TargetNames>();
+                if (!entered.created) {
+                    std::vector<platform::NativeString> names;
+                    platform::TidyTargetFolder(*entered.folder, &names);
+                    for (const platform::NativeString &name : names)
+                        known.names->add(PathFromNative(name));
+                    known.tidied = true;
                 }
             }
-            return {first && entered.created ? Prepared::Created : Prepared::Ready, entered.folder};
         }
-        if (entered.missing && !create)
-            return {Prepared::Unknown, nullptr};
-        known = {Prepared::Failed, entered.error, entered.link, false, nullptr};
-        const QString text = CoreTexts::FolderNotMade + DisplayPath(folder);
-        if (messages)
-            *messages << text;
-        else
-            sink.message(text);
-        return {Prepared::Failed, nullptr};
-    };
+        return {first && entered.created ? Prepared::Created : Prepared::Ready, entered.folder};
+    }
+    if (entered.missing && !create)
+        return {Prepared::Unknown, nullptr};
+    known = {Prepared::Failed, entered.error, entered.link, false, nullptr};
+    const QString text = CoreTexts::FolderNotMade + DisplayPath(folder);
+    if (messages)
+        *messages << text;
+    else
+        m_sink.message(text);
+    return {Prepared::Failed, nullptr};
+}
 
-    // First pass: the target folders, except those of hidden files. A row in the folder of the
-    // row before it has nothing to prepare; a path is converted once per folder.
+// First pass: the target folders, except those of hidden files. A row in the folder of the row
+// before it has nothing to prepare; a path is converted once per folder. False when the copy is
+// to stop.
+bool CopyRun::prepareFolders()
+{
     platform::NativeStringView lastFolder;
     bool anyFolder = false;
-    for (int row = 0; row < rowCount; ++row) {
-        const platform::NativeStringView native = rows.nativePath(row);
-        const std::size_t nameStart = NativeNameStart(native);
+    for (int row = 0; row < m_rowCount; ++row) {
+        const platform::NativeStringView native = m_rows.nativePath(row);
+        const std::size_t nameStart = NativeNameStartIn(native, lastFolder);
         if (IsHiddenPath(native, nameStart))
             continue;
         const platform::NativeStringView folder = native.substr(0, nameStart);
@@ -434,258 +602,336 @@ CopySummary RunCopy(const SelectionRows &rows, const QString &sourceText, const 
             continue;
         anyFolder = true;
         lastFolder = folder;
-        if (sink.stopRequested())
-            return {};
-        const QString relative = PathFromNative(folder).mid(sourceLength);
-        const QString targetFolder = targetText + relative;
-        if (const auto known = folders.constFind(targetFolder);
-            known != folders.cend() && known->state != Prepared::Unknown)
+        if (m_sink.stopRequested())
+            return false;
+        const QString relative = PathFromNative(folder).mid(m_sourceLength);
+        const QString targetFolder = m_targetText + relative;
+        if (const auto known = m_folders.constFind(targetFolder);
+            known != m_folders.cend() && known->state != Prepared::Unknown)
             continue;
         if (prepareFolder(targetFolder, PathToNative(relative), true, nullptr).state ==
             Prepared::Created)
-            sink.setRowResult(row, RowResult::Created, true);
+            m_sink.setRowResult(row, RowResult::Created, true);
     }
+    return true;
+}
 
-    // Second pass: the files. Each row is decided in row order: kept or not from the time the
-    // walk read and its target asked once, relative to its open folder, unless it is known to
-    // be missing; only a source to be copied is opened, and asked once. Its folder is made when
-    // the first pass did not (a hidden file alone in its folder). Small files are then copied by
-    // the workers while the next rows are decided; every word, failure and message reaches the
-    // sink from this thread, strictly in row order, once the row's copy is done.
-    CopySummary summary;
-    // The hashes of the targets already decided in folders this run made: a target whose hash
-    // is there (the same target twice, or another with the same hash) is asked again.
-    QSet<std::size_t> tried;
-    // The targets that rows under way write; case-folded where the target ignores letter case.
-    QSet<QString> pendingTargets;
-    // The folders of the row decided last, which the next rows share as a rule, and what is
-    // known of its target folder: open, or null when it is missing or could not be made.
-    QString targetFolder;
-    platform::NativeString relativeFolder;
-    platform::NativeString nativeSourceFolder;
-    Folder target;
-    std::shared_ptr<const platform::TargetFolder> targetHandle;
-    platform::TargetTraits traits;
-    std::deque<std::unique_ptr<PendingRow>> pending;
-    // Declared after the rows it copies: its threads end before the rows go.
-    CopyWorkers copyWorkers(workers);
-    const std::size_t ahead = workers > 0 ? RowsAhead : 1;
-    const std::function<void(std::int64_t)> progress = [&sink](std::int64_t bytes) {
-        sink.bytesCopied(bytes);
-    };
-
-    const auto say = [&](PendingRow &row) {
-        // A row whose copy had not begun when the copy was asked to stop gets no word.
-        if (row.dropped || (row.step == PendingRow::Step::Copy && !row.onWorker && !row.shared &&
-                            sink.stopRequested()))
-            return;
-        const int index = row.row;
-        sink.setRowResult(index, RowResult::NotTransferred, false);
-        sink.fileStarted(index, row.path);
-        if (row.step == PendingRow::Step::NotAFile) {
-            // Gone, or no longer a file, since the walk selected it.
-            ++summary.failed;
-            sink.setRowResult(index, RowResult::Failed, false);
-            for (const QString &text : std::as_const(row.messages))
-                sink.message(text);
-            sink.fileFailed(index, row.path, row.reason);
+void CopyRun::say(PendingRow &row)
+{
+    // A row whose copy had not begun when the copy was asked to stop gets no word.
+    if (row.dropped || (row.step == PendingRow::Step::Copy && !row.onWorker && !row.shared &&
+                        m_sink.stopRequested()))
+        return;
+    const int index = row.row;
+    m_sink.setRowResult(index, RowResult::NotTransferred, false);
+    m_sink.fileStarted(index, row.path);
+    if (row.step == PendingRow::Step::NotAFile) {
+        // Gone, or no longer a file, since the walk selected it.
+        ++m_summary.failed;
+        m_sink.setRowResult(index, RowResult::Failed, false);
+        for (const QString &text : std::as_const(row.messages))
+            m_sink.message(text);
+        m_sink.fileFailed(index, row.path, row.reason);
+        return;
+    }
+    if (row.step == PendingRow::Step::Kept) {
+        m_sink.setRowResult(index, RowResult::Kept, false);
+        return;
+    }
+    m_sink.setRowResult(index, row.replacing ? RowResult::Replaced : RowResult::Created, false);
+    if (row.step == PendingRow::Step::SinkFailed) {
+        m_sink.message(QStringLiteral("ERR:Copy_File =>") + row.sinkError);
+        return;
+    }
+    try {
+        for (const QString &text : std::as_const(row.messages))
+            m_sink.message(text);
+        if (row.step == PendingRow::Step::Excluded) {
+            m_sink.setRowResult(index, RowResult::Ignored, false);
             return;
         }
-        if (row.step == PendingRow::Step::Kept) {
-            sink.setRowResult(index, RowResult::Kept, false);
-            return;
-        }
-        sink.setRowResult(index, row.replacing ? RowResult::Replaced : RowResult::Created, false);
-        if (row.step == PendingRow::Step::SinkFailed) {
-            sink.message(QStringLiteral("ERR:Copy_File =>") + row.sinkError);
-            return;
-        }
-        try {
-            for (const QString &text : std::as_const(row.messages))
-                sink.message(text);
-            if (row.step == PendingRow::Step::Excluded) {
-                sink.setRowResult(index, RowResult::Ignored, false);
+        if (row.step == PendingRow::Step::Copy) {
+            if (!row.onWorker && !row.shared)
+                CopyRow(row, m_progress);
+            else if (row.bytes > 0)
+                m_sink.bytesCopied(row.bytes);
+            if (row.outcome.message.isEmpty()) {
+                if (!row.outcome.warning.isEmpty())
+                    m_sink.warning(row.outcome.warning);
                 return;
             }
-            if (row.step == PendingRow::Step::Copy) {
-                if (!row.onWorker && !row.shared)
-                    CopyRow(row, progress);
-                else if (row.bytes > 0)
-                    sink.bytesCopied(row.bytes);
-                if (row.outcome.message.isEmpty()) {
-                    if (!row.outcome.warning.isEmpty())
-                        sink.warning(row.outcome.warning);
-                    return;
-                }
-                row.reason = row.outcome.reason;
-            }
-            ++summary.failed;
-            sink.setRowResult(index, RowResult::Failed, false);
-            sink.fileFailed(index, row.path, row.reason);
-        } catch (const std::exception &e) {
-            sink.message(QStringLiteral("ERR:Copy_File =>") + errorMessage(e));
+            row.reason = row.outcome.reason;
         }
-    };
-    const auto sayFirst = [&] {
-        const std::unique_ptr<PendingRow> row = std::move(pending.front());
-        pending.pop_front();
-        if (row->onWorker) {
-            if (sink.stopRequested())
-                copyWorkers.dropWaiting();
-            copyWorkers.waitFor(*row);
-        }
-        pendingTargets.remove(row->pendingKey);
-        say(*row);
-    };
-    // The row's folder, entered (or made, with create) when it is not open yet.
-    const auto enterFolder = [&](PendingRow &row, bool create) {
-        const Prepare entered = prepareFolder(targetFolder, relativeFolder, create, &row.messages);
-        target = folders.value(targetFolder);
-        targetHandle = entered.folder;
-        if (targetHandle)
-            traits = traitsOf(*targetHandle);
-    };
+        ++m_summary.failed;
+        m_sink.setRowResult(index, RowResult::Failed, false);
+        m_sink.fileFailed(index, row.path, row.reason);
+    } catch (const std::exception &e) {
+        m_sink.message(QStringLiteral("ERR:Copy_File =>") + errorMessage(e));
+    }
+}
 
-    const auto decide = [&](PendingRow &row) {
-        const platform::NativeStringView native = rows.nativePath(row.row);
-        const std::size_t nativeNameStart = NativeNameStart(native);
-        row.path = rows.path(row.row);
-        const QString &path = row.path;
-        qint64 sourceTime = rows.lastWriteUtcMsecs(row.row);
-        if (sourceTime == SelectionRows::UnknownTime) {
-            const platform::PathInfo source = platform::QueryPath(platform::NativeString(native));
-            if (source.kind != platform::PathKind::File) {
-                row.step = PendingRow::Step::NotAFile;
-                row.reason = source.kind == platform::PathKind::Missing
-                                 ? SystemErrorText(source.error)
-                                 : CoreTexts::NoLongerAFile;
-                return;
-            }
-            sourceTime = source.lastWriteUtcMsecs;
-        }
-        const qsizetype nameStart = LastDelimiter(path) + 1;
-        if (native.substr(0, nativeNameStart) != nativeSourceFolder) {
-            nativeSourceFolder = native.substr(0, nativeNameStart);
-            const QString relative = FolderPart(path).mid(sourceLength);
-            targetFolder = targetText + relative;
-            relativeFolder = PathToNative(relative);
-            targetHandle.reset();
-            traits = {};
-            target = folders.value(targetFolder);
-            if (target.state != Prepared::Failed)
-                enterFolder(row, false);
-        }
-        const platform::NativeStringView nativeName = native.substr(nativeNameStart);
-        // The target's text and its key in pendingTargets, made only when needed: a row kept
-        // needs neither.
-        const auto makeTarget = [&] {
-            if (row.target.isEmpty()) {
-                row.target = targetFolder + path.mid(nameStart);
-                row.pendingKey = traits.caseInsensitive ? row.target.toCaseFolded() : row.target;
-            }
-        };
-        // A target that a row still under way writes is asked once that row is done.
-        if (!pendingTargets.isEmpty()) {
-            makeTarget();
-            if (pendingTargets.contains(row.pendingKey))
-                while (!pending.empty())
-                    sayFirst();
-        }
-        const bool inMadeFolder =
-            targetHandle && target.state == Prepared::Created && !traits.caseInsensitive;
-        if (inMadeFolder)
-            makeTarget();
-        const bool knownMissing =
-            !targetHandle || (inMadeFolder && !tried.contains(qHash(row.target)));
-        if (!knownMissing)
-            row.existing = platform::QueryEntry(*targetHandle, nativeName);
-        const bool found = row.existing.kind != platform::PathKind::Missing;
-        // A link in place of the file is replaced by the copy, whatever its time.
-        row.replacing = row.existing.kind == platform::PathKind::File;
-        const QString clash =
-            target.names ? target.names->clashWith(path.mid(nameStart), found) : QString();
-        // Both times are UTC here: the local offset would be added to both alike. A missing
-        // target makes any source later.
-        if (!force && clash.isEmpty() && row.replacing && !row.existing.isLink &&
-            !IsLater(sourceTime, row.existing.lastWriteUtcMsecs, traits.timeStepMsecs)) {
-            row.step = PendingRow::Step::Kept;
+void CopyRun::sayFirst()
+{
+    const std::unique_ptr<PendingRow> row = std::move(m_pending.front());
+    m_pending.pop_front();
+    if (row->onWorker) {
+        if (m_sink.stopRequested())
+            m_copyWorkers.dropWaiting();
+        m_copyWorkers.waitFor(*row);
+    }
+    m_pendingTargets.remove(row->pendingKey);
+    say(*row);
+}
+
+// The row's folder, entered (or made, with create) when it is not open yet.
+void CopyRun::enterFolder(PendingRow &row, bool create)
+{
+    const Prepare entered = prepareFolder(m_targetFolder, m_relativeFolder, create, &row.messages);
+    m_target = m_folders.value(m_targetFolder);
+    m_targetHandle = entered.folder;
+    if (m_targetHandle)
+        m_traits = traitsOf(*m_targetHandle);
+}
+
+// The row is the first decided in its source folder: its target folder becomes the one in use,
+// its targets asked ahead when a batch holds them.
+void CopyRun::enterSourceFolder(PendingRow &row, platform::NativeStringView folder,
+                                const QString &path)
+{
+    m_nativeSourceFolder = folder;
+    m_targetHandle.reset();
+    m_traits = {};
+    askAhead(row.row);
+    // A batch that ends before this row holds no row to decide: its folder's rows failed before
+    // their folder was looked at.
+    while (!m_batches.empty() && m_batches.front()->end <= row.row) {
+        m_copyWorkers.take(*m_batches.front());
+        m_batches.pop_front();
+    }
+    if (m_batch)
+        m_batch.reset();
+    if (!m_batches.empty() && m_batches.front()->begin <= row.row) {
+        m_batch = std::move(m_batches.front());
+        m_batches.pop_front();
+        m_copyWorkers.take(*m_batch);
+        m_targetFolder = m_batch->targetFolder;
+        m_relativeFolder = m_batch->relative;
+        m_target = m_folders.value(m_targetFolder);
+        m_targetHandle = m_batch->folder;
+        m_traits = traitsOf(*m_targetHandle);
+        return;
+    }
+    const QString relative = FolderPart(path).mid(m_sourceLength);
+    m_targetFolder = m_targetText + relative;
+    m_relativeFolder = PathToNative(relative);
+    m_target = m_folders.value(m_targetFolder);
+    if (m_target.state != Prepared::Failed)
+        enterFolder(row, false);
+}
+
+// Hands the targets of the next folders, from row on, to the workers: those of a folder that was
+// there before the run, holds enough rows and takes names in one letter case only.
+void CopyRun::askAhead(int row)
+{
+    if (!m_asking)
+        return;
+    m_aheadRow = std::max(m_aheadRow, row);
+    while (m_batches.size() < BatchesAhead && m_aheadRow < m_rowCount &&
+           m_aheadRow - row < RowsLookedAhead) {
+        const int begin = m_aheadRow;
+        const platform::NativeStringView native = m_rows.nativePath(begin);
+        const platform::NativeStringView folder = native.substr(0, NativeNameStart(native));
+        int end = begin + 1;
+        while (end < m_rowCount && LiesRightIn(m_rows.nativePath(end), folder))
+            ++end;
+        m_aheadRow = end;
+        if (end - begin < BatchRowsAtLeast)
+            continue;
+        const QString relative = PathFromNative(folder).mid(m_sourceLength);
+        auto batch = std::make_unique<TargetBatch>();
+        batch->targetFolder = m_targetText + relative;
+        if (const auto known = m_folders.constFind(batch->targetFolder);
+            known == m_folders.cend() || known->state != Prepared::Ready)
+            continue;
+        batch->relative = PathToNative(relative);
+        batch->folder = m_tree.enter(batch->relative, false).folder;
+        if (!batch->folder || traitsOf(*batch->folder).caseInsensitive)
+            continue;
+        batch->begin = begin;
+        batch->end = end;
+        batch->nameStart = folder.size();
+        if (!m_copyWorkers.ask(*batch)) {
+            m_asking = false;
             return;
         }
-        makeTarget();
-        if (knownMissing)
-            tried.insert(qHash(row.target));
-        try {
-            if (sink.isExcluded(path)) {
-                row.step = PendingRow::Step::Excluded;
-            } else if (!clash.isEmpty()) {
-                row.step = PendingRow::Step::Failed;
-                row.replacing = false;
-                row.reason = CoreTexts::NameClash.arg(DisplayPath(clash));
-            } else {
-                if (!targetHandle && target.state != Prepared::Failed)
-                    enterFolder(row, true);
-                if (target.state == Prepared::Failed) {
-                    row.step = PendingRow::Step::Failed;
-                    row.reason =
-                        target.link ? CoreTexts::LinkInTarget : SystemErrorText(target.error);
-                }
-            }
-        } catch (const std::exception &e) {
-            row.step = PendingRow::Step::SinkFailed;
-            row.sinkError = errorMessage(e);
-        }
-        if (row.step != PendingRow::Step::Copy)
-            return;
-        row.source = std::make_unique<platform::SourceFile>(platform::NativeString(native));
-        const platform::PathInfo &source = row.source->info();
+        m_batches.push_back(std::move(batch));
+    }
+}
+
+// What the row's target is, asked once: ahead by a worker unless this run has written it since.
+platform::PathInfo CopyRun::queryTarget(const PendingRow &row,
+                                        platform::NativeStringView name) const
+{
+    if (m_batch && row.row >= m_batch->begin && row.row < m_batch->end &&
+        (m_written.empty() || m_written.count(WrittenKey(m_relativeFolder, name)) == 0))
+        return m_batch->entries[std::size_t(row.row - m_batch->begin)];
+    return platform::QueryEntry(*m_targetHandle, name);
+}
+
+// Decides the row: kept or not from the time the walk read and its target asked once, relative
+// to its open folder, unless it is known to be missing; only a source to be copied is opened,
+// and asked once. Its folder is made when the first pass did not (a hidden file alone in its
+// folder). A small file is handed to the workers.
+void CopyRun::decide(PendingRow &row)
+{
+    const platform::NativeStringView native = m_rows.nativePath(row.row);
+    const std::size_t nativeNameStart = NativeNameStartIn(native, m_nativeSourceFolder);
+    row.path = m_rows.path(row.row);
+    const QString &path = row.path;
+    qint64 sourceTime = m_rows.lastWriteUtcMsecs(row.row);
+    if (sourceTime == SelectionRows::UnknownTime) {
+        const platform::PathInfo source = platform::QueryPath(platform::NativeString(native));
         if (source.kind != platform::PathKind::File) {
             row.step = PendingRow::Step::NotAFile;
             row.reason = source.kind == platform::PathKind::Missing ? SystemErrorText(source.error)
                                                                     : CoreTexts::NoLongerAFile;
-            row.source.reset();
             return;
         }
-        if (target.names)
-            target.names->add(path.mid(nameStart));
-        if (!target.tidied) {
-            platform::TidyTargetFolder(*targetHandle, nullptr);
-            target.tidied = folders[targetFolder].tidied = true;
+        sourceTime = source.lastWriteUtcMsecs;
+    }
+    // The file's name as the path text spells it, cut only when needed: a row kept needs none.
+    const auto nameText = [&path] { return path.mid(LastDelimiter(path) + 1); };
+    if (native.substr(0, nativeNameStart) != m_nativeSourceFolder)
+        enterSourceFolder(row, native.substr(0, nativeNameStart), path);
+    const platform::NativeStringView nativeName = native.substr(nativeNameStart);
+    // The target's text and its key in pendingTargets, made only when needed: a row kept needs
+    // neither.
+    const auto makeTarget = [&] {
+        if (row.target.isEmpty()) {
+            row.target = m_targetFolder + nameText();
+            row.pendingKey = m_traits.caseInsensitive ? row.target.toCaseFolded() : row.target;
         }
-        row.folder = targetHandle;
-        row.name = platform::NativeString(nativeName);
-        // A staged file is linked (or cloned) here: that costs less than handing it to a worker,
-        // which then only copies what could not be shared.
-        if (mode == CopyMode::Stage && !found &&
-            platform::ShareFile(*row.source, *row.folder, row.name) != platform::Shared::No) {
-            row.shared = true;
-            row.bytes = source.size;
-            row.source.reset();
-            return;
-        }
-        pendingTargets.insert(row.pendingKey);
-        if (workers > 0 && source.size <= SmallFileBytes)
-            copyWorkers.submit(row);
     };
+    // A target that a row still under way writes is asked once that row is done.
+    if (!m_pendingTargets.isEmpty()) {
+        makeTarget();
+        if (m_pendingTargets.contains(row.pendingKey))
+            while (!m_pending.empty())
+                sayFirst();
+    }
+    const bool inMadeFolder =
+        m_targetHandle && m_target.state == Prepared::Created && !m_traits.caseInsensitive;
+    if (inMadeFolder)
+        makeTarget();
+    const bool knownMissing =
+        !m_targetHandle || (inMadeFolder && !m_tried.contains(qHash(row.target)));
+    if (!knownMissing)
+        row.existing = queryTarget(row, nativeName);
+    const bool found = row.existing.kind != platform::PathKind::Missing;
+    // A link in place of the file is replaced by the copy, whatever its time.
+    row.replacing = row.existing.kind == platform::PathKind::File;
+    const QString clash = m_target.names ? m_target.names->clashWith(nameText(), found) : QString();
+    // Both times are UTC here: the local offset would be added to both alike. A missing target
+    // makes any source later.
+    if (!m_force && clash.isEmpty() && row.replacing && !row.existing.isLink &&
+        !IsLater(sourceTime, row.existing.lastWriteUtcMsecs, m_traits.timeStepMsecs)) {
+        row.step = PendingRow::Step::Kept;
+        return;
+    }
+    makeTarget();
+    if (knownMissing)
+        m_tried.insert(qHash(row.target));
+    try {
+        if (m_sink.isExcluded(path)) {
+            row.step = PendingRow::Step::Excluded;
+        } else if (!clash.isEmpty()) {
+            row.step = PendingRow::Step::Failed;
+            row.replacing = false;
+            row.reason = CoreTexts::NameClash.arg(DisplayPath(clash));
+        } else {
+            if (!m_targetHandle && m_target.state != Prepared::Failed)
+                enterFolder(row, true);
+            if (m_target.state == Prepared::Failed) {
+                row.step = PendingRow::Step::Failed;
+                row.reason =
+                    m_target.link ? CoreTexts::LinkInTarget : SystemErrorText(m_target.error);
+            }
+        }
+    } catch (const std::exception &e) {
+        row.step = PendingRow::Step::SinkFailed;
+        row.sinkError = errorMessage(e);
+    }
+    if (row.step != PendingRow::Step::Copy)
+        return;
+    row.source = std::make_unique<platform::SourceFile>(platform::NativeString(native));
+    const platform::PathInfo &source = row.source->info();
+    if (source.kind != platform::PathKind::File) {
+        row.step = PendingRow::Step::NotAFile;
+        row.reason = source.kind == platform::PathKind::Missing ? SystemErrorText(source.error)
+                                                                : CoreTexts::NoLongerAFile;
+        row.source.reset();
+        return;
+    }
+    if (m_target.names)
+        m_target.names->add(nameText());
+    if (!m_target.tidied) {
+        platform::TidyTargetFolder(*m_targetHandle, nullptr);
+        m_target.tidied = m_folders[m_targetFolder].tidied = true;
+    }
+    // Only the targets of a folder that was there before the run are asked ahead.
+    if (m_asking && m_target.state == Prepared::Ready)
+        m_written.insert(WrittenKey(m_relativeFolder, nativeName));
+    row.folder = m_targetHandle;
+    row.name = platform::NativeString(nativeName);
+    // A staged file is linked (or cloned) here: that costs less than handing it to a worker,
+    // which then only copies what could not be shared.
+    if (m_mode == CopyMode::Stage && !found &&
+        platform::ShareFile(*row.source, *row.folder, row.name) != platform::Shared::No) {
+        row.shared = true;
+        row.bytes = source.size;
+        row.source.reset();
+        return;
+    }
+    m_pendingTargets.insert(row.pendingKey);
+    if (m_workers > 0 && source.size <= SmallFileBytes)
+        m_copyWorkers.submit(row);
+}
 
-    for (int index = 0; index < rowCount; ++index) {
-        if (sink.stopRequested()) {
-            copyWorkers.dropWaiting();
+// Second pass: the files, each decided in row order. Small files are copied by the workers while
+// the next rows are decided; every word, failure and message reaches the sink from this thread,
+// strictly in row order, once the row's copy is done.
+CopySummary CopyRun::run()
+{
+    if (!prepareFolders())
+        return {};
+    const std::size_t ahead = m_workers > 0 ? RowsAhead : 1;
+    for (int index = 0; index < m_rowCount; ++index) {
+        if (m_sink.stopRequested()) {
+            m_copyWorkers.dropWaiting();
             break;
         }
-        if (pending.size() >= ahead) {
+        if (m_pending.size() >= ahead) {
             // Half of the rows ahead go out at once, after one wait for the last of them.
             const std::size_t batch = std::max<std::size_t>(ahead / 2, 1);
-            if (pending[batch - 1]->onWorker)
-                copyWorkers.waitFor(*pending[batch - 1]);
+            if (m_pending[batch - 1]->onWorker)
+                m_copyWorkers.waitFor(*m_pending[batch - 1]);
             for (std::size_t said = 0; said < batch; ++said)
                 sayFirst();
         }
         auto row = std::make_unique<PendingRow>();
         row->row = index;
         decide(*row);
-        pending.push_back(std::move(row));
+        m_pending.push_back(std::move(row));
     }
-    while (!pending.empty())
+    while (!m_pending.empty())
         sayFirst();
-    return summary;
+    return m_summary;
+}
+
+} // namespace
+
+CopySummary RunCopy(const SelectionRows &rows, const QString &sourceText, const QString &targetText,
+                    bool force, CopySink &sink, CopyMode mode, int workers)
+{
+    return CopyRun(rows, sourceText, targetText, force, sink, mode, workers).run();
 }

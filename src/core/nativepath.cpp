@@ -1,5 +1,8 @@
 #include "core/nativepath.h"
 
+#include <cstdint>
+#include <cstring>
+
 #ifndef Q_OS_WIN
 
 namespace
@@ -101,7 +104,13 @@ QString PathFromNative(platform::NativeStringView path)
 {
     const auto *bytes = reinterpret_cast<const unsigned char *>(path.data());
     const std::size_t size = path.size();
+    // Eight bytes at a time while none has its high bit set.
     std::size_t ascii = 0;
+    for (std::uint64_t word = 0; ascii + sizeof word <= size; ascii += sizeof word) {
+        std::memcpy(&word, bytes + ascii, sizeof word);
+        if ((word & 0x8080808080808080u) != 0)
+            break;
+    }
     while (ascii < size && bytes[ascii] < 0x80)
         ++ascii;
     if (ascii == size)
@@ -141,14 +150,13 @@ platform::NativeString PathToNative(const QString &path)
     const auto *units = reinterpret_cast<const char16_t *>(path.constData());
     const qsizetype size = path.size();
     // Most paths are ASCII through and through: their units are their bytes.
+    platform::NativeString bytes(std::size_t(size), '\0');
     qsizetype ascii = 0;
-    while (ascii < size && units[ascii] < 0x80)
-        ++ascii;
-    platform::NativeString bytes(std::size_t(ascii), '\0');
-    for (qsizetype i = 0; i < ascii; ++i)
-        bytes[std::size_t(i)] = char(units[i]);
+    for (; ascii < size && units[ascii] < 0x80; ++ascii)
+        bytes[std::size_t(ascii)] = char(units[ascii]);
     if (ascii == size)
         return bytes;
+    bytes.resize(std::size_t(ascii));
     bytes.reserve(std::size_t(size) + 8);
     for (qsizetype i = ascii; i < size; ++i) {
         const char16_t unit = units[i];

@@ -24,17 +24,20 @@ QString CopyBarText(int filesDone, int files, qint64 bytesDone, qint64 totalByte
         DecimalText(double(totalBytes) / 1000000.0, 1));
 }
 
-QString FileDateTexts::textOf(qint64 fileLocalMsecs)
+const QString &FileDateTexts::textOf(qint64 fileLocalMsecs)
 {
     const qint64 second =
         fileLocalMsecs >= 0 ? fileLocalMsecs / 1000 : (fileLocalMsecs - 999) / 1000;
+    if (second == m_lastSecond && !m_lastText.isEmpty())
+        return m_lastText;
     QString &date = m_texts[second];
     if (date.isEmpty())
         date = FileDateText(fileLocalMsecs);
-    const QString text = date;
+    m_lastSecond = second;
+    m_lastText = date;
     if (m_texts.size() > 100000)
         m_texts.clear();
-    return text;
+    return m_lastText;
 }
 
 qint64 MonotonicMilliseconds()

@@ -21,8 +21,12 @@ QString CopyBarText(int filesDone, int files, qint64 bytesDone, qint64 totalByte
 class FileDateTexts
 {
 public:
-    QString textOf(qint64 fileLocalMsecs);
+    // Valid until the next call.
+    const QString &textOf(qint64 fileLocalMsecs);
 
 private:
     QHash<qint64, QString> m_texts;
+    // The second asked last and its text: the files of a folder were mostly written together.
+    qint64 m_lastSecond = 0;
+    QString m_lastText;
 };

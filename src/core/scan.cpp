@@ -12,7 +12,6 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace
@@ -61,22 +60,12 @@ struct Folder {
 // Reads folders ahead of the walk on a few threads. The waiting folders form a stack whose top
 // is the next in walk order, so the readers go through the tree in the walk's own order, a
 // little ahead of it. The walk takes each folder in its turn: ready, being read (it waits), or
-// not started yet (it reads it itself).
+// not started yet (it reads it itself). Each folder made waiting posts one task to the pool,
+// which reads the top of the stack when it runs.
 class ReadAhead
 {
 public:
-    explicit ReadAhead(int readers) : m_readers(readers) {}
-
-    ~ReadAhead()
-    {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_stopping = true;
-        }
-        m_workAvailable.notify_all();
-        for (std::thread &thread : m_threads)
-            thread.join();
-    }
+    explicit ReadAhead(int readers) : m_reading(readers > 0), m_pool(readers) {}
 
     ReadAhead(const ReadAhead &) = delete;
     ReadAhead &operator=(const ReadAhead &) = delete;
@@ -98,7 +87,11 @@ public:
         }
         m_folderReady.wait(lock, [&folder] { return folder.state == Folder::State::Ready; });
         --m_ahead;
-        m_workAvailable.notify_one();
+        // A task put off while the readers were far enough ahead runs now.
+        if (m_putOff > 0) {
+            --m_putOff;
+            post();
+        }
     }
 
 private:
@@ -106,49 +99,50 @@ private:
     void publish(Folder &folder)
     {
         folder.state = Folder::State::Ready;
-        if (m_readers == 0 || folder.subfolders.empty())
+        if (!m_reading || folder.subfolders.empty())
             return;
         for (auto it = folder.subfolders.rbegin(); it != folder.subfolders.rend(); ++it)
             m_waiting.push_back(it->get());
-        // Readers that cannot start leave their folders to the walk, which lists each one itself
-        // in its turn.
-        if (!m_started) {
-            m_started = true;
-            platform::StartThreads(m_threads, m_readers, [this] { readFolders(); });
-        }
-        m_workAvailable.notify_all();
+        for (std::size_t i = 0; i < folder.subfolders.size() && m_reading; ++i)
+            post();
     }
 
-    void readFolders()
+    // Under the lock. Readers that cannot start leave their folders to the walk, which lists
+    // each one itself in its turn.
+    void post()
+    {
+        if (!m_pool.post([this] { readNext(); }))
+            m_reading = false;
+    }
+
+    void readNext()
     {
         std::unique_lock lock(m_mutex);
-        for (;;) {
-            m_workAvailable.wait(lock, [this] {
-                return m_stopping || (m_ahead < ReadAheadFolders && !m_waiting.empty());
-            });
-            if (m_stopping)
-                return;
-            Folder &folder = *m_waiting.back();
-            m_waiting.pop_back();
-            folder.state = Folder::State::Reading;
-            ++m_ahead;
-            lock.unlock();
-            folder.read();
-            lock.lock();
-            publish(folder);
-            m_folderReady.notify_all();
+        if (m_waiting.empty())
+            return;
+        if (m_ahead >= ReadAheadFolders) {
+            ++m_putOff;
+            return;
         }
+        Folder &folder = *m_waiting.back();
+        m_waiting.pop_back();
+        folder.state = Folder::State::Reading;
+        ++m_ahead;
+        lock.unlock();
+        folder.read();
+        lock.lock();
+        publish(folder);
+        m_folderReady.notify_all();
     }
 
-    const int m_readers;
     std::mutex m_mutex;
-    std::condition_variable m_workAvailable;
     std::condition_variable m_folderReady;
     std::vector<Folder *> m_waiting;
-    std::vector<std::thread> m_threads;
-    int m_ahead = 0; // listed or being listed by the readers, not yet taken by the walk
-    bool m_started = false;
-    bool m_stopping = false;
+    int m_ahead = 0;  // listed or being listed by the readers, not yet taken by the walk
+    int m_putOff = 0; // tasks that found the readers far enough ahead
+    bool m_reading;   // the pool has readers
+    // Last: its threads end before what they work on goes.
+    platform::ThreadPool m_pool;
 };
 
 // Runs both passes over each folder's single listing. Texts are made only for what is reported:

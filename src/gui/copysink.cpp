@@ -18,7 +18,11 @@ void WorkerCopySink::setRowResult(int row, RowResult result, bool gridOnly)
     if (row >= m_gridRows)
         throw TarselError(MainWindowTexts::ListIndexOutOfBounds.arg(row));
     const QMutexLocker lock(&m_mutex);
-    m_words.push_back({row, result, gridOnly});
+    // A row's words that follow each other are shown together, so only the last one is seen.
+    if (!m_words.empty() && m_words.back().row == row && m_words.back().gridOnly == gridOnly)
+        m_words.back().result = result;
+    else
+        m_words.push_back({row, result, gridOnly});
 }
 
 void WorkerCopySink::fileStarted(int row, const QString &path)

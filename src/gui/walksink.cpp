@@ -27,7 +27,7 @@ void WalkSink::folderEntered(const QString &folder)
 void WalkSink::fileSelected(const QString &fullPath, qint64 fileLocalMsecs, qint64 fileUtcMsecs,
                             qint64 size, int selectedCount, int listingPosition)
 {
-    const QString dateText = m_dateTexts.textOf(fileLocalMsecs);
+    const QString &dateText = m_dateTexts.textOf(fileLocalMsecs);
     m_run.grid()->appendRow(fullPath, dateText, fileUtcMsecs);
     m_size += size;
     m_selected = selectedCount;

@@ -606,18 +606,24 @@ void TestCopyEngine::sinkErrorReachesCaller()
 void TestCopyEngine::workersKeepRowOrder_data()
 {
     QTest::addColumn<int>("workers");
-    QTest::newRow("one worker") << 1;
-    QTest::newRow("the program's workers") << CopyWorkerThreads();
-    QTest::newRow("more workers than rows ahead") << 100;
+    QTest::addColumn<bool>("full");
+    QTest::newRow("one worker") << 1 << false;
+    QTest::newRow("the program's workers") << CopyWorkerThreads() << false;
+    QTest::newRow("more workers than rows ahead") << 100 << false;
+    QTest::newRow("one worker, full target") << 1 << true;
+    QTest::newRow("the program's workers, full target") << CopyWorkerThreads() << true;
 }
 
 // With workers copying the small files, the sink hears the same calls in the same order as
 // when each file is copied in its turn, over rows of every kind: failures of the source and of
 // the folder, an excluded row, a sink error, a big file, a hidden file alone in its folder, a
-// kept target and a path listed twice. Far more rows than are decided ahead.
+// kept target and a path listed twice. Far more rows than are decided ahead. A full target
+// holds a third of the files older than their sources and a third as old: the workers ask its
+// folders' targets ahead, and a path listed twice finds the first one's copy all the same.
 void TestCopyEngine::workersKeepRowOrder()
 {
     QFETCH(int, workers);
+    QFETCH(bool, full);
 
     QStringList paths;
     for (int i = 0; i < 300; ++i) {
@@ -642,10 +648,16 @@ void TestCopyEngine::workersKeepRowOrder()
     QVERIFY(::mkfifo(QFile::encodeName(m_source + "pipe").constData(), 0644) == 0);
     put(250, m_source + "pipe");
     const QString excluded = paths[90];
-    const QString throwing = paths[91];
+    const QString throwing = paths[92];
 
     const auto run = [&](int runWorkers, RecordingSink &sink) {
         QVERIFY(QDir(m_target).removeRecursively());
+        for (int i = 0; full && i < 300; ++i) {
+            if (i % 3 != 0)
+                MakeFile(m_target + QStringLiteral("d%1/f%2.txt").arg(i / 40).arg(i),
+                         QByteArray(100 + i, char('a' + i % 26)),
+                         SourceTime + i - (i % 3 == 1 ? 60000 : 0));
+        }
         MakeFile(m_target + "blocked", "a file where the folder goes");
         MakeFile(m_target + "kept.txt", "newer", SourceTime + 60000);
         sink.excluded << excluded;
@@ -661,10 +673,13 @@ void TestCopyEngine::workersKeepRowOrder()
     QCOMPARE(parallel.copied, inTurn.copied);
     QCOMPARE(parallel.failures.size(), 4);
     QCOMPARE(parallel.history[71].last(), CoreTexts::RowKept);
-    QCOMPARE(parallel.history[160].last(), CoreTexts::RowCreated);
+    // The path listed twice: d3/f154.txt, older in the full target.
+    QCOMPARE(parallel.history[160].last(), full ? CoreTexts::RowReplaced : CoreTexts::RowCreated);
     QCOMPARE(parallel.history[161].last(), CoreTexts::RowKept);
     QCOMPARE(parallel.history[200].last(), CoreTexts::RowKept);
-    QCOMPARE(parallel.history[90], (QStringList{"", CoreTexts::RowCreated, CoreTexts::RowIgnored}));
+    QCOMPARE(parallel.history[90],
+             (QStringList{"", full ? CoreTexts::RowReplaced : CoreTexts::RowCreated,
+                          CoreTexts::RowIgnored}));
     QVERIFY(parallel.messages.contains("ERR:Copy_File =>masque illisible"));
     for (const QString &path : std::as_const(paths)) {
         const QString target = m_target + path.mid(m_source.size());

@@ -35,6 +35,10 @@ void TestNativePath::bytesComeBackWhole_data()
         << QByteArray("/dir-\xE9t\xE9/caf\xE9.txt")
         << QStringLiteral("/dir-%1t%1/caf%1.txt").arg(escape(0xE9))
         << QStringLiteral("/dir-%1t%1/caf%1.txt").arg(replacement);
+    QTest::newRow("long ASCII, then UTF-8 and Latin-1")
+        << QByteArray("/home/user/documents/r\xC3\xA9sum\xE9.txt")
+        << QStringLiteral("/home/user/documents/résum") + escape(0xE9) + QStringLiteral(".txt")
+        << QStringLiteral("/home/user/documents/résum") + replacement + QStringLiteral(".txt");
     QTest::newRow("UTF-8 beside Latin-1")
         << QByteArray("\xC3\xA9\xE9") << QStringLiteral("é") + escape(0xE9)
         << QStringLiteral("é") + replacement;

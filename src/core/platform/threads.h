@@ -2,6 +2,10 @@
 
 // Helper threads that a process may be refused.
 
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -20,5 +24,35 @@ void StartThreads(std::vector<std::thread> &threads, int count, const Body &body
     } catch (const std::system_error &) {
     }
 }
+
+// A few threads that run the tasks posted to them, in the order posted. The threads start with
+// the first task, as many as the system gives (StartThreads). A task posted is a promise of work,
+// not the work itself: it takes the next item of its owner's own queue, where the owner may have
+// taken it first, so that the owner can always do the work itself instead of waiting.
+class ThreadPool
+{
+public:
+    explicit ThreadPool(int threads);
+    // Waits for the tasks under way; the tasks not begun are dropped.
+    ~ThreadPool();
+
+    ThreadPool(const ThreadPool &) = delete;
+    ThreadPool &operator=(const ThreadPool &) = delete;
+
+    // False when the pool has no thread (none asked, or none given): the task is not kept and the
+    // caller does the work itself.
+    bool post(std::function<void()> task);
+
+private:
+    void work();
+
+    const int m_wanted;
+    std::mutex m_mutex;
+    std::condition_variable m_work;
+    std::deque<std::function<void()>> m_tasks;
+    std::vector<std::thread> m_threads;
+    bool m_started = false;
+    bool m_stopping = false;
+};
 
 } // namespace platform
