@@ -315,6 +315,57 @@ void UserNameIsTheAccount()
     CHECK(length == 0 || name == NativeString(variable, length));
 }
 
+// The single instance's lock: one holder at a time, free again once given up; a folder that
+// does not exist gives no lock at all.
+void LockFileHasOneHolder(const NativeString &root)
+{
+    const NativeString path = root + L"instance.lock";
+    int first = -1;
+    CHECK(platform::TakeLockFile(path, first) == platform::LockFileState::Taken);
+    int second = -1;
+    CHECK(platform::TakeLockFile(path, second) == platform::LockFileState::HeldElsewhere);
+    platform::ReleaseLockFile(first, path);
+    CHECK(::GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES);
+    CHECK(platform::TakeLockFile(path, second) == platform::LockFileState::Taken);
+    platform::ReleaseLockFile(second, path);
+    int none = -1;
+    CHECK(platform::TakeLockFile(root + L"absent\\instance.lock", none) ==
+          platform::LockFileState::Unavailable);
+}
+
+// A start speaks to the running instance through a local socket: the message arrives whole,
+// then the end of the connection; with no one listening the sending fails.
+void LocalSocketCarriesAMessage(const NativeString &root)
+{
+    const NativeString path = root + L"instance.socket";
+    CHECK(!platform::SendToLocalSocket(path, "activate\n", 500));
+    const int listener = platform::ListenLocalSocket(path);
+    CHECK(listener >= 0);
+    if (listener < 0)
+        return;
+    CHECK(platform::AcceptLocalConnection(listener) == -1);
+    CHECK(platform::SendToLocalSocket(path, "activate\n", 2000));
+    const int connection = platform::AcceptLocalConnection(listener);
+    CHECK(connection >= 0);
+    std::string received;
+    char buffer[4];
+    long got = 0;
+    for (int tries = 0; tries < 1000 && (got = platform::ReadLocalConnection(connection, buffer,
+                                                                             sizeof buffer)) != 0;
+         ++tries) {
+        if (got > 0)
+            received.append(buffer, std::size_t(got));
+        else
+            ::Sleep(5);
+    }
+    CHECK(got == 0);
+    CHECK(received == "activate\n");
+    platform::CloseLocalSocket(connection);
+    platform::CloseLocalSocket(listener, path);
+    CHECK(::GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES);
+    CHECK(!platform::SendToLocalSocket(path, "activate\n", 500));
+}
+
 // The version resource gives the program's version; the icon is there.
 void VersionResourceAndIcon()
 {
@@ -360,6 +411,8 @@ int main()
     SameEntryFollowsIdentityNotSpelling(root);
     PlainFilesAreReadWhole(root);
     UserNameIsTheAccount();
+    LockFileHasOneHolder(root);
+    LocalSocketCarriesAMessage(root);
     VersionResourceAndIcon();
     RemoveTree(root);
     std::printf("%d check(s) failed\n", failures);
