@@ -331,6 +331,11 @@ int WatchStopRequests();
 // none was waiting.
 std::string TakeStopRequests(int watched);
 
+// Writes one line of text on the error output, at once. On Windows a console shows it in its
+// own characters, and a redirected output takes it in the ANSI code page; a window program that
+// has no error output of its own writes into the console of the program that started it.
+void WriteErrorLine(const NativeString &line);
+
 // A lock file held while this process runs: the system gives the lock up when the process ends,
 // however it ends, so a file that a dead process left behind is free to take.
 enum class LockFileState { Taken, HeldElsewhere, Unavailable };

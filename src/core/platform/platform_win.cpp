@@ -694,6 +694,34 @@ std::string TakeStopRequests(int)
     return {};
 }
 
+void WriteErrorLine(const NativeString &line)
+{
+    static HANDLE output = [] {
+        const HANDLE own = ::GetStdHandle(STD_ERROR_HANDLE);
+        if (own != nullptr && own != INVALID_HANDLE_VALUE)
+            return own;
+        if (!::AttachConsole(ATTACH_PARENT_PROCESS))
+            return INVALID_HANDLE_VALUE;
+        return ::CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
+    }();
+    if (output == INVALID_HANDLE_VALUE)
+        return;
+    const std::wstring text = line + L"\r\n";
+    DWORD mode = 0;
+    DWORD written = 0;
+    if (::GetConsoleMode(output, &mode)) {
+        ::WriteConsoleW(output, text.c_str(), DWORD(text.size()), &written, nullptr);
+        return;
+    }
+    const int size = ::WideCharToMultiByte(CP_ACP, 0, text.c_str(), int(text.size()), nullptr, 0,
+                                           nullptr, nullptr);
+    std::string bytes(std::size_t(std::max(size, 0)), '\0');
+    ::WideCharToMultiByte(CP_ACP, 0, text.c_str(), int(text.size()), bytes.data(), size, nullptr,
+                          nullptr);
+    ::WriteFile(output, bytes.data(), DWORD(bytes.size()), &written, nullptr);
+}
+
 LockFileState TakeLockFile(const NativeString &path, int &lock)
 {
     // Opened without sharing: no other process opens the file while this one holds it, and the

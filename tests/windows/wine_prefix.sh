@@ -1,0 +1,14 @@
+#!/bin/sh
+# Runs a Windows program under wine in a wine prefix of its own, removed at the end; the exit
+# status is the program's.
+# Usage: wine_prefix.sh PROGRAM [ARGUMENT...]
+set -u
+wine=$(command -v wine || command -v wine64 || echo /usr/lib/wine/wine64)
+wineserver=$(command -v wineserver || echo "${wine%/*}/wineserver")
+WINEPREFIX=$(mktemp -d) || exit 1
+WINEDEBUG=-all
+export WINEPREFIX WINEDEBUG
+trap '"$wineserver" -k >/dev/null 2>&1; rm -rf "$WINEPREFIX"' EXIT
+# The first start of wine sets up the prefix and says so on the error output.
+"$wine" cmd /c exit >/dev/null 2>&1
+"$wine" "$@"
