@@ -366,6 +366,27 @@ void LocalSocketCarriesAMessage(const NativeString &root)
     CHECK(!platform::SendToLocalSocket(path, "activate\n", 500));
 }
 
+// A report redirected to a file reads back in the ANSI code page, accents intact. (The console
+// side, WriteConsoleW, needs a console window, which wine does not give a test.)
+void ErrorLineRedirectedKeepsItsAccents(const NativeString &root)
+{
+    const NativeString path = root + L"bilan.txt";
+    const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    CHECK(file != INVALID_HANDLE_VALUE);
+    const HANDLE saved = ::GetStdHandle(STD_ERROR_HANDLE);
+    ::SetStdHandle(STD_ERROR_HANDLE, file);
+    const NativeString line = L"Bilan : 1 Cr\u00e9\u00e9, 0 Remplac\u00e9 ; 0 \u00e9chec(s)";
+    platform::WriteErrorLine(line);
+    ::SetStdHandle(STD_ERROR_HANDLE, saved);
+    ::CloseHandle(file);
+    const std::string bytes = ReadTestFile(path);
+    wchar_t decoded[256];
+    const int size = ::MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(),
+                                           int(bytes.size()), decoded, 256);
+    CHECK(size > 0 && NativeString(decoded, std::size_t(size)) == line + L"\r\n");
+}
+
 // The version resource gives the program's version; the icon is there.
 void VersionResourceAndIcon()
 {
@@ -413,6 +434,7 @@ int main()
     UserNameIsTheAccount();
     LockFileHasOneHolder(root);
     LocalSocketCarriesAMessage(root);
+    ErrorLineRedirectedKeepsItsAccents(root);
     VersionResourceAndIcon();
     RemoveTree(root);
     std::printf("%d check(s) failed\n", failures);
