@@ -130,11 +130,12 @@ build_7zip() {
 build_program() {
     build=${TARSEL_WINDOWS_BUILD:-$here/build-windows}
     log "building Tarsel for Windows in $build"
+    mkdir -p "$build"
     cmake -S "$here" -B "$build" -G Ninja --toolchain "$toolchain" -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_PREFIX_PATH="$qt" -DCMAKE_FIND_ROOT_PATH="$qt" \
         -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-        -DTARSEL_SEVENZIP_WINDOWS="$sevenzip/7z.exe" >"$build.log" 2>&1 ||
-        { tail -n 40 "$build.log" >&2; exit 1; }
+        -DTARSEL_SEVENZIP_WINDOWS="$sevenzip/7z.exe" >"$build/configure.log" 2>&1 ||
+        { tail -n 40 "$build/configure.log" >&2; exit 1; }
     cmake --build "$build" -j "$jobs" >&2
     cmake --build "$build" --target windows_zip >&2
     version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")

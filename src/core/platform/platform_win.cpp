@@ -8,8 +8,8 @@
 #endif
 #include <windows.h>
 #include <winsock2.h>
-
-#include <afunix.h>
+// The layer's own ReplaceFile, not the Win32 macro for ReplaceFileW.
+#undef ReplaceFile
 
 #include <algorithm>
 #include <atomic>
@@ -565,9 +565,18 @@ FolderLock LockOwnFolder(const NativeString &folder)
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
         (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
         return NoFolderLock;
-    // Opened without sharing: a second opening fails while this one lasts.
-    const HANDLE handle = ::CreateFileW(folder.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    // A removal, and a second lock, ask for removal: the lock shares everything but that, so that
+    // 7-Zip still lists and reads the folder. The lock cannot ask for removal itself without
+    // keeping 7-Zip out, so whether another lock holds the folder is asked first.
+    const HANDLE probe = ::CreateFileW(folder.c_str(), DELETE,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (probe == INVALID_HANDLE_VALUE)
+        return NoFolderLock;
+    ::CloseHandle(probe);
+    const HANDLE handle =
+        ::CreateFileW(folder.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     return handle == INVALID_HANDLE_VALUE ? NoFolderLock : FolderLock(handle);
 }
 

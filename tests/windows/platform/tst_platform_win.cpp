@@ -333,6 +333,29 @@ void LockFileHasOneHolder(const NativeString &root)
           platform::LockFileState::Unavailable);
 }
 
+// The staging folder's lock: one holder, the folder not removable while it lasts, yet listed and
+// read as 7-Zip does.
+void FolderLockKeepsTheFolderReadable(const NativeString &root)
+{
+    const NativeString folder = root + L"staging";
+    CHECK(platform::CreateFolders(folder + L"\\") == 0);
+    CHECK(WriteTestFile(folder + L"\\a.txt", "a", Stamp));
+    const platform::FolderLock lock = platform::LockOwnFolder(folder);
+    CHECK(lock != platform::NoFolderLock);
+    CHECK(platform::LockOwnFolder(folder) == platform::NoFolderLock);
+    CHECK(!::RemoveDirectoryW(folder.c_str()));
+    WIN32_FIND_DATAW found;
+    const HANDLE listing = ::FindFirstFileW((folder + L"\\*").c_str(), &found);
+    CHECK(listing != INVALID_HANDLE_VALUE);
+    if (listing != INVALID_HANDLE_VALUE)
+        ::FindClose(listing);
+    CHECK(ReadTestFile(folder + L"\\a.txt") == "a");
+    platform::ReleaseFolderLock(lock);
+    const platform::FolderLock again = platform::LockOwnFolder(folder);
+    CHECK(again != platform::NoFolderLock);
+    platform::ReleaseFolderLock(again);
+}
+
 // A start speaks to the running instance through a local socket: the message arrives whole,
 // then the end of the connection; with no one listening the sending fails.
 void LocalSocketCarriesAMessage(const NativeString &root)
@@ -433,6 +456,7 @@ int main()
     PlainFilesAreReadWhole(root);
     UserNameIsTheAccount();
     LockFileHasOneHolder(root);
+    FolderLockKeepsTheFolderReadable(root);
     LocalSocketCarriesAMessage(root);
     ErrorLineRedirectedKeepsItsAccents(root);
     VersionResourceAndIcon();
