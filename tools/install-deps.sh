@@ -6,7 +6,8 @@
 #   sh tools/install-deps.sh --tests  the same, and the tools the tests check with (clang,
 #                                     clang-format, shellcheck, lintian, appstreamcli, man, FAT32
 #                                     and exFAT images through their FUSE drivers, a virtual
-#                                     display) and the Windows cross-build (mingw-w64, wine).
+#                                     display) and the Windows cross-build (mingw-w64, wine;
+#                                     ninja, rsvg-convert and NSIS for tools/build-windows.sh).
 # Another package installation holding the lock (an automatic update) is waited for.
 set -e
 
@@ -15,7 +16,7 @@ RUNTIME_PACKAGES="cmake g++ make qt6-base-dev qt6-svg-dev qt6-qpa-plugins qt6-tr
 TEST_PACKAGES="dpkg-dev desktop-file-utils xvfb xauth imagemagick
     clang clang-format shellcheck lintian appstream man-db
     fuse fusefat exfat-fuse dosfstools exfatprogs
-    g++-mingw-w64-x86-64-posix wine wine64"
+    g++-mingw-w64-x86-64-posix wine wine64 ninja-build librsvg2-bin nsis"
 
 case "${1:-}" in
 '') packages=$RUNTIME_PACKAGES ;;

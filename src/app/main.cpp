@@ -1,6 +1,7 @@
 #include "core/commandline.h"
 #include "core/coretexts.h"
 #include "core/environment.h"
+#include "core/nativepath.h"
 #include "core/platform/platform.h"
 #include "core/runreport.h"
 #include "gui/application.h"
@@ -104,7 +105,7 @@ int main(int argc, char *argv[])
         mode = StartModeOf(UserIniFileName(), displayAvailable);
     }
     if (mode == StartMode::NothingAsked) {
-        std::fprintf(stderr, "%s\n", NothingAskedText().toLocal8Bit().constData());
+        platform::WriteErrorLine(PathToNative(NothingAskedText()));
         return int(RunOutcome::NotStarted);
     }
     QApplication app(toolkitArgc, argv);
@@ -119,7 +120,7 @@ int main(int argc, char *argv[])
         instance.bringFirstForward();
         if (mode == StartMode::Unattended) {
             // This scheduled run did not happen.
-            std::fprintf(stderr, "%s\n", refusal.toLocal8Bit().constData());
+            platform::WriteErrorLine(PathToNative(refusal));
             return int(RunOutcome::NotStarted);
         }
         Messages::show(nullptr, Messages::Plain, refusal);

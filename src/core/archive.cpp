@@ -1,6 +1,7 @@
 #include "core/archive.h"
 
 #include "core/coretexts.h"
+#include "core/environment.h"
 #include "core/error.h"
 
 #include <QDir>
@@ -122,7 +123,15 @@ QString TempFolder()
 QString DefaultSevenZipExe()
 {
 #ifdef Q_OS_WIN
-    const QString local = QStringLiteral("7z.exe");
+    // Where 7-Zip's console program is put for every user, then beside this program.
+    const QString programData = qEnvironmentVariable("ProgramData");
+    if (!programData.isEmpty()) {
+        const QString shared =
+            IncludeTrailingDelimiter(programData) + QStringLiteral("7-Zip\\7z.exe");
+        if (QFileInfo(shared).isFile())
+            return shared;
+    }
+    const QString local = ExeFolder() + QStringLiteral("7z.exe");
 #else
     // QProcess looks for a bare name on PATH only: the current folder must be named.
     const QString local = QStringLiteral("./7z");

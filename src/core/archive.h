@@ -21,8 +21,8 @@ QString ArchiveName(const QString &userComputerTag, const QString &sourceText, c
 QString TempFolder();
 
 // The 7-Zip console program to use when the settings name none: the one in the current
-// folder, else the first of 7zz (the maintained 7-Zip), 7z and 7za found on PATH, else the bare
-// name "7z".
+// folder (Windows: "ProgramData\\7-Zip\\7z.exe", then 7z.exe beside the program), else the
+// first of 7zz (the maintained 7-Zip), 7z and 7za found on PATH, else the bare name "7z".
 QString DefaultSevenZipExe();
 
 // Whether the stored 7-Zip names an existing file, or a bare name found on PATH.

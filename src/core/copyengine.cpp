@@ -101,7 +101,7 @@ std::size_t NativeNameStartIn(platform::NativeStringView path, platform::NativeS
 }
 
 // Only a name that begins with a dot can be hidden on POSIX: the other paths are not asked.
-bool IsHiddenPath(platform::NativeStringView path, std::size_t nameStart)
+bool IsHiddenPath(platform::NativeStringView path, [[maybe_unused]] std::size_t nameStart)
 {
 #ifndef Q_OS_WIN
     if (nameStart >= path.size() || path[nameStart] != '.')

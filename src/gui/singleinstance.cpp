@@ -7,14 +7,8 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QThread>
-#ifdef Q_OS_WIN
-#include <QLocalServer>
-#include <QLocalSocket>
-#include <QLockFile>
-#else
 #include <QSocketNotifier>
-#endif
+#include <QThread>
 
 namespace
 {
@@ -45,12 +39,7 @@ QString InstanceLockFile(const QString &folder, const QString &key)
 
 QString InstanceSocketName(const QString &folder, const QString &key)
 {
-#ifdef Q_OS_WIN
-    Q_UNUSED(folder);
-    return key;
-#else
     return folder + u'/' + key + QStringLiteral(".socket");
-#endif
 }
 
 SingleInstance::SingleInstance(const QString &exePath, QObject *parent)
@@ -63,17 +52,12 @@ SingleInstance::~SingleInstance()
 {
     // Close the socket before giving up the lock: closing removes the socket file, which must
     // not happen after a new first instance has created its own.
-#ifdef Q_OS_WIN
-    if (m_server)
-        m_server->close();
-#else
     for (const auto &connection : m_connections)
         platform::CloseLocalSocket(connection.first);
     if (m_listener >= 0)
         platform::CloseLocalSocket(m_listener, PathToNative(InstanceSocketName(m_folder, m_key)));
     if (m_lock >= 0)
         platform::ReleaseLockFile(m_lock, PathToNative(InstanceLockFile(m_folder, m_key)));
-#endif
 }
 
 bool SingleInstance::isFirst()
@@ -82,18 +66,8 @@ bool SingleInstance::isFirst()
     // start goes on, as when the lock cannot be written.
     if (m_folder.isEmpty())
         return true;
-        // A lock that cannot be written at all (no temporary folder, no permission) must not keep
-        // the program from starting: only a lock held by another instance refuses the start.
-#ifdef Q_OS_WIN
-    if (!m_lock) {
-        m_lock = std::make_unique<QLockFile>(InstanceLockFile(m_folder, m_key));
-        // Only a dead owner makes the lock stale, however long the first instance runs.
-        m_lock->setStaleLockTime(0);
-        if (m_lock->tryLock(0))
-            listen();
-    }
-    return m_lock->isLocked() || m_lock->error() != QLockFile::LockFailedError;
-#else
+    // A lock that cannot be written at all (no temporary folder, no permission) must not keep
+    // the program from starting: only a lock held by another instance refuses the start.
     if (!m_asked) {
         m_asked = true;
         const platform::LockFileState state =
@@ -103,7 +77,6 @@ bool SingleInstance::isFirst()
         m_first = state != platform::LockFileState::HeldElsewhere;
     }
     return m_first;
-#endif
 }
 
 void SingleInstance::bringFirstForward()
@@ -112,23 +85,6 @@ void SingleInstance::bringFirstForward()
         return;
     const QString name = InstanceSocketName(m_folder, m_key);
     const QDeadlineTimer patience(ConnectPatienceMs);
-#ifdef Q_OS_WIN
-    QLocalSocket socket;
-    for (;;) {
-        socket.abort();
-        socket.connectToServer(name);
-        if (socket.waitForConnected(TransferTimeoutMs))
-            break;
-        if (patience.hasExpired())
-            return;
-        QThread::msleep(ConnectRetryMs);
-    }
-    socket.write(ActivationRequest + '\n');
-    socket.waitForBytesWritten(TransferTimeoutMs);
-    socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState)
-        socket.waitForDisconnected(TransferTimeoutMs);
-#else
     const QByteArray request = ActivationRequest + '\n';
     while (!platform::SendToLocalSocket(PathToNative(name), request.toStdString(),
                                         TransferTimeoutMs)) {
@@ -136,7 +92,6 @@ void SingleInstance::bringFirstForward()
             return;
         QThread::msleep(ConnectRetryMs);
     }
-#endif
 }
 
 void SingleInstance::listen()
@@ -144,35 +99,13 @@ void SingleInstance::listen()
     // Holding the lock makes the name ours: listening replaces a socket left by an instance
     // that died. Should listening fail all the same, the program runs on; only the way to bring
     // it forward is lost.
-#ifdef Q_OS_WIN
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    m_server->listen(InstanceSocketName(m_folder, m_key));
-    connect(m_server, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket *socket = m_server->nextPendingConnection()) {
-            connect(socket, &QLocalSocket::readyRead, this,
-                    [this, socket] { readRequests(socket); });
-            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            readRequests(socket);
-        }
-    });
-#else
     m_listener = platform::ListenLocalSocket(PathToNative(InstanceSocketName(m_folder, m_key)));
     if (m_listener < 0)
         return;
     auto *incoming = new QSocketNotifier(m_listener, QSocketNotifier::Read, this);
     connect(incoming, &QSocketNotifier::activated, this, &SingleInstance::acceptConnections);
-#endif
 }
 
-#ifdef Q_OS_WIN
-void SingleInstance::readRequests(QLocalSocket *socket)
-{
-    while (socket->canReadLine())
-        if (socket->readLine().trimmed() == ActivationRequest)
-            emit activationRequested();
-}
-#else
 void SingleInstance::acceptConnections()
 {
     for (int fd; (fd = platform::AcceptLocalConnection(m_listener)) >= 0;) {
@@ -202,4 +135,3 @@ void SingleInstance::acceptConnections()
         });
     }
 }
-#endif

@@ -5,11 +5,6 @@
 #include <QString>
 
 #include <map>
-#include <memory>
-
-class QLocalServer;
-class QLocalSocket;
-class QLockFile;
 
 // At most one running instance per program file and user. The first start holds a lock file and
 // listens on a local socket, both in a folder private to the user (PrivateRuntimeFolder), so
@@ -36,12 +31,6 @@ private:
 
     QString m_key;
     QString m_folder;
-#ifdef Q_OS_WIN
-    void readRequests(QLocalSocket *socket);
-
-    std::unique_ptr<QLockFile> m_lock;
-    QLocalServer *m_server = nullptr;
-#else
     void acceptConnections();
 
     bool m_asked = false; // isFirst has tried to take the lock
@@ -50,11 +39,9 @@ private:
     int m_listener = -1;
     // The open connections, each with what it sent that is not a whole line yet.
     std::map<int, QByteArray> m_connections;
-#endif
 };
 
-// The lock file and the local socket name of an instance identity (a full path on POSIX, a pipe
-// name on Windows), in the given folder.
+// The lock file and the local socket name of an instance identity, in the given folder.
 QString InstanceLockFile(const QString &folder, const QString &key);
 QString InstanceSocketName(const QString &folder, const QString &key);
 

@@ -39,10 +39,12 @@ QIcon ImageListIcon(Icon icon)
 {
     if (icon == Icon::None)
         return {};
-    return QIcon(QStringLiteral(":/icons/icon%1.svg").arg(int(icon), 2, 10, QLatin1Char('0')));
+    return QIcon(QStringLiteral(":/icons/icon%1." TARSEL_ICON_FORMAT)
+                     .arg(int(icon), 2, 10, QLatin1Char('0')));
 }
 
 QIcon ProgramIcon()
 {
-    return QIcon(QStringLiteral(":/icons/tarsel.svg"));
+    // SVG drawings, or the PNGs rendered from them where Qt has no SVG reader.
+    return QIcon(QStringLiteral(":/icons/tarsel." TARSEL_ICON_FORMAT));
 }

@@ -1,14 +1,13 @@
 #include "gui/unattended.h"
 
 #include "core/nativepath.h"
+#include "core/platform/platform.h"
 #include "gui/console.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMutex>
 #include <QPointer>
-
-#include <cstdio>
 
 namespace
 {
@@ -21,8 +20,7 @@ QMutex errorOutput;
 void writeLine(const QString &line)
 {
     const QMutexLocker lock(&errorOutput);
-    std::fprintf(stderr, "%s\n", OneLine(line).toLocal8Bit().constData());
-    std::fflush(stderr);
+    platform::WriteErrorLine(PathToNative(OneLine(line)));
 }
 
 } // namespace

@@ -331,7 +331,11 @@ int WatchStopRequests();
 // none was waiting.
 std::string TakeStopRequests(int watched);
 
-#ifndef _WIN32
+// Writes one line of text on the error output, at once. On Windows a console shows it in its
+// own characters, and a redirected output takes it in the ANSI code page; a window program that
+// has no error output of its own writes into the console of the program that started it.
+void WriteErrorLine(const NativeString &line);
+
 // A lock file held while this process runs: the system gives the lock up when the process ends,
 // however it ends, so a file that a dead process left behind is free to take.
 enum class LockFileState { Taken, HeldElsewhere, Unavailable };
@@ -341,8 +345,10 @@ LockFileState TakeLockFile(const NativeString &path, int &lock);
 // Removes the file and gives up its lock.
 void ReleaseLockFile(int lock, const NativeString &path);
 
-// Local stream sockets (AF_UNIX) named by a path, through which a start of the program speaks to
-// the instance already running. Every descriptor is closed on exec and never blocks.
+// Local stream sockets named by a path, through which a start of the program speaks to the
+// instance already running: AF_UNIX on POSIX; on Windows a socket on the loopback interface
+// whose port the file at the path holds. Every descriptor (on Windows the socket's handle)
+// never blocks and is not passed to the programs this one starts.
 
 // Listens at path, in place of any socket that a dead instance left there; the socket is open
 // to its owner only. The descriptor, or -1 when the socket cannot be made (a path too long for
@@ -359,6 +365,5 @@ bool SendToLocalSocket(const NativeString &path, std::string_view message, int t
 // Closes a listening socket or a connection; path, when not empty, is the listening socket's
 // name, removed with it.
 void CloseLocalSocket(int socket, const NativeString &path = {});
-#endif
 
 } // namespace platform

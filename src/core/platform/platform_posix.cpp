@@ -10,6 +10,7 @@
 #include <linux/fs.h>
 #endif
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <pwd.h>
 #include <random>
@@ -990,6 +991,12 @@ bool IsPrivateFolder(const NativeString &folder)
 int CreatePrivateFolder(const NativeString &folder)
 {
     return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST ? 0 : errno;
+}
+
+void WriteErrorLine(const NativeString &line)
+{
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
 }
 
 LockFileState TakeLockFile(const NativeString &path, int &lock)

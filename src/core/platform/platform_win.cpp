@@ -7,8 +7,13 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+#include <winsock2.h>
+// The layer's own ReplaceFile, not the Win32 macro for ReplaceFileW.
+#undef ReplaceFile
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cwctype>
 #include <random>
 #include <string>
@@ -560,9 +565,18 @@ FolderLock LockOwnFolder(const NativeString &folder)
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
         (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
         return NoFolderLock;
-    // Opened without sharing: a second opening fails while this one lasts.
-    const HANDLE handle = ::CreateFileW(folder.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    // A removal, and a second lock, ask for removal: the lock shares everything but that, so that
+    // 7-Zip still lists and reads the folder. The lock cannot ask for removal itself without
+    // keeping 7-Zip out, so whether another lock holds the folder is asked first.
+    const HANDLE probe = ::CreateFileW(folder.c_str(), DELETE,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (probe == INVALID_HANDLE_VALUE)
+        return NoFolderLock;
+    ::CloseHandle(probe);
+    const HANDLE handle =
+        ::CreateFileW(folder.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     return handle == INVALID_HANDLE_VALUE ? NoFolderLock : FolderLock(handle);
 }
 
@@ -687,6 +701,191 @@ int WatchStopRequests()
 std::string TakeStopRequests(int)
 {
     return {};
+}
+
+void WriteErrorLine(const NativeString &line)
+{
+    static HANDLE output = [] {
+        const HANDLE own = ::GetStdHandle(STD_ERROR_HANDLE);
+        if (own != nullptr && own != INVALID_HANDLE_VALUE)
+            return own;
+        if (!::AttachConsole(ATTACH_PARENT_PROCESS))
+            return INVALID_HANDLE_VALUE;
+        return ::CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
+    }();
+    if (output == INVALID_HANDLE_VALUE)
+        return;
+    const std::wstring text = line + L"\r\n";
+    DWORD mode = 0;
+    DWORD written = 0;
+    if (::GetConsoleMode(output, &mode)) {
+        ::WriteConsoleW(output, text.c_str(), DWORD(text.size()), &written, nullptr);
+        return;
+    }
+    const int size = ::WideCharToMultiByte(CP_ACP, 0, text.c_str(), int(text.size()), nullptr, 0,
+                                           nullptr, nullptr);
+    std::string bytes(std::size_t(std::max(size, 0)), '\0');
+    ::WideCharToMultiByte(CP_ACP, 0, text.c_str(), int(text.size()), bytes.data(), size, nullptr,
+                          nullptr);
+    ::WriteFile(output, bytes.data(), DWORD(bytes.size()), &written, nullptr);
+}
+
+LockFileState TakeLockFile(const NativeString &path, int &lock)
+{
+    // Opened without sharing: no other process opens the file while this one holds it, and the
+    // system closes the handle when the process ends, however it ends.
+    const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                      OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        return error == ERROR_SHARING_VIOLATION ? LockFileState::HeldElsewhere
+                                                : LockFileState::Unavailable;
+    }
+    // Kernel handles keep their meaning in 32 bits.
+    lock = int(::HandleToLong(file));
+    return LockFileState::Taken;
+}
+
+void ReleaseLockFile(int lock, const NativeString &path)
+{
+    // A start that took the lock in between keeps the file: it is open without sharing, so the
+    // removal fails.
+    ::CloseHandle(::LongToHandle(lock));
+    ::DeleteFileW(path.c_str());
+}
+
+namespace
+{
+
+bool StartSockets()
+{
+    static const bool started = [] {
+        WSADATA data;
+        return ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }();
+    return started;
+}
+
+// A stream socket that programs started from this one do not inherit.
+SOCKET StreamSocket()
+{
+    return StartSockets() ? ::WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0,
+                                         WSA_FLAG_NO_HANDLE_INHERIT)
+                          : INVALID_SOCKET;
+}
+
+sockaddr_in LoopbackAddress(unsigned short port)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = ::htonl(INADDR_LOOPBACK);
+    address.sin_port = ::htons(port);
+    return address;
+}
+
+int SocketDescriptor(SOCKET socket)
+{
+    return socket == INVALID_SOCKET ? -1 : int(socket);
+}
+
+bool MakeNonBlocking(SOCKET socket)
+{
+    u_long on = 1;
+    return ::ioctlsocket(socket, FIONBIO, &on) == 0;
+}
+
+} // namespace
+
+int ListenLocalSocket(const NativeString &path)
+{
+    // Stream sockets named by a path are not there on every Windows (nor under wine): the
+    // socket listens on the loopback interface and the file at path, in the user's own folder,
+    // holds its port.
+    const SOCKET listener = StreamSocket();
+    if (listener == INVALID_SOCKET)
+        return -1;
+    const int descriptor = SocketDescriptor(listener);
+    sockaddr_in address = LoopbackAddress(0);
+    int size = sizeof(address);
+    if (::bind(listener, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) != 0 ||
+        ::listen(listener, SOMAXCONN) != 0 || !MakeNonBlocking(listener) ||
+        ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &size) != 0) {
+        ::closesocket(listener);
+        return -1;
+    }
+    const std::string port = std::to_string(::ntohs(address.sin_port));
+    const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD written = 0;
+    const bool named = file != INVALID_HANDLE_VALUE &&
+                       ::WriteFile(file, port.data(), DWORD(port.size()), &written, nullptr) &&
+                       written == port.size();
+    if (file != INVALID_HANDLE_VALUE)
+        ::CloseHandle(file);
+    if (!named) {
+        CloseLocalSocket(descriptor, path);
+        return -1;
+    }
+    return descriptor;
+}
+
+int AcceptLocalConnection(int listener)
+{
+    const SOCKET connection = ::accept(SOCKET(listener), nullptr, nullptr);
+    if (connection != INVALID_SOCKET && !MakeNonBlocking(connection)) {
+        ::closesocket(connection);
+        return -1;
+    }
+    return SocketDescriptor(connection);
+}
+
+long ReadLocalConnection(int connection, char *buffer, std::size_t size)
+{
+    const int got = ::recv(SOCKET(connection), buffer, int(std::min<std::size_t>(size, 65536)), 0);
+    if (got >= 0)
+        return got;
+    return ::WSAGetLastError() == WSAEWOULDBLOCK ? -1 : 0;
+}
+
+bool SendToLocalSocket(const NativeString &path, std::string_view message, int timeoutMs)
+{
+    std::string text;
+    int error = 0;
+    if (ReadPlainFile(
+            path, 16, [&text](const char *data, std::size_t size) { text.append(data, size); },
+            error) != ReadStatus::Done)
+        return false;
+    char *end = nullptr;
+    const unsigned long port = std::strtoul(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || port == 0 || port > 65535)
+        return false;
+    const SOCKET socket = StreamSocket();
+    if (socket == INVALID_SOCKET)
+        return false;
+    const sockaddr_in address = LoopbackAddress((unsigned short)port);
+    const DWORD limit = DWORD(timeoutMs);
+    bool sent =
+        ::setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char *>(&limit),
+                     sizeof(limit)) == 0 &&
+        ::connect(socket, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) == 0;
+    while (sent && !message.empty()) {
+        const int written =
+            ::send(socket, message.data(), int(std::min<std::size_t>(message.size(), 65536)), 0);
+        if (written > 0)
+            message.remove_prefix(std::size_t(written));
+        else
+            sent = false;
+    }
+    ::closesocket(socket);
+    return sent;
+}
+
+void CloseLocalSocket(int socket, const NativeString &path)
+{
+    if (!path.empty())
+        ::DeleteFileW(path.c_str());
+    ::closesocket(SOCKET(socket));
 }
 
 } // namespace platform

@@ -315,6 +315,101 @@ void UserNameIsTheAccount()
     CHECK(length == 0 || name == NativeString(variable, length));
 }
 
+// The single instance's lock: one holder at a time, free again once given up; a folder that
+// does not exist gives no lock at all.
+void LockFileHasOneHolder(const NativeString &root)
+{
+    const NativeString path = root + L"instance.lock";
+    int first = -1;
+    CHECK(platform::TakeLockFile(path, first) == platform::LockFileState::Taken);
+    int second = -1;
+    CHECK(platform::TakeLockFile(path, second) == platform::LockFileState::HeldElsewhere);
+    platform::ReleaseLockFile(first, path);
+    CHECK(::GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES);
+    CHECK(platform::TakeLockFile(path, second) == platform::LockFileState::Taken);
+    platform::ReleaseLockFile(second, path);
+    int none = -1;
+    CHECK(platform::TakeLockFile(root + L"absent\\instance.lock", none) ==
+          platform::LockFileState::Unavailable);
+}
+
+// The staging folder's lock: one holder, the folder not removable while it lasts, yet listed and
+// read as 7-Zip does.
+void FolderLockKeepsTheFolderReadable(const NativeString &root)
+{
+    const NativeString folder = root + L"staging";
+    CHECK(platform::CreateFolders(folder + L"\\") == 0);
+    CHECK(WriteTestFile(folder + L"\\a.txt", "a", Stamp));
+    const platform::FolderLock lock = platform::LockOwnFolder(folder);
+    CHECK(lock != platform::NoFolderLock);
+    CHECK(platform::LockOwnFolder(folder) == platform::NoFolderLock);
+    CHECK(!::RemoveDirectoryW(folder.c_str()));
+    WIN32_FIND_DATAW found;
+    const HANDLE listing = ::FindFirstFileW((folder + L"\\*").c_str(), &found);
+    CHECK(listing != INVALID_HANDLE_VALUE);
+    if (listing != INVALID_HANDLE_VALUE)
+        ::FindClose(listing);
+    CHECK(ReadTestFile(folder + L"\\a.txt") == "a");
+    platform::ReleaseFolderLock(lock);
+    const platform::FolderLock again = platform::LockOwnFolder(folder);
+    CHECK(again != platform::NoFolderLock);
+    platform::ReleaseFolderLock(again);
+}
+
+// A start speaks to the running instance through a local socket: the message arrives whole,
+// then the end of the connection; with no one listening the sending fails.
+void LocalSocketCarriesAMessage(const NativeString &root)
+{
+    const NativeString path = root + L"instance.socket";
+    CHECK(!platform::SendToLocalSocket(path, "activate\n", 500));
+    const int listener = platform::ListenLocalSocket(path);
+    CHECK(listener >= 0);
+    if (listener < 0)
+        return;
+    CHECK(platform::AcceptLocalConnection(listener) == -1);
+    CHECK(platform::SendToLocalSocket(path, "activate\n", 2000));
+    const int connection = platform::AcceptLocalConnection(listener);
+    CHECK(connection >= 0);
+    std::string received;
+    char buffer[4];
+    long got = 0;
+    for (int tries = 0; tries < 1000 && (got = platform::ReadLocalConnection(connection, buffer,
+                                                                             sizeof buffer)) != 0;
+         ++tries) {
+        if (got > 0)
+            received.append(buffer, std::size_t(got));
+        else
+            ::Sleep(5);
+    }
+    CHECK(got == 0);
+    CHECK(received == "activate\n");
+    platform::CloseLocalSocket(connection);
+    platform::CloseLocalSocket(listener, path);
+    CHECK(::GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES);
+    CHECK(!platform::SendToLocalSocket(path, "activate\n", 500));
+}
+
+// A report redirected to a file reads back in the ANSI code page, accents intact. (The console
+// side, WriteConsoleW, needs a console window, which wine does not give a test.)
+void ErrorLineRedirectedKeepsItsAccents(const NativeString &root)
+{
+    const NativeString path = root + L"bilan.txt";
+    const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    CHECK(file != INVALID_HANDLE_VALUE);
+    const HANDLE saved = ::GetStdHandle(STD_ERROR_HANDLE);
+    ::SetStdHandle(STD_ERROR_HANDLE, file);
+    const NativeString line = L"Bilan : 1 Cr\u00e9\u00e9, 0 Remplac\u00e9 ; 0 \u00e9chec(s)";
+    platform::WriteErrorLine(line);
+    ::SetStdHandle(STD_ERROR_HANDLE, saved);
+    ::CloseHandle(file);
+    const std::string bytes = ReadTestFile(path);
+    wchar_t decoded[256];
+    const int size = ::MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(),
+                                           int(bytes.size()), decoded, 256);
+    CHECK(size > 0 && NativeString(decoded, std::size_t(size)) == line + L"\r\n");
+}
+
 // The version resource gives the program's version; the icon is there.
 void VersionResourceAndIcon()
 {
@@ -360,6 +455,10 @@ int main()
     SameEntryFollowsIdentityNotSpelling(root);
     PlainFilesAreReadWhole(root);
     UserNameIsTheAccount();
+    LockFileHasOneHolder(root);
+    FolderLockKeepsTheFolderReadable(root);
+    LocalSocketCarriesAMessage(root);
+    ErrorLineRedirectedKeepsItsAccents(root);
     VersionResourceAndIcon();
     RemoveTree(root);
     std::printf("%d check(s) failed\n", failures);

@@ -1,0 +1,250 @@
+// The Windows program started unattended, as the Task Scheduler starts it, from a portable folder
+// of its own (the Qt libraries and plugins beside it, as in the zip): copies, "keep newer", an
+// archive made by the real 7-Zip for Windows found where its installer puts it, the password
+// from the environment, a missing source; its exit code, its failures and its "Bilan" line on
+// the error output. Runs under wine, which stands in for Windows.
+
+#include "../support.h"
+
+#include "core/archive.h"
+#include "core/environment.h"
+#include "core/inifile.h"
+#include "core/settingskeys.h"
+
+#include <QDirIterator>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace
+{
+
+// A path the build gave as this machine spells it, as wine's programs spell it.
+QString WindowsPath(const char *path)
+{
+    const QString text = QString::fromUtf8(path);
+    return text.startsWith(u'/') ? QStringLiteral("Z:") + text : text;
+}
+
+QDateTime Today()
+{
+    return QDateTime(QDate::currentDate(), QTime(9, 30));
+}
+
+// Copies the program's folder (the program, its libraries, plugins and texts) into folder, as a
+// user unpacks the zip.
+bool UnpackPortable(const QString &folder)
+{
+    const QDir built = QFileInfo(WindowsPath(TARSEL_EXE)).absoluteDir();
+    const QStringList wanted{QStringLiteral("tarsel.exe"), QStringLiteral("*.dll"),
+                             QStringLiteral("qt.conf"), QStringLiteral("*.qm")};
+    QDirIterator it(built.path(), wanted, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString from = it.next();
+        const QString to = folder + u'/' + built.relativeFilePath(from);
+        if (!QDir().mkpath(QFileInfo(to).path()) || !QFile::copy(from, to))
+            return false;
+    }
+    return QFileInfo::exists(folder + QStringLiteral("/tarsel.exe"));
+}
+
+} // namespace
+
+class TestWindowsRun : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void unattendedRuns_data();
+    void unattendedRuns();
+
+private:
+    QString settingsFile() const;
+    void set(const QString &section, const QString &key, const QString &value) const;
+    void setOption(const char *name, bool ticked) const;
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_program;     // the portable folder
+    QString m_source;      // with "\" at the end, as the settings hold it
+    QString m_target;      // the same
+    QString m_temp;        // the temporary folder of the run
+    QString m_programData; // the run's ProgramData, where 7-Zip is
+};
+
+QString TestWindowsRun::settingsFile() const
+{
+    return m_program + QStringLiteral("/tarsel@") + UserComputerTag() + QStringLiteral(".INI");
+}
+
+void TestWindowsRun::set(const QString &section, const QString &key, const QString &value) const
+{
+    IniWriteString(section, key, value, settingsFile());
+}
+
+void TestWindowsRun::setOption(const char *name, bool ticked) const
+{
+    IniWriteBool(SettingsKeys::OptionsSection, QString::fromLatin1(name), ticked, settingsFile());
+}
+
+void TestWindowsRun::initTestCase()
+{
+    // The computer's name, which names the settings file and the archive, as the run sees it.
+    qputenv("COMPUTERNAME", "POSTE-ESSAI");
+}
+
+void TestWindowsRun::init()
+{
+    AwayFromMidnight();
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    const QString root = QDir::toNativeSeparators(m_dir->path()) + u'\\';
+    m_source = root + QStringLiteral("source\\");
+    m_target = root + QStringLiteral("cible\\");
+    m_temp = root + QStringLiteral("temp\\");
+    m_programData = root + QStringLiteral("ProgramData\\");
+    m_program = m_dir->path() + QStringLiteral("/Tarsel");
+    for (const QString &folder : {m_source, m_target, m_temp, m_programData + "7-Zip\\"})
+        QVERIFY(QDir().mkpath(folder));
+    QVERIFY2(UnpackPortable(m_program), "the built program could not be unpacked");
+    QVERIFY(QFile::copy(WindowsPath(TARSEL_SEVENZIP), m_programData + "7-Zip\\7z.exe"));
+}
+
+void TestWindowsRun::unattendedRuns_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("zip");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("summary"); // how the "Bilan" line begins
+    QTest::addColumn<QStringList>("lines");
+
+    QTest::newRow("copy") << "" << false << 0
+                          << "Bilan : 2 Créé, 0 Remplacé, 0 Conservé, 0 Ignoré, 0 Echec"
+                          << QStringList();
+    QTest::newRow("keep newer") << "keep newer" << false << 0
+                                << "Bilan : 1 Créé, 0 Remplacé, 1 Conservé, 0 Ignoré, 0 Echec"
+                                << QStringList();
+    QTest::newRow("replace always")
+        << "replace always" << false << 0
+        << "Bilan : 1 Créé, 1 Remplacé, 0 Conservé, 0 Ignoré, 0 Echec" << QStringList();
+    QTest::newRow("archive with 7-Zip")
+        << "" << true << 0 << "Bilan : 2 Créé, 0 Remplacé" << QStringList{"^Compression OK$"};
+    QTest::newRow("password from the environment")
+        << "password" << true << 0 << "Bilan : 2 Créé, 0 Remplacé"
+        << QStringList{"^Compression OK$"};
+    QTest::newRow("no password") << "no password" << true << 2 << "Bilan : "
+                                 << QStringList{"^Mot de passe : la variable TARSEL_ZIP_PASSWORD "
+                                                "n'est pas définie, archive non créée$"};
+    QTest::newRow("missing source")
+        << "missing source" << false << 2 << "Bilan : "
+        << QStringList{"^Le dossier SOURCE n'existe pas ! .*\\\\absent\\\\ Veuillez choisir un "
+                       "dossier SOURCE$"};
+    QTest::newRow("target file blocked by a folder")
+        << "folder in the way" << false << 1
+        << "Bilan : 1 Créé, 0 Remplacé, 0 Conservé, 0 Ignoré, 1 Echec"
+        << QStringList{"^Echec : .*\\\\source\\\\a\\.txt : .*"};
+}
+
+void TestWindowsRun::unattendedRuns()
+{
+    QFETCH(QString, fault);
+    QFETCH(bool, zip);
+    QFETCH(int, exitCode);
+    QFETCH(QString, summary);
+    QFETCH(QStringList, lines);
+
+    set(SettingsKeys::Source.section, SettingsKeys::Source.name, m_source);
+    set(SettingsKeys::Target.section, SettingsKeys::Target.name, m_target);
+    setOption("chk_AutoRun", true);
+    setOption("chk_AutoClose", true);
+    setOption("chk_ZIP", zip);
+    setOption("chk_OPEN", false);
+    setOption("chk_FORCE", fault != "keep newer");
+    QVERIFY(WriteStampedFile(m_source + QStringLiteral("a.txt"), "a", Today()));
+    QVERIFY(WriteStampedFile(m_source + QStringLiteral("sous\\b.txt"), "b", Today()));
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMP"), m_temp);
+    environment.insert(QStringLiteral("TEMP"), m_temp);
+    environment.insert(QStringLiteral("ProgramData"), m_programData);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("TARSEL_TEST_DIALOGS"), QStringLiteral("1"));
+    environment.remove(QStringLiteral("TARSEL_ZIP_PASSWORD"));
+    const QString tag = UserComputerTag();
+    QVERIFY(tag.endsWith(QStringLiteral("-POSTE-ESSAI")));
+
+    if (fault == "keep newer" || fault == "replace always") {
+        QVERIFY(WriteStampedFile(m_target + QStringLiteral("a.txt"), "newer", Today().addSecs(60)));
+    } else if (fault == "password" || fault == "no password") {
+        setOption("chk_Zip_PW", true);
+        if (fault == "password")
+            environment.insert(QStringLiteral("TARSEL_ZIP_PASSWORD"), QStringLiteral("s3cret mot"));
+    } else if (fault == "missing source") {
+        set(SettingsKeys::Source.section, SettingsKeys::Source.name,
+            m_source + QStringLiteral("absent\\"));
+    } else if (fault == "folder in the way") {
+        QVERIFY(QDir().mkpath(m_target + QStringLiteral("a.txt")));
+    }
+
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(m_program);
+    program.start(m_program + QStringLiteral("/tarsel.exe"), {});
+    QVERIFY2(program.waitForFinished(120000), "the unattended run did not end by itself");
+    const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
+    QStringList errorLines;
+    for (const QString &line : errors.split(u'\n', Qt::SkipEmptyParts))
+        if (!line.trimmed().isEmpty() && !line.startsWith(QStringLiteral("MessageBox: ")))
+            errorLines << line.trimmed();
+    QVERIFY2(!errorLines.isEmpty(), "nothing on the error output");
+    const QString last = errorLines.takeLast();
+    QVERIFY2(last.startsWith(summary) && last.endsWith(QStringLiteral(" ; code %1").arg(exitCode)),
+             qPrintable(errors));
+    for (const QString &line : errorLines) {
+        bool known = false;
+        for (const QString &pattern : lines)
+            known = known || QRegularExpression(pattern).match(line).hasMatch();
+        QVERIFY2(known, qPrintable(QStringLiteral("unexpected line: ") + line));
+    }
+    for (const QString &pattern : lines)
+        QVERIFY2(!errorLines.filter(QRegularExpression(pattern)).isEmpty(),
+                 qPrintable(pattern + QStringLiteral(" not in:\n") + errors));
+    QCOMPARE(program.exitCode(), exitCode);
+
+    // Nothing of the run is left in the temporary folder: the staging folder is gone.
+    QCOMPARE(QDir(m_temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
+
+    const QString archive = m_target + ArchiveName(tag, m_source, QDate::currentDate());
+    if (zip)
+        QCOMPARE(QFileInfo::exists(archive), exitCode == 0);
+    if (zip && exitCode == 0) {
+        // The real 7-Zip reads the archive back: with the password when it has one.
+        QProcess check;
+        const QString password =
+            fault == "password" ? QStringLiteral("-ps3cret mot") : QStringLiteral("-pnone");
+        check.start(m_programData + QStringLiteral("7-Zip\\7z.exe"),
+                    {QStringLiteral("t"), password, archive});
+        check.closeWriteChannel();
+        QVERIFY(check.waitForFinished(60000));
+        QCOMPARE(check.exitCode(), 0);
+        if (fault == "password") {
+            check.start(m_programData + QStringLiteral("7-Zip\\7z.exe"),
+                        {QStringLiteral("t"), QStringLiteral("-pfaux"), archive});
+            check.closeWriteChannel();
+            QVERIFY(check.waitForFinished(60000));
+            QCOMPARE(check.exitCode(), 2);
+        }
+    }
+    if (!zip && exitCode != 2) {
+        QCOMPARE(ContentOf(m_target + QStringLiteral("sous\\b.txt")), QByteArray("b"));
+        const QByteArray expected = fault == "keep newer" ? "newer" : "a";
+        if (fault != "folder in the way")
+            QCOMPARE(ContentOf(m_target + QStringLiteral("a.txt")), expected);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestWindowsRun)
+#include "tst_windowsrun.moc"

@@ -1,0 +1,18 @@
+#!/bin/sh
+# Runs a QTest program for Windows under wine in a wine prefix of its own, removed at the end;
+# the exit status is the program's. Its report is written to a file and shown from there, since
+# what a console program writes on its standard output does not always come out of wine.
+# Usage: wine_prefix.sh PROGRAM [ARGUMENT...]
+set -u
+wine=$(command -v wine || command -v wine64 || echo /usr/lib/wine/wine64)
+wineserver=$(command -v wineserver || echo "${wine%/*}/wineserver")
+WINEPREFIX=$(mktemp -d) || exit 1
+WINEDEBUG=-all
+export WINEPREFIX WINEDEBUG
+trap '"$wineserver" -k >/dev/null 2>&1; rm -rf "$WINEPREFIX"' EXIT
+# The first start of wine sets up the prefix and says so on the error output.
+"$wine" cmd /c exit >/dev/null 2>&1
+"$wine" "$@" -o "$WINEPREFIX/report.txt,txt"
+status=$?
+cat "$WINEPREFIX/report.txt"
+exit $status
