@@ -9,7 +9,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTest>
 #include <QThread>
 #include <QTime>
 
@@ -106,4 +108,19 @@ inline QStringList PathsOf(const SelectionRows &rows)
 inline QStringList TextsOf(const SelectionRows &rows)
 {
     return LinesOf(rows, &SelectionRows::text);
+}
+
+// The error output's lines but the summary, which is checked apart: each matches one of the
+// patterns and each pattern matches a line.
+inline void CheckErrorLines(const QStringList &lines, const QStringList &patterns)
+{
+    for (const QString &line : lines) {
+        bool known = false;
+        for (const QString &pattern : patterns)
+            known = known || QRegularExpression(pattern).match(line).hasMatch();
+        QVERIFY2(known, qPrintable(QStringLiteral("unexpected line: ") + line));
+    }
+    for (const QString &pattern : patterns)
+        QVERIFY2(!lines.filter(QRegularExpression(pattern)).isEmpty(),
+                 qPrintable(pattern + QStringLiteral(" not in:\n") + lines.join(u'\n')));
 }

@@ -147,21 +147,6 @@ qint64 MsecsOf(const struct stat &st)
     return qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
 }
 
-// The error output's lines but the summary, which is checked apart: each matches one of the
-// patterns and each pattern matches a line.
-void CheckErrorLines(const QStringList &lines, const QStringList &patterns)
-{
-    for (const QString &line : lines) {
-        bool known = false;
-        for (const QString &pattern : patterns)
-            known = known || QRegularExpression(pattern).match(line).hasMatch();
-        QVERIFY2(known, qPrintable(QStringLiteral("unexpected line: ") + line));
-    }
-    for (const QString &pattern : patterns)
-        QVERIFY2(!lines.filter(QRegularExpression(pattern)).isEmpty(),
-                 qPrintable(pattern + QStringLiteral(" not in:\n") + lines.join(u'\n')));
-}
-
 // Runs the program to its end: its exit code, its summary line and the lines before it.
 void RunProgram(const PortableCopy &app, int &exitCode, QString &summary, QStringList &lines)
 {

@@ -318,15 +318,9 @@ void TestUnattended::runEndsWithItsOutcome()
     QVERIFY2(summary.startsWith(QStringLiteral("Bilan : ")) &&
                  summary.endsWith(QStringLiteral(" ; code %1").arg(exitCode)),
              qPrintable(errors));
-    for (const QString &line : errorLines) {
-        bool known = false;
-        for (const QString &pattern : lines)
-            known = known || QRegularExpression(pattern).match(line).hasMatch();
-        QVERIFY2(known, qPrintable(QStringLiteral("unexpected line: ") + line));
-    }
-    for (const QString &pattern : lines)
-        QVERIFY2(!errorLines.filter(QRegularExpression(pattern)).isEmpty(),
-                 qPrintable(pattern + QStringLiteral(" not in:\n") + errors));
+    CheckErrorLines(errorLines, lines);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(code, exitCode);
 
     const QString archive = m_target + ArchiveName(m_userTag, m_source, QDate::currentDate());

@@ -202,15 +202,9 @@ void TestWindowsRun::unattendedRuns()
     const QString last = errorLines.takeLast();
     QVERIFY2(last.startsWith(summary) && last.endsWith(QStringLiteral(" ; code %1").arg(exitCode)),
              qPrintable(errors));
-    for (const QString &line : errorLines) {
-        bool known = false;
-        for (const QString &pattern : lines)
-            known = known || QRegularExpression(pattern).match(line).hasMatch();
-        QVERIFY2(known, qPrintable(QStringLiteral("unexpected line: ") + line));
-    }
-    for (const QString &pattern : lines)
-        QVERIFY2(!errorLines.filter(QRegularExpression(pattern)).isEmpty(),
-                 qPrintable(pattern + QStringLiteral(" not in:\n") + errors));
+    CheckErrorLines(errorLines, lines);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(program.exitCode(), exitCode);
 
     // Nothing of the run is left in the temporary folder: the staging folder is gone.
