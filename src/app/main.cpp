@@ -66,9 +66,7 @@ void releaseToolkitMessages()
     heldMessages.clear();
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+int run(int argc, char *argv[])
 {
     // "--version" and "--help" are answered without a window; every other argument is ignored.
     QStringList arguments;
@@ -149,4 +147,12 @@ int main(int argc, char *argv[])
     if (dialogsAutomated())
         printRecordedDialogs();
     return result;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // Everything of the run is closed by now: its window, settings, lock and sockets.
+    return platform::EndProcess(run(argc, argv));
 }

@@ -218,7 +218,7 @@ void TForm1::FormShow()
             act_BtnOK->trigger();
             // An unattended run ends by itself, also when it stopped before its transfer.
             if (Unattended::active() && m_life == Life::Open)
-                close();
+                closeWindow();
         });
 }
 
@@ -252,6 +252,17 @@ void TForm1::closeEvent(QCloseEvent *event)
                 static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::UniqueConnection));
     } else {
         QTimer::singleShot(0, this, &TForm1::endProgram);
+    }
+}
+
+void TForm1::closeWindow()
+{
+    close();
+    // A window the window system could not make gets no close event from close(): it ends as
+    // that event would have ended it.
+    if (m_life == Life::Open) {
+        QCloseEvent event;
+        closeEvent(&event);
     }
 }
 
@@ -314,7 +325,7 @@ void TForm1::stopOnRequest(const QString &signal)
     // 7-Zip's end removes its working archive and the staging folder.
     JvCreateProcess1->stop();
     if (m_life == Life::Open)
-        close();
+        closeWindow();
 }
 
 void TForm1::closeModalDialogs()

@@ -260,6 +260,9 @@ private:
     void runCommand();
     void runArchiveJob();  // the archive job; its errors reach the run command
     void archiveAborted(); // the warning for an empty archive selection, and the reset of the day
+    // The window's own close, which ends the program; also where the window system made no window
+    // for it (Windows without a desktop in the session).
+    void closeWindow();
     void endProgram();
     void workEnded(); // a walk or a copy has ended: the end of the program may have waited for it
     void closeModalDialogs();

@@ -118,7 +118,7 @@ void TForm1::runSequence(RunStep first)
             break;
         case RunStep::Close:
             if (chk_AutoClose->isChecked())
-                close();
+                closeWindow();
             step = RunStep::Done;
             break;
         case RunStep::Done:

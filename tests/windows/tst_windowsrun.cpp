@@ -141,6 +141,11 @@ void TestWindowsRun::unattendedRuns_data()
         << "missing source" << false << 2 << "Bilan : "
         << QStringList{"^Le dossier SOURCE n'existe pas ! .*\\\\absent\\\\ Veuillez choisir un "
                        "dossier SOURCE$"};
+    // Started with the session's own window system, which under wine without a display makes no
+    // window at all: the run still ends by itself.
+    QTest::newRow("window system of the session")
+        << "window system" << false << 0
+        << "Bilan : 2 Créé, 0 Remplacé, 0 Conservé, 0 Ignoré, 0 Echec" << QStringList();
     QTest::newRow("target file blocked by a folder")
         << "folder in the way" << false << 1
         << "Bilan : 1 Créé, 0 Remplacé, 0 Conservé, 0 Ignoré, 1 Echec"
@@ -184,6 +189,8 @@ void TestWindowsRun::unattendedRuns()
     } else if (fault == "missing source") {
         set(SettingsKeys::Source.section, SettingsKeys::Source.name,
             m_source + QStringLiteral("absent\\"));
+    } else if (fault == "window system") {
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
     } else if (fault == "folder in the way") {
         QVERIFY(QDir().mkpath(m_target + QStringLiteral("a.txt")));
     }

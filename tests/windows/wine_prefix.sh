@@ -9,6 +9,9 @@ wineserver=$(command -v wineserver || echo "${wine%/*}/wineserver")
 WINEPREFIX=$(mktemp -d) || exit 1
 WINEDEBUG=-all
 export WINEPREFIX WINEDEBUG
+# Without a display wine's window system makes no window, as in a session without a desktop: the
+# programs run on Qt's offscreen platform unless a test wants that case.
+unset DISPLAY WAYLAND_DISPLAY
 trap '"$wineserver" -k >/dev/null 2>&1; rm -rf "$WINEPREFIX"' EXIT
 # The first start of wine sets up the prefix and says so on the error output.
 "$wine" cmd /c exit >/dev/null 2>&1

@@ -336,6 +336,12 @@ std::string TakeStopRequests(int watched);
 // has no error output of its own writes into the console of the program that started it.
 void WriteErrorLine(const NativeString &line);
 
+// The program's last step, once its windows, files and locks are closed: returns exitCode for
+// main() to return. On Windows the process ends here instead, without unloading its libraries:
+// the unloading of mingw-w64's C++ and threads libraries may wait forever (seen after a copy
+// failure in a worker thread), and nothing of the program is left for it to do.
+int EndProcess(int exitCode);
+
 // A lock file held while this process runs: the system gives the lock up when the process ends,
 // however it ends, so a file that a dead process left behind is free to take.
 enum class LockFileState { Taken, HeldElsewhere, Unavailable };

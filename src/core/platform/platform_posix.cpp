@@ -993,6 +993,11 @@ int CreatePrivateFolder(const NativeString &folder)
     return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST ? 0 : errno;
 }
 
+int EndProcess(int exitCode)
+{
+    return exitCode;
+}
+
 void WriteErrorLine(const NativeString &line)
 {
     std::fprintf(stderr, "%s\n", line.c_str());

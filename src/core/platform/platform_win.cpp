@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cwctype>
 #include <random>
@@ -729,6 +730,13 @@ void WriteErrorLine(const NativeString &line)
     ::WideCharToMultiByte(CP_ACP, 0, text.c_str(), int(text.size()), bytes.data(), size, nullptr,
                           nullptr);
     ::WriteFile(output, bytes.data(), DWORD(bytes.size()), &written, nullptr);
+}
+
+int EndProcess(int exitCode)
+{
+    std::fflush(nullptr);
+    ::TerminateProcess(::GetCurrentProcess(), UINT(exitCode));
+    return exitCode;
 }
 
 LockFileState TakeLockFile(const NativeString &path, int &lock)
