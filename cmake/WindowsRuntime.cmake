@@ -47,9 +47,13 @@ tarsel_copy_windows_runtime(${CMAKE_RUNTIME_OUTPUT_DIRECTORY} ON)
 set(TARSEL_WINDOWS_PACKAGE tarsel-${PROJECT_VERSION}-windows-x64)
 set(TARSEL_WINDOWS_STAGE ${CMAKE_BINARY_DIR}/package/${TARSEL_WINDOWS_PACKAGE})
 tarsel_copy_windows_runtime(${TARSEL_WINDOWS_STAGE} OFF)
+# The shipped libraries lose their debugging sections (mingw-w64's C++ run-time goes from 23 MB
+# to 2 MB); stripping a stripped file changes nothing.
+file(GLOB_RECURSE TARSEL_WINDOWS_STAGED_DLLS ${TARSEL_WINDOWS_STAGE}/*.dll)
 add_custom_target(windows_zip
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:tarsel> ${TARSEL_WINDOWS_STAGE}/tarsel.exe
     COMMAND ${CMAKE_STRIP} ${TARSEL_WINDOWS_STAGE}/tarsel.exe
+    COMMAND ${CMAKE_STRIP} --strip-unneeded ${TARSEL_WINDOWS_STAGED_DLLS}
     COMMAND ${CMAKE_COMMAND} -E rm -f ${CMAKE_BINARY_DIR}/${TARSEL_WINDOWS_PACKAGE}.zip
     COMMAND ${CMAKE_COMMAND} -E tar cf ${CMAKE_BINARY_DIR}/${TARSEL_WINDOWS_PACKAGE}.zip
         --format=zip ${TARSEL_WINDOWS_PACKAGE}
