@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QStandardPaths>
 #include <QSysInfo>
+#include <QTemporaryFile>
 #include <QTime>
 
 #include "core/coretexts.h"
@@ -194,13 +195,31 @@ QString &TestConfigFolder()
 bool InSystemProgramFolder(const QString &exeFolder)
 {
 #ifdef Q_OS_WIN
-    Q_UNUSED(exeFolder);
+    for (const char *variable : {"ProgramFiles", "ProgramFiles(x86)", "ProgramW6432"}) {
+        const QString programs = qEnvironmentVariable(variable);
+        if (!programs.isEmpty() &&
+            exeFolder.startsWith(IncludeTrailingDelimiter(QDir::toNativeSeparators(programs)),
+                                 Qt::CaseInsensitive))
+            return true;
+    }
     return false;
 #else
     for (const char *prefix : {"/usr/", "/bin/", "/sbin/"})
         if (exeFolder.startsWith(QLatin1String(prefix)))
             return true;
     return false;
+#endif
+}
+
+// Whether files can be made in folder. Windows gives no answer without making one: its folders'
+// read-only mark does not stop writing, and their access rights are not looked at by Qt.
+bool FolderWritable(const QString &folder)
+{
+#ifdef Q_OS_WIN
+    QTemporaryFile probe(folder + QStringLiteral("tarsel-probe-XXXXXX"));
+    return probe.open();
+#else
+    return QFileInfo(folder).isWritable();
 #endif
 }
 
@@ -231,8 +250,7 @@ QString ConfigFolder()
     // A portable copy on a read-only medium still reads the settings it carries.
     const bool holdsSettings = QFileInfo::exists(exeFolder + ExeBaseName(false) + QLatin1Char('@') +
                                                  UserComputerTag() + QStringLiteral(".INI"));
-    const QString folder =
-        ConfigFolderFor(exeFolder, QFileInfo(exeFolder).isWritable(), holdsSettings);
+    const QString folder = ConfigFolderFor(exeFolder, FolderWritable(exeFolder), holdsSettings);
     QDir().mkpath(folder);
     return folder;
 }

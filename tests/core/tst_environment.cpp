@@ -186,12 +186,19 @@ void TestEnvironment::configFolderFor()
     QVERIFY(!config.isEmpty());
     QCOMPARE(ConfigFolderFor(exeFolder, false, false),
              IncludeTrailingDelimiter(QDir::toNativeSeparators(config)));
-#ifndef Q_OS_WIN
-    // An installed program keeps its settings in the user's folder, even when run by root.
-    for (const char *installed : {"/usr/bin/", "/usr/local/bin/", "/bin/"})
-        QCOMPARE(ConfigFolderFor(QString::fromLatin1(installed), true, true),
-                 IncludeTrailingDelimiter(config));
+    // An installed program keeps its settings in the user's folder, even when run by root or by
+    // an administrator.
+#ifdef Q_OS_WIN
+    const QString programs = QDir::toNativeSeparators(qEnvironmentVariable("ProgramFiles"));
+    QVERIFY(!programs.isEmpty());
+    const QStringList installedFolders{programs + QStringLiteral("\\Tarsel\\"),
+                                       programs.toUpper() + QStringLiteral("\\TARSEL\\")};
+#else
+    const QStringList installedFolders{"/usr/bin/", "/usr/local/bin/", "/bin/"};
 #endif
+    for (const QString &installed : installedFolders)
+        QCOMPARE(ConfigFolderFor(installed, true, true),
+                 IncludeTrailingDelimiter(QDir::toNativeSeparators(config)));
 }
 
 void TestEnvironment::userProfileFolder_data()

@@ -14,6 +14,8 @@
 #include <QDirIterator>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -68,6 +70,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_program;     // the portable folder
+    QString m_settings;    // the folder of the settings: the portable folder unless installed
     QString m_source;      // with "\" at the end, as the settings hold it
     QString m_target;      // the same
     QString m_temp;        // the temporary folder of the run
@@ -76,7 +79,7 @@ private:
 
 QString TestWindowsRun::settingsFile() const
 {
-    return m_program + QStringLiteral("/tarsel@") + UserComputerTag() + QStringLiteral(".INI");
+    return m_settings + QStringLiteral("/tarsel@") + UserComputerTag() + QStringLiteral(".INI");
 }
 
 void TestWindowsRun::set(const QString &section, const QString &key, const QString &value) const
@@ -106,6 +109,7 @@ void TestWindowsRun::init()
     m_temp = root + QStringLiteral("temp\\");
     m_programData = root + QStringLiteral("ProgramData\\");
     m_program = m_dir->path() + QStringLiteral("/Tarsel");
+    m_settings = m_program;
     for (const QString &folder : {m_source, m_target, m_temp, m_programData + "7-Zip\\"})
         QVERIFY(QDir().mkpath(folder));
     QVERIFY2(UnpackPortable(m_program), "the built program could not be unpacked");
@@ -146,6 +150,11 @@ void TestWindowsRun::unattendedRuns_data()
     QTest::newRow("window system of the session")
         << "window system" << false << 0
         << "Bilan : 2 Créé, 0 Remplacé, 0 Conservé, 0 Ignoré, 0 Echec" << QStringList();
+    // Installed in "Program Files", the program keeps its settings in the user's application
+    // data, also where it could write beside itself (wine's folders, an administrator).
+    QTest::newRow("installed") << "installed" << false << 0
+                               << "Bilan : 2 Créé, 0 Remplacé, 0 Conservé, 0 Ignoré, 0 Echec"
+                               << QStringList();
     QTest::newRow("target file blocked by a folder")
         << "folder in the way" << false << 1
         << "Bilan : 1 Créé, 0 Remplacé, 0 Conservé, 0 Ignoré, 1 Echec"
@@ -160,6 +169,21 @@ void TestWindowsRun::unattendedRuns()
     QFETCH(QString, summary);
     QFETCH(QStringList, lines);
 
+    auto removeInstalled = qScopeGuard([this] {
+        if (m_program.startsWith(m_dir->path()))
+            return;
+        QDir(m_program).removeRecursively();
+        QDir(m_settings).removeRecursively();
+    });
+    if (fault == "installed") {
+        m_program = QDir::fromNativeSeparators(qEnvironmentVariable("ProgramFiles")) +
+                    QStringLiteral("/Tarsel");
+        m_settings =
+            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/Tarsel";
+        QVERIFY(!QFileInfo::exists(m_program) && !QFileInfo::exists(m_settings));
+        QVERIFY(QDir().mkpath(m_settings));
+        QVERIFY2(UnpackPortable(m_program), "the built program could not be installed");
+    }
     set(SettingsKeys::Source.section, SettingsKeys::Source.name, m_source);
     set(SettingsKeys::Target.section, SettingsKeys::Target.name, m_target);
     setOption("chk_AutoRun", true);
@@ -238,6 +262,17 @@ void TestWindowsRun::unattendedRuns()
             QVERIFY(check.waitForFinished(60000));
             QCOMPARE(check.exitCode(), 2);
         }
+    }
+    if (fault == "installed") {
+        QCOMPARE(QDir(m_program).entryList({QStringLiteral("*.INI"), QStringLiteral("*.txt")},
+                                           QDir::Files),
+                 QStringList());
+        // The run's folder histories and log went there too.
+        const QStringList written = QDir(m_settings).entryList(QDir::Files);
+        QVERIFY2(
+            written.contains(QStringLiteral("dossiers_source@") + UserComputerTag() + ".txt") &&
+                written.contains(QStringLiteral("LISTE_FICHIERS.LOG")),
+            qPrintable(written.join(u' ')));
     }
     if (!zip && exitCode != 2) {
         QCOMPARE(ContentOf(m_target + QStringLiteral("sous\\b.txt")), QByteArray("b"));
