@@ -47,7 +47,7 @@ void TForm1::NotesExecute()
     RunUnguarded(this, [] {
         const QString notes = NotesFileName();
         CreateEmptyFileIfMissing(notes);
-        ShellOpen(notes);
+        OpenInTextEditor(notes);
     });
 }
 

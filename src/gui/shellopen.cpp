@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QProcess>
 #include <QUrl>
 
 namespace
@@ -45,6 +46,16 @@ bool ShellOpen(const QString &target)
                        MainWindowTexts::OpenerMissing);
     }
     return opened;
+}
+
+bool OpenInTextEditor(const QString &file)
+{
+#ifdef Q_OS_WIN
+    if (!seam.testMode() &&
+        QProcess::startDetached(QStringLiteral("notepad.exe"), {QDir::toNativeSeparators(file)}))
+        return true;
+#endif
+    return ShellOpen(file);
 }
 
 void ShellOpenSeam::setTestMode(bool on)

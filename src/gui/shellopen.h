@@ -8,6 +8,9 @@
 // the desktop has no opener, which the first refusal of a run tells the user, naming what to
 // install.
 bool ShellOpen(const QString &target);
+// Opens a text file for editing: in Notepad on Windows, with the desktop's text editor elsewhere
+// (ShellOpen). The test mode records it as ShellOpen does.
+bool OpenInTextEditor(const QString &file);
 
 // With the test mode on nothing is opened: every target is recorded and the result comes from
 // a queue; an empty queue answers false, as a refused open.
