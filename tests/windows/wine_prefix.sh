@@ -13,8 +13,14 @@ export WINEPREFIX WINEDEBUG
 # programs run on Qt's offscreen platform unless a test wants that case.
 unset DISPLAY WAYLAND_DISPLAY
 trap '"$wineserver" -k >/dev/null 2>&1; rm -rf "$WINEPREFIX"' EXIT
-# The first start of wine sets up the prefix and says so on the error output.
-"$wine" cmd /c exit >/dev/null 2>&1
+# The first start of wine sets up the prefix and says so on the error output. Wine keeps the
+# caller's QT_ variables from Windows programs: QT_QPA_PLATFORM reaches them through the prefix's
+# user environment. Wine's locale follows LC_ALL and LANG at each start.
+if [ -n "${QT_QPA_PLATFORM:-}" ]; then
+    "$wine" reg add 'HKCU\Environment' /v QT_QPA_PLATFORM /d "$QT_QPA_PLATFORM" /f >/dev/null 2>&1
+else
+    "$wine" cmd /c exit >/dev/null 2>&1
+fi
 "$wine" "$@" -o "$WINEPREFIX/report.txt,txt"
 status=$?
 cat "$WINEPREFIX/report.txt"
