@@ -24,9 +24,15 @@ inline void AwayFromMidnight()
         QThread::msleep(quint64(now.msecsTo(QTime(23, 59, 59, 999))) + 1000);
 }
 
-// The 7-Zip console program of this machine, or "" when none is installed.
+// The 7-Zip console program of this machine, or "" when none is installed. The Windows build
+// gives the one it built, under wine on drive Z:.
 inline QString SevenZipForTests()
 {
+#ifdef TARSEL_SEVENZIP
+    const QString built = QString::fromUtf8(TARSEL_SEVENZIP);
+    if (!built.isEmpty())
+        return built.startsWith(u'/') ? QStringLiteral("Z:") + built : built;
+#endif
     for (const char *name : {"7zz", "7z", "7za"}) {
         const QString found = QStandardPaths::findExecutable(QString::fromLatin1(name));
         if (!found.isEmpty())

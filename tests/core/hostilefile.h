@@ -3,17 +3,21 @@
 // What may stand where a settings or list file is expected: a named pipe (opening it for reading
 // waits for a writer), a device (a null device of its own, which nothing harms by replacing it),
 // a folder, or a file over the size cap (sparse, so it takes no room). None of them is read, nor
-// replaced.
+// replaced. Windows has no named pipe nor device in a folder: there only the folder and the
+// oversized file can be made.
 
 #include "core/textfile.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMetaType>
 #include <QString>
 
+#ifndef Q_OS_WIN
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#endif
 
 enum class Hostile { NamedPipe, Device, Folder, OverSizeCap };
 Q_DECLARE_METATYPE(Hostile)
@@ -22,10 +26,16 @@ Q_DECLARE_METATYPE(Hostile)
 inline bool MakeHostile(Hostile kind, const QString &path)
 {
     switch (kind) {
+#ifdef Q_OS_WIN
+    case Hostile::NamedPipe:
+    case Hostile::Device:
+        return false;
+#else
     case Hostile::NamedPipe:
         return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
     case Hostile::Device:
         return ::mknod(QFile::encodeName(path).constData(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+#endif
     case Hostile::Folder:
         return QDir().mkdir(path);
     case Hostile::OverSizeCap: {
@@ -39,6 +49,21 @@ inline bool MakeHostile(Hostile kind, const QString &path)
 // The entry at path is still the one MakeHostile put there.
 inline bool HostileKept(Hostile kind, const QString &path)
 {
+#ifdef Q_OS_WIN
+    const QFileInfo info(path);
+    if (info.isSymLink())
+        return false;
+    switch (kind) {
+    case Hostile::NamedPipe:
+    case Hostile::Device:
+        return false;
+    case Hostile::Folder:
+        return info.isDir();
+    case Hostile::OverSizeCap:
+        return info.isFile() && info.size() == MaxTextFileSize + 1;
+    }
+    return false;
+#else
     struct stat st;
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return false;
@@ -53,6 +78,7 @@ inline bool HostileKept(Hostile kind, const QString &path)
         return S_ISREG(st.st_mode) && st.st_size == MaxTextFileSize + 1;
     }
     return false;
+#endif
 }
 
 // The reason a reader gives for the entry.

@@ -84,26 +84,40 @@ void TestArchive::lastDirAndArchiveName_data()
     QTest::addColumn<QString>("archiveName");
 
     const QDate day(2022, 3, 14);
-    QTest::newRow("folder with delimiter") << "/home/u/Site/" << day << "Site"
-                                           << "utilisateur-POSTE1@Site_2022-03-14.ZIP";
-    QTest::newRow("folder without delimiter") << "/home/u/Site" << day << "u"
-                                              << "utilisateur-POSTE1@Site_2022-03-14.ZIP";
-    QTest::newRow("dotted name with delimiter") << "/a/web.site/" << day << "web.site"
-                                                << "utilisateur-POSTE1@web.site_2022-03-14.ZIP";
-    QTest::newRow("dotted name without delimiter") << "/a/web.site" << day << "a"
-                                                   << "utilisateur-POSTE1@web.site_2022-03-14.ZIP";
-    QTest::newRow("several dots") << "/a/b.tar.gz/" << day << "b.tar.gz"
-                                  << "utilisateur-POSTE1@b.tar.gz_2022-03-14.ZIP";
-    QTest::newRow("hidden folder") << "/home/u/.config/" << day << ".config"
-                                   << "utilisateur-POSTE1@.config_2022-03-14.ZIP";
-    QTest::newRow("blank and colon in the name") << "/m/Mon Site: 2/" << day << "Mon Site: 2"
-                                                 << "utilisateur-POSTE1@Mon Site: 2_2022-03-14.ZIP";
-    QTest::newRow("root") << "/" << day << ".~"
-                          << "utilisateur-POSTE1@.~_2022-03-14.ZIP";
-    QTest::newRow("bare name") << "Site" << day << ".~"
-                               << "utilisateur-POSTE1@Site_2022-03-14.ZIP";
-    QTest::newRow("day and month padded") << "/s/Site/" << QDate(2021, 1, 5) << "Site"
-                                          << "utilisateur-POSTE1@Site_2021-01-05.ZIP";
+    // The sources are written with "/" and given to the program with the system's separator.
+    const auto row = [](const char *name, const char *source) -> QTestData & {
+        return QTest::newRow(name) << QDir::toNativeSeparators(QString::fromUtf8(source));
+    };
+    row("folder with delimiter", "/home/u/Site/") << day << "Site"
+                                                  << "utilisateur-POSTE1@Site_2022-03-14.ZIP";
+    row("folder without delimiter", "/home/u/Site") << day << "u"
+                                                    << "utilisateur-POSTE1@Site_2022-03-14.ZIP";
+    row("dotted name with delimiter", "/a/web.site/")
+        << day << "web.site"
+        << "utilisateur-POSTE1@web.site_2022-03-14.ZIP";
+    row("dotted name without delimiter", "/a/web.site")
+        << day << "a"
+        << "utilisateur-POSTE1@web.site_2022-03-14.ZIP";
+    row("several dots", "/a/b.tar.gz/") << day << "b.tar.gz"
+                                        << "utilisateur-POSTE1@b.tar.gz_2022-03-14.ZIP";
+    row("hidden folder", "/home/u/.config/") << day << ".config"
+                                             << "utilisateur-POSTE1@.config_2022-03-14.ZIP";
+#ifdef Q_OS_WIN
+    row("drive root", "C:/") << day << ".~"
+                             << "utilisateur-POSTE1@.~_2022-03-14.ZIP";
+    row("name after the drive", "C:Site") << day << "C"
+                                          << "utilisateur-POSTE1@Site_2022-03-14.ZIP";
+#else
+    row("blank and colon in the name", "/m/Mon Site: 2/")
+        << day << "Mon Site: 2"
+        << "utilisateur-POSTE1@Mon Site: 2_2022-03-14.ZIP";
+#endif
+    row("root", "/") << day << ".~"
+                     << "utilisateur-POSTE1@.~_2022-03-14.ZIP";
+    row("bare name", "Site") << day << ".~"
+                             << "utilisateur-POSTE1@Site_2022-03-14.ZIP";
+    row("day and month padded", "/s/Site/") << QDate(2021, 1, 5) << "Site"
+                                            << "utilisateur-POSTE1@Site_2021-01-05.ZIP";
 }
 
 void TestArchive::lastDirAndArchiveName()
@@ -143,9 +157,15 @@ void TestArchive::commandLine_data()
         << "/usr/bin/7zz"
         << "-p"
         << "/usr/bin/7zz a -r -tZIP -p " + quoted << protectedArguments << QByteArray("\n");
+    // 7-Zip for Windows reads its input in the system's code page, 7-Zip elsewhere in UTF-8.
+#ifdef Q_OS_WIN
+    const QByteArray wideInput = QString::fromUtf8("é😀 x\n").toLocal8Bit();
+#else
+    const QByteArray wideInput = QString::fromUtf8("é😀 x\n").toUtf8();
+#endif
     QTest::newRow("one asterisk per character")
         << "7z" << QString::fromUtf8("-pé😀 x") << "7z a -r -tZIP -p**** " + quoted
-        << protectedArguments << QString::fromUtf8("é😀 x\n").toUtf8();
+        << protectedArguments << wideInput;
     QTest::newRow("password that looks like a switch")
         << "7z"
         << "-p-r -tZIP"
@@ -189,18 +209,23 @@ void TestArchive::outputCutter_data()
         << QByteArrayList{"  5%\r", " 50%\r", "100%\n"} << QStringList{"  5%", " 50%", "100%", ""};
     QTest::newRow("backspace, never before the start")
         << QByteArrayList{"\b\bab\bX\b\b\bY\n"} << QStringList{"YX", ""};
+    // 7-Zip for Windows writes in the system's code page: one byte is one character.
+#ifndef Q_OS_WIN
     QTest::newRow("backspace over a wide character")
         << QByteArrayList{"a\xF0\x9F\x98\x80\bb\n"} << QStringList{"ab", ""};
+#endif
     QTest::newRow("tab is eight blanks")
         << QByteArrayList{"a\tb\n"} << QStringList{"a        b", ""};
     QTest::newRow("NUL and BEL are blanks")
         << QByteArrayList{QByteArray("a\0b\ac\n", 6)} << QStringList{"a b c", ""};
+#ifndef Q_OS_WIN
     QTest::newRow("character cut between chunks")
         << QByteArrayList{"caf\xC3", "\xA9\n"} << QStringList{"caf", QString::fromUtf8("café"), ""};
     QTest::newRow("wide character cut twice") << QByteArrayList{"\xF0\x9F", "\x98", "\x80!\n"}
                                               << QStringList{"", "", QString::fromUtf8("😀!"), ""};
     QTest::newRow("cut character left at the end")
         << QByteArrayList{"caf\xC3"} << QStringList{"caf", QStringLiteral("caf\uFFFD")};
+#endif
 }
 
 void TestArchive::outputCutter()
@@ -273,8 +298,11 @@ void TestArchive::tempFolder_data()
     QTest::addColumn<bool>("usable");
 
     QTest::newRow("existing folder") << "temp dir" << true;
+    // Windows has no /var/tmp to fall back on.
+#ifndef Q_OS_WIN
     QTest::newRow("missing folder") << "missing/temp" << false;
     QTest::newRow("file in the way") << "file" << false;
+#endif
 }
 
 void TestArchive::tempFolder()
@@ -287,11 +315,16 @@ void TestArchive::tempFolder()
     QVERIFY(QDir(root.path()).mkdir(QStringLiteral("temp dir")));
     QVERIFY(writeFile(root.filePath(QStringLiteral("file")), QFile::ReadOwner | QFile::WriteOwner));
     const QString entryPath = root.filePath(entry);
+#ifdef Q_OS_WIN
+    const ScopedEnvironment tmpdir("TMP", QFile::encodeName(entryPath));
+#else
     const ScopedEnvironment tmpdir("TMPDIR", QFile::encodeName(entryPath));
+#endif
 
     const QString folder = TempFolder();
-    QCOMPARE(folder, usable ? QFileInfo(entryPath).canonicalFilePath() + u'/'
-                            : QStringLiteral("/var/tmp/"));
+    QCOMPARE(folder, usable
+                         ? QDir::toNativeSeparators(QFileInfo(entryPath).canonicalFilePath() + u'/')
+                         : QStringLiteral("/var/tmp/"));
     QVERIFY(QFileInfo(folder).isDir());
 }
 
@@ -303,7 +336,10 @@ void TestArchive::defaultSevenZipExe_data()
     // The program found on PATH, or the bare name when none is.
     QTest::addColumn<QString>("expected");
 
+    // On Windows the program looks beside itself, not in the current folder.
+#ifndef Q_OS_WIN
     QTest::newRow("current folder first") << true << QStringList{"first/7z", "first/7zz"} << "./7z";
+#endif
     QTest::newRow("7zz before 7z and 7za")
         << false << QStringList{"first/7za", "first/7z", "first/7zz"} << "first/7zz";
     // The maintained 7-Zip wins over an older 7z that comes first on PATH.
@@ -327,17 +363,22 @@ void TestArchive::defaultSevenZipExe()
         QVERIFY(folders.mkdir(QString::fromLatin1(folder)));
     const QFileDevice::Permissions executable =
         QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+#ifdef Q_OS_WIN
+    const QString suffix = QStringLiteral(".exe");
+#else
+    const QString suffix;
+#endif
     if (inCurrentFolder)
         QVERIFY(writeFile(root.filePath(QStringLiteral("current/7z")), executable));
     for (const QString &program : onPath)
-        QVERIFY(writeFile(root.filePath(program), executable));
+        QVERIFY(writeFile(root.filePath(program + suffix), executable));
 
     const ScopedCurrentFolder current(root.filePath(QStringLiteral("current")));
-    const ScopedEnvironment path("PATH",
-                                 QFile::encodeName(root.filePath(QStringLiteral("first")) + u':' +
-                                                   root.filePath(QStringLiteral("second"))));
+    const ScopedEnvironment path(
+        "PATH", QFile::encodeName(root.filePath(QStringLiteral("first")) + QDir::listSeparator() +
+                                  root.filePath(QStringLiteral("second"))));
     const bool fromPath = expected.contains(u'/') && !expected.startsWith(u'.');
-    QCOMPARE(DefaultSevenZipExe(), fromPath ? root.filePath(expected) : expected);
+    QCOMPARE(DefaultSevenZipExe(), fromPath ? root.filePath(expected + suffix) : expected);
     // Only a program that is there counts as found; otherwise the archive job offers to locate it.
     QCOMPARE(SevenZipFound(DefaultSevenZipExe()), inCurrentFolder || fromPath);
     QVERIFY(!SevenZipFound(root.filePath(QStringLiteral("first/absent"))));

@@ -47,9 +47,14 @@ void TestCommandLine::requestOfArguments()
 void TestCommandLine::helpNamesWhatAnUnattendedRunNeeds()
 {
     const QString help = HelpText();
+#ifdef Q_OS_WIN
+    const char *configFolder = "%LOCALAPPDATA%\\Tarsel\\";
+#else
+    const char *configFolder = "~/.config/Tarsel/";
+#endif
     for (const char *needed :
          {"--version", "--help", "[OPTIONS]", "chk_AutoRun", "chk_AutoClose", "chk_ZIP",
-          "chk_SinceLast", "TARSEL_ZIP_PASSWORD", "~/.config/Tarsel/", "  0  ", "  1  ", "  2  "})
+          "chk_SinceLast", "TARSEL_ZIP_PASSWORD", configFolder, "  0  ", "  1  ", "  2  "})
         QVERIFY2(help.contains(QString::fromUtf8(needed)), needed);
     QVERIFY(help.endsWith(u'\n'));
 }

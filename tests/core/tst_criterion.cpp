@@ -32,11 +32,13 @@ static const QLocale French(QLocale::French, QLocale::France);
 void TestCriterion::initTestCase()
 {
     QLocale::setDefault(French);
-    // A zone with daylight-saving time, whatever the machine's own zone is.
-    qputenv("TZ", "Europe/Paris");
+    // A zone with daylight-saving time, whatever the machine's own zone is. Windows's C runtime
+    // reads TZ in its own form, with summer time on American dates (the same on the tested days).
 #ifdef Q_OS_WIN
+    qputenv("TZ", "CET-1CEST");
     _tzset();
 #else
+    qputenv("TZ", "Europe/Paris");
     tzset();
 #endif
 }

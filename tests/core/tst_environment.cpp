@@ -136,7 +136,8 @@ void TestEnvironment::trailingDelimiter()
 void TestEnvironment::currentUserName()
 {
 #ifdef Q_OS_WIN
-    QSKIP("the account name is checked against id on POSIX");
+    // Windows gives each session the name of its account in USERNAME.
+    QCOMPARE(CurrentUserName(), qEnvironmentVariable("USERNAME"));
 #else
     QProcess id;
     id.start(QStringLiteral("id"), {QStringLiteral("-un")});
@@ -159,8 +160,10 @@ void TestEnvironment::userComputerTag()
 void TestEnvironment::settingsFileNames()
 {
     const ScopedEnv computer("COMPUTERNAME", QStringLiteral("POSTE7"));
-    const QString folder =
-        IncludeTrailingDelimiter(QFileInfo(QCoreApplication::applicationFilePath()).absolutePath());
+    // Where names ignore case, the program writes them in lower case.
+    const QString exeFolder = IncludeTrailingDelimiter(QDir::toNativeSeparators(
+        QFileInfo(QCoreApplication::applicationFilePath()).absolutePath()));
+    const QString folder = FileNamesIgnoreCase() ? exeFolder.toLower() : exeFolder;
     const QString tag = CurrentUserName() + "-POSTE7";
 
     // The test program's folder is writable, so everything lies beside it.

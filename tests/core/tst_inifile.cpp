@@ -1,8 +1,10 @@
 #include "core/error.h"
 #include "core/inifile.h"
-#include "filesizelimit.h"
 #include "hostilefile.h"
 
+#ifndef Q_OS_WIN
+#include "filesizelimit.h"
+#endif
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -56,7 +58,10 @@ private slots:
     void hostileFileTold();
     void oddUtf16File_data();
     void oddUtf16File();
+    // A full volume is made with RLIMIT_FSIZE, which Windows lacks.
+#ifndef Q_OS_WIN
     void fullVolumeKeepsOldFile();
+#endif
     void refusedWrite_data();
     void refusedWrite();
     void splitText_data();
@@ -464,8 +469,10 @@ void TestIniFile::repeatedNamesFollowTheFile()
 void TestIniFile::hostileFileTold_data()
 {
     QTest::addColumn<Hostile>("kind");
+#ifndef Q_OS_WIN
     QTest::newRow("named pipe") << Hostile::NamedPipe;
     QTest::newRow("device") << Hostile::Device;
+#endif
     QTest::newRow("folder") << Hostile::Folder;
     QTest::newRow("over the size cap") << Hostile::OverSizeCap;
 }
@@ -537,6 +544,7 @@ void TestIniFile::oddUtf16File()
 }
 
 // A volume that fills up during the save: the old file stays whole, no temporary is left.
+#ifndef Q_OS_WIN
 void TestIniFile::fullVolumeKeepsOldFile()
 {
     QTemporaryDir dir;
@@ -562,6 +570,7 @@ void TestIniFile::fullVolumeKeepsOldFile()
     QCOMPARE(contentOf(file), before);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"tarsel.INI"});
 }
+#endif
 
 void TestIniFile::refusedWrite_data()
 {

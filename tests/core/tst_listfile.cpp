@@ -1,9 +1,11 @@
 #include "../support.h"
 #include "core/error.h"
 #include "core/listfile.h"
-#include "filesizelimit.h"
 #include "hostilefile.h"
 
+#ifndef Q_OS_WIN
+#include "filesizelimit.h"
+#endif
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -45,7 +47,10 @@ private slots:
     void hostileFile();
     void failedWriteThrows();
     void logFile();
+    // A full volume is made with RLIMIT_FSIZE, which Windows lacks.
+#ifndef Q_OS_WIN
     void fullVolumeKeepsOldFile();
+#endif
 
 private:
     QString fixture(const QByteArray &content);
@@ -78,9 +83,15 @@ void TestListFile::roundTrip_data()
     QTest::addColumn<ListEncoding>("readAs");
 
     const QStringList lines{QStringLiteral("/home/\u00c9t\u00e9"), QString()};
+    // A new file is in the system's encoding: on Windows its code page (1252 for French).
+#ifdef Q_OS_WIN
+    QTest::newRow("new file") << lines << ListEncoding::System
+                              << QByteArray("/home/\xC9t\xE9\r\n\r\n") << ListEncoding::Ansi;
+#else
     QTest::newRow("new file") << lines << ListEncoding::System
                               << QByteArray("/home/\xC3\x89t\xC3\xA9\r\n\r\n")
                               << ListEncoding::Utf8;
+#endif
     QTest::newRow("UTF-8") << lines << ListEncoding::Utf8
                            << QByteArray("/home/\xC3\x89t\xC3\xA9\r\n\r\n") << ListEncoding::Utf8;
     QTest::newRow("UTF-8 with mark")
@@ -232,8 +243,10 @@ void TestListFile::unreadableFileThrows()
 void TestListFile::hostileFile_data()
 {
     QTest::addColumn<Hostile>("kind");
+#ifndef Q_OS_WIN
     QTest::newRow("named pipe") << Hostile::NamedPipe;
     QTest::newRow("device") << Hostile::Device;
+#endif
     QTest::newRow("folder") << Hostile::Folder;
     QTest::newRow("over the size cap") << Hostile::OverSizeCap;
 }
@@ -317,6 +330,7 @@ void TestListFile::logFile()
 
 // A volume that fills up during the write: the old list and the old log stay whole, and no
 // temporary file is left beside them.
+#ifndef Q_OS_WIN
 void TestListFile::fullVolumeKeepsOldFile()
 {
     QTemporaryDir dir;
@@ -352,6 +366,7 @@ void TestListFile::fullVolumeKeepsOldFile()
     QCOMPARE(contentOf(log), before);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
+#endif
 
 QTEST_GUILESS_MAIN(TestListFile)
 #include "tst_listfile.moc"

@@ -16,35 +16,50 @@ private slots:
 // the shared blocks.
 void TestSelectionRows::pathsComeBackAsTheyWere()
 {
-    const std::vector<std::string> natives = {
+    using platform::NativeString;
+#ifdef Q_OS_WIN
+    // Windows names are UTF-16, unpaired surrogates included.
+    const std::vector<NativeString> natives = {
+        L"C:\\data\\src\\a.txt",
+        L"C:\\data\\dir-\xD800t\xDC00\\caf\xDFFF.txt",
+        L"C:\\data\\" + NativeString(300 * 1024, L'x') + L"\\longer-than-a-block.txt",
+        L"",
+        L"C:\\data\\src\\\u00E9t\u00E9=1.txt",
+    };
+#else
+    const std::vector<NativeString> natives = {
         "/data/src/a.txt",
         "/data/dir-\xE9t\xE9/caf\xE9.txt",
         "/data/" + std::string(300 * 1024, 'x') + "/longer-than-a-block.txt",
         "",
         "/data/src/\xC3\xA9t\xC3\xA9=1.txt",
     };
+#endif
+    const auto plain = [](const std::string &text) {
+        return NativeString(text.begin(), text.end());
+    };
     SelectionRows rows;
     // Enough rows for several blocks, with the odd paths among them.
     QStringList expected;
     for (int i = 0; i < 20000; ++i) {
-        const std::string native =
-            i % 5000 < int(natives.size())
-                ? natives[std::size_t(i % 5000)]
-                : "/data/folder" + std::to_string(i / 100) + "/file" + std::to_string(i) + ".txt";
+        const NativeString native = i % 5000 < int(natives.size())
+                                        ? natives[std::size_t(i % 5000)]
+                                        : plain("/data/folder" + std::to_string(i / 100) + "/file" +
+                                                std::to_string(i) + ".txt");
         expected << PathFromNative(native);
         rows.append(expected.last(), QStringLiteral("date"));
     }
     QCOMPARE(rows.size(), int(expected.size()));
     for (int i = 0; i < rows.size(); ++i) {
         QCOMPARE(rows.path(i), expected[i]);
-        QCOMPARE(std::string(rows.nativePath(i)), PathToNative(expected[i]));
+        QCOMPARE(NativeString(rows.nativePath(i)), PathToNative(expected[i]));
     }
     rows.clear();
     QVERIFY(rows.isEmpty());
     rows.append(QString(), QString());
     rows.append(expected[1], QString());
     QCOMPARE(rows.path(0), QString());
-    QCOMPARE(std::string(rows.nativePath(1)), natives[1]);
+    QCOMPARE(NativeString(rows.nativePath(1)), natives[1]);
 }
 
 // Rows that share a text in the table each keep their own: changing one row's result (and so its

@@ -73,11 +73,11 @@ void TestAppearance::qtDialogsSpeakFrench()
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Annuler"));
 }
 
-// This test runs with LANG=C.UTF-8: the calendar, the console's dates and Qt's dialogs still
-// speak French.
+// This test runs with LANG=C.UTF-8 (under wine, an English system): the calendar, the console's
+// dates and Qt's dialogs still speak French.
 void TestAppearance::frenchOnAnyDesktop()
 {
-    QCOMPARE(QLocale::system().language(), QLocale::C);
+    QVERIFY(QLocale::system().language() != QLocale::French);
     SetUpApplication(*qApp);
     SwitchDialogsToTestMode();
     TForm1 form;

@@ -64,6 +64,12 @@ private slots:
     void closeWaitsForTheArchiver();
 
 private:
+    // A folder of the test's own as the folder dialog gives it, with the system's separator.
+    QString folder(const char *name) const
+    {
+        return QDir::toNativeSeparators(m_dir.path() + u'/' + QLatin1String(name) + u'/');
+    }
+
     QTemporaryDir m_dir;
     std::unique_ptr<TForm1> m_form;
 };
@@ -90,8 +96,8 @@ void TestArchiveJob::cleanup()
 void TestArchiveJob::protectedArchiveThroughTheRun()
 {
     QVERIFY2(!SevenZipForTests().isEmpty(), "7-Zip (7zz, 7z or 7za) is not installed");
-    const QString source = m_dir.path() + QStringLiteral("/site/");
-    const QString target = m_dir.path() + QStringLiteral("/archives/");
+    const QString source = folder("site");
+    const QString target = folder("archives");
     QDir().mkpath(source + QStringLiteral("img"));
     QDir().mkpath(target);
     for (const QString &name : {QStringLiteral("a.txt"), QStringLiteral("img/b.png")}) {
@@ -105,8 +111,8 @@ void TestArchiveJob::protectedArchiveThroughTheRun()
     m_form->DirCIBLE->setText(target);
     TextPrompt::setNextAnswer(QStringLiteral("secret"));
     // Wide enough for each console line to hold on one displayed line.
-    m_form->resize(1800, 700);
     m_form->show();
+    m_form->resize(1800, 700);
 
     QSignalSpy ended(m_form->JvCreateProcess1, &ProcessRunner::terminated);
     m_form->act_BtnSEL->trigger();
@@ -136,7 +142,10 @@ void TestArchiveJob::protectedArchiveThroughTheRun()
     // new archive is the user's alone.
     QVERIFY2(ZipStagingFolder.startsWith(TempFolder() + name + u'.'), qPrintable(ZipStagingFolder));
     QVERIFY(!QFileInfo::exists(ZipStagingFolder));
+    // On Windows an archive takes the access rights of its folder.
+#ifndef Q_OS_WIN
     QCOMPARE(QFileInfo(archive).permissions() & 0x0777, QFile::ReadUser | QFile::WriteUser);
+#endif
     QCOMPARE(QDir(target).entryList(QDir::Files | QDir::Hidden), QStringList{name});
 }
 
@@ -146,8 +155,8 @@ void TestArchiveJob::archiveThatCannotTakeItsNameIsNoSuccess()
 {
     QVERIFY2(!SevenZipForTests().isEmpty(), "7-Zip (7zz, 7z or 7za) is not installed");
     AwayFromMidnight();
-    const QString source = m_dir.path() + QStringLiteral("/pris/");
-    const QString target = m_dir.path() + QStringLiteral("/pris-archives/");
+    const QString source = folder("pris");
+    const QString target = folder("pris-archives");
     QVERIFY(WriteStampedFile(source + QStringLiteral("a.txt"), "a", QDateTime::currentDateTime()));
     const QString archive = target + ArchiveName(UserComputerTag(), source, QDate::currentDate());
     QVERIFY(QDir().mkpath(archive));
@@ -156,8 +165,8 @@ void TestArchiveJob::archiveThatCannotTakeItsNameIsNoSuccess()
     m_form->chk_OPEN->setChecked(false);
     m_form->DirSOURCE->setText(source);
     m_form->DirCIBLE->setText(target);
-    m_form->resize(1800, 700);
     m_form->show();
+    m_form->resize(1800, 700);
 
     QSignalSpy ended(m_form->JvCreateProcess1, &ProcessRunner::terminated);
     m_form->act_BtnSEL->trigger();
@@ -195,8 +204,8 @@ void TestArchiveJob::archiveOfWhatCouldBeStaged()
     QFETCH(QStringList, archived);
     QVERIFY2(!SevenZipForTests().isEmpty(), "7-Zip (7zz, 7z or 7za) is not installed");
     AwayFromMidnight();
-    const QString source = m_dir.path() + QStringLiteral("/partiel/");
-    const QString target = m_dir.path() + QStringLiteral("/partiel-archives/");
+    const QString source = folder("partiel");
+    const QString target = folder("partiel-archives");
     QVERIFY(QDir(target).removeRecursively() && QDir().mkpath(target));
     for (const char *name : {"a.txt", "b.txt"})
         QVERIFY(WriteStampedFile(source + name, name, QDateTime::currentDateTime()));
@@ -206,8 +215,8 @@ void TestArchiveJob::archiveOfWhatCouldBeStaged()
     m_form->chk_AutoCopy->setChecked(false);
     m_form->DirSOURCE->setText(source);
     m_form->DirCIBLE->setText(target);
-    m_form->resize(1800, 700);
     m_form->show();
+    m_form->resize(1800, 700);
     m_form->act_BtnSEL->trigger();
     QCOMPARE(m_form->selection().size(), 2);
     for (const QString &name : gone)
@@ -263,10 +272,10 @@ void TestArchiveJob::emptySelectionIsAborted()
     m_form->Calendar1->setSelectedDate(QDate(2020, 2, 2));
     m_form->RadioGroup_DATEButtons->button(0)->click();
     m_form->ValueListEditorModel->clearAll();
-    m_form->DirSOURCE->setText(m_dir.path() + QStringLiteral("/vide/"));
-    m_form->DirCIBLE->setText(m_dir.path() + QStringLiteral("/sortie/"));
-    QDir().mkpath(m_dir.path() + QStringLiteral("/vide"));
-    QDir().mkpath(m_dir.path() + QStringLiteral("/sortie"));
+    m_form->DirSOURCE->setText(folder("vide"));
+    m_form->DirCIBLE->setText(folder("sortie"));
+    QDir().mkpath(folder("vide"));
+    QDir().mkpath(folder("sortie"));
     SevenZipExe = SevenZipForTests();
     m_form->DO_ZIP->trigger();
     QVERIFY(!Messages::shown().isEmpty());
@@ -277,7 +286,7 @@ void TestArchiveJob::emptySelectionIsAborted()
     QCOMPARE(CurrentDateMode, DateMode::On);
     QVERIFY(!m_form->JvCreateProcess1->isRunning());
     // The target field is given back.
-    QCOMPARE(m_form->DirCIBLE->text(), m_dir.path() + QStringLiteral("/sortie/"));
+    QCOMPARE(m_form->DirCIBLE->text(), folder("sortie"));
 }
 
 void TestArchiveJob::locateStoresTheChoice()
@@ -299,8 +308,8 @@ void TestArchiveJob::locateStoresTheChoice()
 void TestArchiveJob::passwordPromptCancelRules()
 {
     QVERIFY2(!SevenZipForTests().isEmpty(), "7-Zip (7zz, 7z or 7za) is not installed");
-    const QString source = m_dir.path() + QStringLiteral("/motdepasse/");
-    const QString target = m_dir.path() + QStringLiteral("/motdepasse-archives/");
+    const QString source = folder("motdepasse");
+    const QString target = folder("motdepasse-archives");
     QDir().mkpath(source);
     QDir().mkpath(target);
     QVERIFY(WriteStampedFile(source + QStringLiteral("note.txt"), "note",
@@ -340,8 +349,8 @@ void TestArchiveJob::passwordPromptCancelRules()
 
 void TestArchiveJob::missingArchiverIsReported()
 {
-    const QString source = m_dir.path() + QStringLiteral("/sans7z/");
-    const QString target = m_dir.path() + QStringLiteral("/sans7z-archives/");
+    const QString source = folder("sans7z");
+    const QString target = folder("sans7z-archives");
     QDir().mkpath(source);
     QDir().mkpath(target);
     QVERIFY(
@@ -368,18 +377,22 @@ void TestArchiveJob::missingArchiverIsReported()
 void TestArchiveJob::closeWaitsForTheArchiver()
 {
     AwayFromMidnight();
-    const QString source = m_dir.path() + QStringLiteral("/lent/");
-    const QString target = m_dir.path() + QStringLiteral("/lent-archives/");
+    const QString source = folder("lent");
+    const QString target = folder("lent-archives");
     QDir().mkpath(target);
     QVERIFY(WriteStampedFile(source + QStringLiteral("a.txt"), "a", QDateTime::currentDateTime()));
     // A 7-Zip that takes its time, and waits until the test lets it end.
-    const QString gate = m_dir.path() + QStringLiteral("/gate");
+    const QString gate = QDir::toNativeSeparators(m_dir.path() + QStringLiteral("/gate"));
+#ifdef Q_OS_WIN
+    const QString slow = m_dir.path() + QStringLiteral("/lent7z.cmd");
+    const QString text = QStringLiteral("@echo off\r\n:wait\r\nif not exist \"%1\" goto wait\r\n");
+#else
     const QString slow = m_dir.path() + QStringLiteral("/lent7zz");
+    const QString text = QStringLiteral("#!/bin/sh\nwhile [ ! -e '%1' ]; do sleep 0.05; done\n");
+#endif
     QFile script(slow);
     QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write(QStringLiteral("#!/bin/sh\nwhile [ ! -e '%1' ]; do sleep 0.05; done\nexit 0\n")
-                     .arg(gate)
-                     .toUtf8());
+    script.write(text.arg(gate).toUtf8());
     script.close();
     QVERIFY(script.setPermissions(script.permissions() | QFile::ExeOwner));
     SevenZipExe = slow;

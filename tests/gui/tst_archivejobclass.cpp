@@ -174,6 +174,13 @@ void TestArchiveJobClass::stagedFilesTellWhatTheArchiveLacks()
         expected << text;
     QCOMPARE(lines, expected);
 
+#ifdef Q_OS_WIN
+    // On Windows the job's lock keeps its staging folder from being removed.
+    QVERIFY(!QDir(job.stagingPath()).removeRecursively());
+    QVERIFY(QFileInfo(job.stagingPath()).isDir());
+    job.dropStaging();
+    return;
+#endif
     // A staging folder removed meanwhile makes no archive.
     QVERIFY(QDir(job.stagingPath()).removeRecursively());
     lines.clear();

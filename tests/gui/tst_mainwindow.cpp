@@ -41,8 +41,12 @@
 #include <QToolButton>
 
 #include <memory>
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
 #include <sys/inotify.h>
 #include <unistd.h>
+#endif
 
 namespace
 {
@@ -60,6 +64,120 @@ public:
         return false;
     }
 };
+
+} // namespace
+
+namespace
+{
+
+// Counts the files of a folder that take a name by a rename, from the watch's start on.
+class RenameWatch
+{
+public:
+    explicit RenameWatch(const QString &folder);
+    ~RenameWatch();
+    RenameWatch(const RenameWatch &) = delete;
+    RenameWatch &operator=(const RenameWatch &) = delete;
+    bool isValid() const { return m_valid; }
+    int renamesTo(const QString &name);
+
+private:
+    bool m_valid = false;
+#ifdef Q_OS_WIN
+    bool ask();
+    HANDLE m_folder;
+    HANDLE m_event;
+    OVERLAPPED m_overlapped{};
+    alignas(DWORD) char m_buffer[16384];
+#else
+    int m_watch;
+#endif
+};
+
+#ifdef Q_OS_WIN
+RenameWatch::RenameWatch(const QString &folder)
+    : m_folder(::CreateFileW(
+          reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(folder).utf16()),
+          FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr)),
+      m_event(::CreateEventW(nullptr, TRUE, FALSE, nullptr))
+{
+    m_valid = m_folder != INVALID_HANDLE_VALUE && m_event != nullptr && ask();
+}
+
+RenameWatch::~RenameWatch()
+{
+    if (m_folder != INVALID_HANDLE_VALUE) {
+        ::CancelIo(m_folder);
+        ::CloseHandle(m_folder);
+    }
+    if (m_event != nullptr)
+        ::CloseHandle(m_event);
+}
+
+bool RenameWatch::ask()
+{
+    ::ResetEvent(m_event);
+    m_overlapped = OVERLAPPED{};
+    m_overlapped.hEvent = m_event;
+    return ::ReadDirectoryChangesW(m_folder, m_buffer, sizeof m_buffer, FALSE,
+                                   FILE_NOTIFY_CHANGE_FILE_NAME, nullptr, &m_overlapped, nullptr);
+}
+
+// Windows tells the changes a moment after they happen: the count waits for the first, then
+// until no more come.
+int RenameWatch::renamesTo(const QString &name)
+{
+    int renames = 0;
+    for (DWORD wait = 10000; ::WaitForSingleObject(m_event, wait) == WAIT_OBJECT_0; wait = 500) {
+        DWORD size = 0;
+        if (!::GetOverlappedResult(m_folder, &m_overlapped, &size, FALSE))
+            break;
+        for (DWORD at = 0; at < size;) {
+            const auto *change = reinterpret_cast<const FILE_NOTIFY_INFORMATION *>(m_buffer + at);
+            const QString changed = QString::fromWCharArray(
+                change->FileName, int(change->FileNameLength / sizeof(wchar_t)));
+            if (change->Action == FILE_ACTION_RENAMED_NEW_NAME &&
+                changed.compare(name, Qt::CaseInsensitive) == 0)
+                ++renames;
+            if (change->NextEntryOffset == 0)
+                break;
+            at += change->NextEntryOffset;
+        }
+        if (!ask())
+            break;
+    }
+    return renames;
+}
+#else
+RenameWatch::RenameWatch(const QString &folder) : m_watch(inotify_init1(IN_NONBLOCK))
+{
+    m_valid = m_watch >= 0 && inotify_add_watch(m_watch, QFile::encodeName(folder),
+                                                IN_MOVED_TO | IN_CLOSE_WRITE) >= 0;
+}
+
+RenameWatch::~RenameWatch()
+{
+    if (m_watch >= 0)
+        ::close(m_watch);
+}
+
+int RenameWatch::renamesTo(const QString &name)
+{
+    int renames = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t size; (size = ::read(m_watch, buffer, sizeof buffer)) > 0;) {
+        for (char *at = buffer; at < buffer + size;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(at);
+            if ((event->mask & IN_MOVED_TO) && event->len > 0 &&
+                QFile::decodeName(event->name) == name)
+                ++renames;
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    return renames;
+}
+#endif
 
 } // namespace
 
@@ -114,13 +232,18 @@ private:
     // on one displayed line (the summary quotes console lines).
     void selectAndCopy(const QString &source, const QString &target)
     {
-        m_form->resize(1800, 700);
         m_form->show();
+        m_form->resize(1800, 700);
         m_form->chk_ZIP->setChecked(false);
         m_form->chk_OPEN->setChecked(false);
         m_form->DirSOURCE->setText(source);
         m_form->DirCIBLE->setText(target);
         m_form->act_BtnSEL->trigger();
+    }
+    // A path in the test's folder as the folder dialog gives it, with the system's separator.
+    QString under(const char *path) const
+    {
+        return QDir::toNativeSeparators(m_dir.path() + u'/' + QLatin1String(path));
     }
     QTemporaryDir m_dir;
     std::unique_ptr<TForm1> m_form;
@@ -410,40 +533,26 @@ void TestMainWindow::closingSavesAndQuitDoesNot()
 void TestMainWindow::saveReplacesTheFileOnce()
 {
     m_form->INI_SAVE->trigger();
-    const int watch = inotify_init1(IN_NONBLOCK);
-    QVERIFY(watch >= 0);
-    const auto closeWatch = qScopeGuard([watch] { ::close(watch); });
-    QVERIFY(inotify_add_watch(watch, QFile::encodeName(QFileInfo(UserIniFileName()).path()),
-                              IN_MOVED_TO | IN_CLOSE_WRITE) >= 0);
+    RenameWatch watch(QFileInfo(UserIniFileName()).path());
+    QVERIFY(watch.isValid());
     m_form->chk_FORCE->trigger();
-    m_form->DirSOURCE->setText(m_dir.path() + QStringLiteral("/ailleurs/"));
+    m_form->DirSOURCE->setText(under("ailleurs/"));
     m_form->INI_SAVE->trigger();
 
-    int replacements = 0;
-    alignas(inotify_event) char buffer[4096];
-    for (ssize_t size; (size = ::read(watch, buffer, sizeof buffer)) > 0;) {
-        for (char *at = buffer; at < buffer + size;) {
-            const auto *event = reinterpret_cast<const inotify_event *>(at);
-            if ((event->mask & IN_MOVED_TO) && event->len > 0 &&
-                QFile::decodeName(event->name) == QFileInfo(UserIniFileName()).fileName())
-                ++replacements;
-            at += sizeof(inotify_event) + event->len;
-        }
-    }
-    QCOMPARE(replacements, 1);
+    QCOMPARE(watch.renamesTo(QFileInfo(UserIniFileName()).fileName()), 1);
     QCOMPARE(IniReadString(QStringLiteral("DOSSIER"), QStringLiteral("SOURCE"), QString(),
                            UserIniFileName()),
-             m_dir.path() + QStringLiteral("/ailleurs/"));
+             under("ailleurs/"));
 }
 
 // A folder text holding a line break cannot be stored: that key is refused and reported once,
 // and the rest of the save goes through.
 void TestMainWindow::lineBreakInAFolderCostsOnlyItsKey()
 {
-    const QString kept = m_dir.path() + QStringLiteral("/avant/");
+    const QString kept = under("avant/");
     IniWriteString(QStringLiteral("DOSSIER"), QStringLiteral("SOURCE"), kept, UserIniFileName());
     m_form->DirSOURCE->setText(QStringLiteral("/un\ndeux/"));
-    m_form->DirCIBLE->setText(m_dir.path() + QStringLiteral("/cible/"));
+    m_form->DirCIBLE->setText(under("cible/"));
     Messages::clearShown();
     m_form->INI_SAVE->trigger();
     QCOMPARE(Messages::shown().size(), 1);
@@ -455,7 +564,7 @@ void TestMainWindow::lineBreakInAFolderCostsOnlyItsKey()
              kept);
     QCOMPARE(IniReadString(QStringLiteral("DOSSIER"), QStringLiteral("CIBLE"), QString(),
                            UserIniFileName()),
-             m_dir.path() + QStringLiteral("/cible/"));
+             under("cible/"));
 }
 
 void TestMainWindow::restartRestoresPlacementOptionsAndFolders()
@@ -464,8 +573,8 @@ void TestMainWindow::restartRestoresPlacementOptionsAndFolders()
     m_form->setGeometry(30, 40, 700, 520); // inside the offscreen screen of 800 by 600
     QCoreApplication::processEvents();
     const QRect frame = m_form->frameGeometry();
-    m_form->DirSOURCE->setText(m_dir.path() + QStringLiteral("/source"));
-    m_form->DirCIBLE->setText(m_dir.path() + QStringLiteral("/cible"));
+    m_form->DirSOURCE->setText(under("source"));
+    m_form->DirCIBLE->setText(under("cible"));
     m_form->chk_ZIP->trigger();
     m_form->chk_FORCE->trigger();
     m_form->RadioGroup_DATEButtons->button(2)->click();
@@ -478,8 +587,8 @@ void TestMainWindow::restartRestoresPlacementOptionsAndFolders()
     QCoreApplication::processEvents();
     QCOMPARE(m_form->frameGeometry().topLeft(), frame.topLeft());
     QCOMPARE(m_form->frameGeometry().size(), frame.size());
-    QCOMPARE(m_form->DirSOURCE->text(), m_dir.path() + QStringLiteral("/source"));
-    QCOMPARE(m_form->DirCIBLE->text(), m_dir.path() + QStringLiteral("/cible"));
+    QCOMPARE(m_form->DirSOURCE->text(), under("source"));
+    QCOMPARE(m_form->DirCIBLE->text(), under("cible"));
     QVERIFY(!m_form->chk_ZIP->isChecked());
     QVERIFY(!m_form->chk_FORCE->isChecked());
     // Every start begins with "Date Exacte" on today.
@@ -570,7 +679,9 @@ void TestMainWindow::usersChangeReplacesDamagedValues()
 void TestMainWindow::hostileSettingsFileToldOnce_data()
 {
     QTest::addColumn<Hostile>("kind");
+#ifndef Q_OS_WIN
     QTest::newRow("named pipe") << Hostile::NamedPipe;
+#endif
     QTest::newRow("folder") << Hostile::Folder;
     QTest::newRow("over the size cap") << Hostile::OverSizeCap;
 }
@@ -600,7 +711,7 @@ void TestMainWindow::hostileSettingsFileToldOnce()
 
 void TestMainWindow::missingSourceAsksTheQuestion()
 {
-    m_form->DirSOURCE->setText(m_dir.path() + QStringLiteral("/absent"));
+    m_form->DirSOURCE->setText(under("absent"));
     QuestionBox::setNextAnswer(QuestionAnswer::No);
     FileDialogs::setNextFolder(m_dir.path());
     m_form->act_BtnSEL->trigger();
@@ -608,7 +719,7 @@ void TestMainWindow::missingSourceAsksTheQuestion()
     QCOMPARE(asked.size(), 1);
     QCOMPARE(asked[0].title, QStringLiteral("Le dossier SOURCE n'existe pas !"));
     QCOMPARE(asked[0].message,
-             m_dir.path() + QStringLiteral("/absent\r\n\r\nVeuillez choisir un dossier SOURCE"));
+             under("absent") + QStringLiteral("\r\n\r\nVeuillez choisir un dossier SOURCE"));
     QCOMPARE(asked[0].yesCaption, QStringLiteral("Compris!"));
     QCOMPARE(asked[0].noCaption, QStringLiteral("Choisir..."));
     QCOMPARE(m_form->DirSOURCE->text(), m_dir.path());
@@ -621,27 +732,36 @@ void TestMainWindow::missingSourceAsksTheQuestion()
 
 void TestMainWindow::selectionListsPanelsAndLog()
 {
-    const QString src = m_dir.path() + QStringLiteral("/sel/");
+    const QString src = under("sel/");
     QVERIFY(WriteStampedFile(src + QStringLiteral("a.txt"), "aaaa", at(10, 0)));
     QVERIFY(WriteStampedFile(src + QStringLiteral("old.txt"), "o", at(10, 0).addDays(-3)));
     QVERIFY(WriteStampedFile(src + QStringLiteral("sub/b=c.txt"), "bb", at(11, 0)));
     QVERIFY(WriteStampedFile(src + QStringLiteral(".cache/hidden.txt"), "h", at(11, 0)));
-    QDir().mkpath(m_dir.path() + QStringLiteral("/selout"));
+#ifdef Q_OS_WIN
+    // Windows hides by attribute, not by a leading dot.
+    QVERIFY(::SetFileAttributesW(
+        reinterpret_cast<const wchar_t *>((src + QStringLiteral(".cache")).utf16()),
+        FILE_ATTRIBUTE_HIDDEN));
+#endif
+    QDir().mkpath(under("selout"));
 
     m_form->chk_AutoCopy->setChecked(false);
-    m_form->DirSOURCE->setText(m_dir.path() + QStringLiteral("/sel"));
-    m_form->DirCIBLE->setText(m_dir.path() + QStringLiteral("/selout"));
+    m_form->DirSOURCE->setText(under("sel"));
+    m_form->DirCIBLE->setText(under("selout"));
     m_form->act_BtnSEL->trigger();
 
     QCOMPARE(m_form->DirSOURCE->text(), src);
-    QCOMPARE(PathsOf(m_form->selection()), QStringList({src + "a.txt", src + "sub/b=c.txt"}));
+    QCOMPARE(PathsOf(m_form->selection()),
+             QStringList({src + "a.txt", src + QDir::toNativeSeparators("sub/b=c.txt")}));
     QCOMPARE(TextsOf(m_form->selection()).size(), 2);
     QCOMPARE(m_form->ValueListEditorModel->rowCount(), 2);
-    QCOMPARE(m_form->ValueListEditorModel->path(1), src + QStringLiteral("sub/b=c.txt"));
+    QCOMPARE(m_form->ValueListEditorModel->path(1),
+             src + QDir::toNativeSeparators(QStringLiteral("sub/b=c.txt")));
     QCOMPARE(m_form->ValueListEditorModel->value(1), m_form->selection().text(1));
     QCOMPARE(m_form->ListBox_PATH->count(), 2);
     QCOMPARE(m_form->ListBox_PATH->item(0)->text(), QString());
-    QCOMPARE(m_form->ListBox_PATH->item(1)->text(), QStringLiteral("sub/"));
+    QCOMPARE(m_form->ListBox_PATH->item(1)->text(),
+             QDir::toNativeSeparators(QStringLiteral("sub/")));
     QVERIFY(QRegularExpression(QStringLiteral("^2/\\d+$")).match(m_form->panelText(1)).hasMatch());
     QCOMPARE(m_form->panelText(2), QStringLiteral("Taille = 0,00 Mo"));
     QVERIFY(m_form->panelText(3).startsWith(QStringLiteral("2 fichiers trouvés en ")));
@@ -652,7 +772,8 @@ void TestMainWindow::selectionListsPanelsAndLog()
 
     QFile log(LogFileName());
     QVERIFY(log.open(QIODevice::ReadOnly));
-    QCOMPARE(log.readAll(), (src + "a.txt\r\n" + src + "sub/b=c.txt\r\n").toUtf8());
+    QCOMPARE(log.readAll(),
+             (src + "a.txt\r\n" + src + QDir::toNativeSeparators("sub/b=c.txt") + "\r\n").toUtf8());
 
     // A click on a found folder brings its first row into view.
     m_form->ListBox_PATH->setCurrentRow(1);
@@ -671,13 +792,13 @@ void TestMainWindow::selectionListsPanelsAndLog()
 
 void TestMainWindow::cancelStopsAfterTheFirstFolder()
 {
-    const QString src = m_dir.path() + QStringLiteral("/cancel/");
+    const QString src = under("cancel/");
     QVERIFY(WriteStampedFile(src + QStringLiteral("top.txt"), "t", at(9, 0)));
     QVERIFY(WriteStampedFile(src + QStringLiteral("deeper/below.txt"), "b", at(9, 0)));
-    QDir().mkpath(m_dir.path() + QStringLiteral("/cancelout"));
+    QDir().mkpath(under("cancelout"));
     m_form->chk_AutoCopy->setChecked(false);
     m_form->DirSOURCE->setText(src);
-    m_form->DirCIBLE->setText(m_dir.path() + QStringLiteral("/cancelout"));
+    m_form->DirCIBLE->setText(under("cancelout"));
     m_form->show();
     // The Escape key waits in the queue: the walk lets it through after the first folder.
     QCoreApplication::postEvent(m_form->Edit_Masque,
@@ -690,8 +811,8 @@ void TestMainWindow::cancelStopsAfterTheFirstFolder()
 
 void TestMainWindow::selectionChainsIntoACopyAndReports()
 {
-    const QString src = m_dir.path() + QStringLiteral("/chain/");
-    const QString dst = m_dir.path() + QStringLiteral("/chainout/");
+    const QString src = under("chain/");
+    const QString dst = under("chainout/");
     QVERIFY(WriteStampedFile(src + QStringLiteral("one.txt"), "1", at(8, 0)));
     QVERIFY(WriteStampedFile(src + QStringLiteral("d/two.txt"), "22", at(8, 30)));
     QVERIFY(WriteStampedFile(src + QStringLiteral("d/excluded.ini"), "x", at(8, 30)));
@@ -710,9 +831,10 @@ void TestMainWindow::selectionChainsIntoACopyAndReports()
         return words;
     };
     QCOMPARE(wordsByPath(),
-             (QMap<QString, QString>{{src + "one.txt", QStringLiteral("Créé")},
-                                     {src + "d/two.txt", QStringLiteral("Créé")},
-                                     {src + "d/excluded.ini", QStringLiteral("Ignoré")}}));
+             (QMap<QString, QString>{
+                 {src + "one.txt", QStringLiteral("Créé")},
+                 {src + QDir::toNativeSeparators("d/two.txt"), QStringLiteral("Créé")},
+                 {src + QDir::toNativeSeparators("d/excluded.ini"), QStringLiteral("Ignoré")}}));
     // "OK", two spaces (console line 4 is empty after a copy), the count, console line 1.
     const QString summary = m_form->panelText(3);
     const QString expectedStart =
@@ -726,9 +848,10 @@ void TestMainWindow::selectionChainsIntoACopyAndReports()
     m_form->chk_FORCE->setChecked(false);
     m_form->DO_COPY->trigger();
     QCOMPARE(wordsByPath(),
-             (QMap<QString, QString>{{src + "one.txt", QStringLiteral("Conservé")},
-                                     {src + "d/two.txt", QStringLiteral("Conservé")},
-                                     {src + "d/excluded.ini", QStringLiteral("Ignoré")}}));
+             (QMap<QString, QString>{
+                 {src + "one.txt", QStringLiteral("Conservé")},
+                 {src + QDir::toNativeSeparators("d/two.txt"), QStringLiteral("Conservé")},
+                 {src + QDir::toNativeSeparators("d/excluded.ini"), QStringLiteral("Ignoré")}}));
 
     // The same folder as source and target is refused.
     m_form->DirCIBLE->setText(src);
@@ -741,12 +864,12 @@ void TestMainWindow::selectionChainsIntoACopyAndReports()
 
 void TestMainWindow::emptySelectionEndsWithoutLooping()
 {
-    const QString src = m_dir.path() + QStringLiteral("/empty/");
+    const QString src = under("empty/");
     QVERIFY(WriteStampedFile(src + QStringLiteral("old.txt"), "o", at(10, 0).addDays(-10)));
-    QDir().mkpath(m_dir.path() + QStringLiteral("/emptyout"));
+    QDir().mkpath(under("emptyout"));
     m_form->chk_ZIP->setChecked(false);
     m_form->DirSOURCE->setText(src);
-    m_form->DirCIBLE->setText(m_dir.path() + QStringLiteral("/emptyout"));
+    m_form->DirCIBLE->setText(under("emptyout"));
     m_form->act_BtnSEL->trigger();
     QCOMPARE(m_form->selection().size(), 0);
     QVERIFY(m_form->group_FICHIERS->title().startsWith(QStringLiteral("0 FICHIERS ")));
@@ -777,14 +900,14 @@ void TestMainWindow::commandsRunTheirSteps()
     QFETCH(bool, closes);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString src = dir.path() + QStringLiteral("/source/");
-    const QString dst = dir.path() + QStringLiteral("/cible/");
+    const QString src = QDir::toNativeSeparators(dir.path() + QStringLiteral("/source/"));
+    const QString dst = QDir::toNativeSeparators(dir.path() + QStringLiteral("/cible/"));
     QVERIFY(WriteStampedFile(src + QStringLiteral("a.txt"), "a", at(9, 0)));
     QVERIFY(QDir().mkpath(dst));
     m_form->chk_AutoCopy->setChecked(autoCopy);
     m_form->chk_AutoClose->setChecked(true);
-    m_form->resize(1800, 700);
     m_form->show();
+    m_form->resize(1800, 700);
     m_form->chk_ZIP->setChecked(false);
     m_form->chk_OPEN->setChecked(false);
     m_form->DirSOURCE->setText(src);
@@ -829,7 +952,8 @@ void TestMainWindow::dropPutsFirstPathIntoSource()
     QVERIFY(enter.isAccepted());
     QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(m_form.get(), &drop);
-    QCOMPARE(m_form->DirSOURCE->text(), QStringLiteral("/tmp/un fichier.txt"));
+    QCOMPARE(m_form->DirSOURCE->text(),
+             QDir::toNativeSeparators(QStringLiteral("/tmp/un fichier.txt")));
     QCOMPARE(m_form->DirCIBLE->text(), QStringLiteral("/cible"));
     // The mask field takes no drop of its own: a folder dropped there is the source too.
     QVERIFY(!m_form->Edit_Masque->acceptDrops());
@@ -844,9 +968,12 @@ void TestMainWindow::leavingAFieldAddsToItsHistory()
     m_form->DirSOURCE->setText(QStringLiteral("/données/Photos"));
     m_form->Edit_Masque->setFocus();
     QCOMPARE(m_form->JvComboSources->count(), 1);
-    QCOMPARE(m_form->JvComboSources->itemText(0), QStringLiteral("/données/Photos"));
+    // Where names ignore case, the history keeps them in capitals.
+    const QString kept = FileNamesIgnoreCase() ? QStringLiteral("/DONNéES/PHOTOS")
+                                               : QStringLiteral("/données/Photos");
+    QCOMPARE(m_form->JvComboSources->itemText(0), kept);
     QCOMPARE(Messages::shown().size(), 1);
-    QCOMPARE(Messages::shown()[0].text, QStringLiteral("\"/données/Photos\" ajouté à la liste"));
+    QCOMPARE(Messages::shown()[0].text, u'"' + kept + QStringLiteral("\" ajouté à la liste"));
 
     m_form->DirSOURCE->edit()->setFocus();
     m_form->Edit_Masque->setFocus();
@@ -856,11 +983,12 @@ void TestMainWindow::leavingAFieldAddsToItsHistory()
     // Choosing an entry fills the field; closing writes the history file.
     m_form->DirSOURCE->setText(QString());
     emit m_form->JvComboSources->activated(0);
-    QCOMPARE(m_form->DirSOURCE->text(), QStringLiteral("/données/Photos"));
+    QCOMPARE(m_form->DirSOURCE->text(), kept);
     m_form->close();
     QFile list(UserListFileNames().sources);
     QVERIFY(list.open(QIODevice::ReadOnly));
-    QCOMPARE(QString::fromUtf8(list.readAll()), QStringLiteral("/données/Photos\r\n"));
+    // A new list file is in the system's encoding: Windows's code page, UTF-8 elsewhere.
+    QCOMPARE(QString::fromLocal8Bit(list.readAll()), kept + QStringLiteral("\r\n"));
 }
 
 void TestMainWindow::folderShortcutsAndOpening()
@@ -940,8 +1068,8 @@ void TestMainWindow::helpMenu()
     m_form->findChild<QAction *>(QStringLiteral("Cherchesilexisteunenouvelleversion1"))->trigger();
     const QStringList opened = ShellOpenSeam::opened();
     QCOMPARE(opened.size(), 3);
-    QCOMPARE(opened[0], notes);
-    QCOMPARE(opened[1], notes);
+    QCOMPARE(opened[0], QDir::toNativeSeparators(notes));
+    QCOMPARE(opened[1], QDir::toNativeSeparators(notes));
     QVERIFY(opened[2].startsWith(QStringLiteral("https://")));
     QVERIFY(opened[2].endsWith(QStringLiteral("/tarsel/")));
 }
@@ -971,8 +1099,8 @@ void TestMainWindow::displayOptions()
 
 void TestMainWindow::failedCopyIsCountedInTheSummary()
 {
-    const QString src = m_dir.path() + QStringLiteral("/echec/");
-    const QString dst = m_dir.path() + QStringLiteral("/echecout/");
+    const QString src = under("echec/");
+    const QString dst = under("echecout/");
     QVERIFY(WriteStampedFile(src + QStringLiteral("bon.txt"), "ok", at(7, 0)));
     QVERIFY(WriteStampedFile(src + QStringLiteral("bloque.txt"), "ko", at(7, 0)));
     // A folder stands where the copy must go: the copy fails, whoever runs it.

@@ -109,20 +109,29 @@ void tst_SelectionGrid::pathWithEqualsShowsWhole()
     QCOMPARE(m.model.headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "Date");
 }
 
-// The grid shows U+FFFD for a byte outside UTF-8 and keeps the path that converts back to it; a
-// found folder, shown the same way, finds its row.
+// The grid shows U+FFFD for a byte outside UTF-8 (on Windows, an unpaired surrogate) and keeps the
+// path that converts back to it; a found folder, shown the same way, finds its row.
 void tst_SelectionGrid::pathOutsideUtf8ShowsReplacement()
 {
     CheckedModel m;
-    const std::string bytes = "/data/dir-\xE9t\xE9/caf\xE9.txt";
-    m.model.appendRow(PathFromNative("/data/a.txt"), QStringLiteral("Créé"));
+#ifdef Q_OS_WIN
+    const platform::NativeString bytes = L"C:\\data\\dir-\xD800t\xDC00\\caf\xDFFF.txt";
+    const platform::NativeString plain = L"C:\\data\\a.txt";
+    const platform::NativeString folder = L"dir-\xD800t\xDC00\\";
+    const QString shown = QStringLiteral("C:\\data\\dir-\uFFFDt\uFFFD\\caf\uFFFD.txt");
+#else
+    const platform::NativeString bytes = "/data/dir-\xE9t\xE9/caf\xE9.txt";
+    const platform::NativeString plain = "/data/a.txt";
+    const platform::NativeString folder = "dir-\xE9t\xE9/";
+    const QString shown = QStringLiteral("/data/dir-\uFFFDt\uFFFD/caf\uFFFD.txt");
+#endif
+    m.model.appendRow(PathFromNative(plain), QStringLiteral("Créé"));
     m.model.appendRow(PathFromNative(bytes), QStringLiteral("Créé"));
     m.model.flush();
 
-    QCOMPARE(m.model.data(m.model.index(1, 0), Qt::DisplayRole).toString(),
-             QStringLiteral("/data/dir-\uFFFDt\uFFFD/caf\uFFFD.txt"));
+    QCOMPARE(m.model.data(m.model.index(1, 0), Qt::DisplayRole).toString(), shown);
     QCOMPARE(PathToNative(m.model.path(1)), bytes);
-    QCOMPARE(m.model.findFirstContaining(DisplayPath(PathFromNative("dir-\xE9t\xE9/"))), 1);
+    QCOMPARE(m.model.findFirstContaining(DisplayPath(PathFromNative(folder))), 1);
 }
 
 void tst_SelectionGrid::setValue_data()

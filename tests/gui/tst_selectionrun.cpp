@@ -46,13 +46,16 @@ void TestSelectionRun::initTestCase()
     SetTestConfigFolder(m_dir.path());
     SwitchDialogsToTestMode();
     AwayFromMidnight();
-    m_source = m_dir.path() + QStringLiteral("/source/");
-    m_target = m_dir.path() + QStringLiteral("/cible/");
+    m_source = QDir::toNativeSeparators(m_dir.path() + QStringLiteral("/source/"));
+    m_target = QDir::toNativeSeparators(m_dir.path() + QStringLiteral("/cible/"));
     const QDateTime today = QDateTime::currentDateTime();
     QVERIFY(WriteStampedFile(m_source + QStringLiteral("a.txt"), "aaaa", today));
     QVERIFY(WriteStampedFile(m_source + QStringLiteral("old.txt"), "o", today.addDays(-3)));
     QVERIFY(WriteStampedFile(m_source + QStringLiteral("sub/b.txt"), "bb", today));
+    // Wine makes no symbolic links: the link left out is shown on Linux only.
+#ifndef Q_OS_WIN
     QVERIFY(QFile::link(m_dir.path(), m_source + QStringLiteral("ailleurs")));
+#endif
     QVERIFY(QDir().mkpath(m_target));
     m_run.setFolderMissing([this](FolderField *field) { m_asked << field; });
 }
@@ -129,15 +132,19 @@ void TestSelectionRun::walkFillsTheGridAndWritesTheLog()
     QCOMPARE(end.outcome, RunOutcome::Done);
     QCOMPARE(m_sourceField.text(), m_source);
     const QStringList paths{m_source + QStringLiteral("a.txt"),
-                            m_source + QStringLiteral("sub/b.txt")};
+                            m_source + QDir::toNativeSeparators(QStringLiteral("sub/b.txt"))};
     QCOMPARE(PathsOf(m_grid.rows()), paths);
     QCOMPARE(m_grid.rowCount(), 2);
     QCOMPARE(end.count, 2);
     QCOMPARE(end.size, qint64(6));
     QVERIFY(end.logError.isEmpty());
-    QCOMPARE(folders, (QStringList{QString(), QStringLiteral("sub/")}));
+    QCOMPARE(folders, (QStringList{QString(), QDir::toNativeSeparators(QStringLiteral("sub/"))}));
+#ifdef Q_OS_WIN
+    QCOMPARE(lines, QStringList());
+#else
     QCOMPARE(lines,
              QStringList{MainWindowTexts::LinkNotFollowed + m_source + QStringLiteral("ailleurs")});
+#endif
     QCOMPARE(walking.count(), 2);
     QCOMPARE(walking.at(0).first().toBool(), true);
     QCOMPARE(walking.at(1).first().toBool(), false);

@@ -42,15 +42,16 @@ void TestTransferRun::copyGivesEachRowItsResult()
     QFETCH(QString, keptWord);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString source = dir.path() + QStringLiteral("/source/");
-    const QString target = dir.path() + QStringLiteral("/cible/");
+    // The grid holds paths as the walk gives them, with the system's separator.
+    const QString source = QDir::toNativeSeparators(dir.path() + QStringLiteral("/source/"));
+    const QString target = QDir::toNativeSeparators(dir.path() + QStringLiteral("/cible/"));
     const QDateTime yesterday = QDateTime::currentDateTime().addDays(-1);
     const QStringList names{QStringLiteral("a.txt"), QStringLiteral("b.log"),
                             QStringLiteral("parti.txt"), QStringLiteral("sub/garde.txt")};
     SelectionGridModel grid;
     for (const QString &name : names) {
         QVERIFY(WriteStampedFile(source + name, name.toUtf8(), yesterday));
-        grid.appendRow(source + name, QStringLiteral("date"));
+        grid.appendRow(source + QDir::toNativeSeparators(name), QStringLiteral("date"));
     }
     grid.flush();
     QVERIFY(QFile::remove(source + QStringLiteral("parti.txt")));

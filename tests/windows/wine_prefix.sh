@@ -13,8 +13,14 @@ export WINEPREFIX WINEDEBUG
 # programs run on Qt's offscreen platform unless a test wants that case.
 unset DISPLAY WAYLAND_DISPLAY
 trap '"$wineserver" -k >/dev/null 2>&1; rm -rf "$WINEPREFIX"' EXIT
-# The first start of wine sets up the prefix and says so on the error output.
-"$wine" cmd /c exit >/dev/null 2>&1
+# The first start of wine sets up the prefix and says so on the error output. Wine keeps the
+# caller's QT_ variables (QT_QPA_PLATFORM, QT_QPA_FONTDIR) from Windows programs: they reach them
+# through the prefix's user environment. Wine's locale follows LC_ALL and LANG at each start.
+{
+    printf 'REGEDIT4\n\n[HKEY_CURRENT_USER\\Environment]\n'
+    env | sed -n 's/\\/\\\\/g; s/"/\\"/g; s/^\(QT_[A-Za-z0-9_]*\)=\(.*\)$/"\1"="\2"/p'
+} >"$WINEPREFIX/environment.reg"
+"$wine" reg import "Z:$WINEPREFIX/environment.reg" >/dev/null 2>&1
 "$wine" "$@" -o "$WINEPREFIX/report.txt,txt"
 status=$?
 cat "$WINEPREFIX/report.txt"
