@@ -7,6 +7,7 @@
 #include "../support.h"
 
 #include "core/archive.h"
+#include "core/coretexts.h"
 #include "core/environment.h"
 #include "core/inifile.h"
 #include "core/settingskeys.h"
@@ -62,8 +63,10 @@ private slots:
     void init();
     void unattendedRuns_data();
     void unattendedRuns();
+    void secondStartIsRefused();
 
 private:
+    QProcessEnvironment runEnvironment() const;
     QString settingsFile() const;
     void set(const QString &section, const QString &key, const QString &value) const;
     void setOption(const char *name, bool ticked) const;
@@ -114,6 +117,20 @@ void TestWindowsRun::init()
         QVERIFY(QDir().mkpath(folder));
     QVERIFY2(UnpackPortable(m_program), "the built program could not be unpacked");
     QVERIFY(QFile::copy(WindowsPath(TARSEL_SEVENZIP), m_programData + "7-Zip\\7z.exe"));
+}
+
+// The environment of the program's starts: its own temporary folder and ProgramData, no display,
+// dialogs that answer as cancelled, no password.
+QProcessEnvironment TestWindowsRun::runEnvironment() const
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMP"), m_temp);
+    environment.insert(QStringLiteral("TEMP"), m_temp);
+    environment.insert(QStringLiteral("ProgramData"), m_programData);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("TARSEL_TEST_DIALOGS"), QStringLiteral("1"));
+    environment.remove(QStringLiteral("TARSEL_ZIP_PASSWORD"));
+    return environment;
 }
 
 void TestWindowsRun::unattendedRuns_data()
@@ -194,13 +211,7 @@ void TestWindowsRun::unattendedRuns()
     QVERIFY(WriteStampedFile(m_source + QStringLiteral("a.txt"), "a", Today()));
     QVERIFY(WriteStampedFile(m_source + QStringLiteral("sous\\b.txt"), "b", Today()));
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("TMP"), m_temp);
-    environment.insert(QStringLiteral("TEMP"), m_temp);
-    environment.insert(QStringLiteral("ProgramData"), m_programData);
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("TARSEL_TEST_DIALOGS"), QStringLiteral("1"));
-    environment.remove(QStringLiteral("TARSEL_ZIP_PASSWORD"));
+    QProcessEnvironment environment = runEnvironment();
     const QString tag = UserComputerTag();
     QVERIFY(tag.endsWith(QStringLiteral("-POSTE-ESSAI")));
 
@@ -280,6 +291,50 @@ void TestWindowsRun::unattendedRuns()
         if (fault != "folder in the way")
             QCOMPARE(ContentOf(m_target + QStringLiteral("a.txt")), expected);
     }
+}
+
+// A scheduled start while the program's window is open is refused: it says so on the error output
+// and ends with 2, having changed nothing.
+void TestWindowsRun::secondStartIsRefused()
+{
+    set(SettingsKeys::Source.section, SettingsKeys::Source.name, m_source);
+    set(SettingsKeys::Target.section, SettingsKeys::Target.name, m_target);
+    QVERIFY(WriteStampedFile(m_source + QStringLiteral("a.txt"), "a", Today()));
+    // The first start selects at once and stays open: its log says it has read its settings.
+    setOption("chk_AutoRun", true);
+    setOption("chk_AutoCopy", false);
+    setOption("chk_AutoClose", false);
+    setOption("chk_ZIP", false);
+    const QString log = m_settings + QStringLiteral("/LISTE_FICHIERS.LOG");
+
+    QProcess first;
+    first.setProcessEnvironment(runEnvironment());
+    first.setWorkingDirectory(m_program);
+    first.start(m_program + QStringLiteral("/tarsel.exe"), {});
+    auto stopFirst = qScopeGuard([&first] {
+        first.kill();
+        first.waitForFinished(30000);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(log).size() > 0, 60000);
+
+    // The scheduler's start: the same settings, with the automatic close that makes it
+    // unattended.
+    try {
+        setOption("chk_AutoCopy", true);
+        setOption("chk_AutoClose", true);
+    } catch (const std::exception &e) {
+        QFAIL(e.what());
+    }
+    QProcess second;
+    second.setProcessEnvironment(runEnvironment());
+    second.setWorkingDirectory(m_program);
+    second.start(m_program + QStringLiteral("/tarsel.exe"), {});
+    QVERIFY2(second.waitForFinished(120000), "the refused start did not end");
+    QCOMPARE(QString::fromLocal8Bit(second.readAllStandardError()).trimmed(),
+             CoreTexts::AlreadyRunning);
+    QCOMPARE(second.exitCode(), 2);
+    QVERIFY(!QFileInfo::exists(m_target + QStringLiteral("a.txt")));
+    QCOMPARE(first.state(), QProcess::Running);
 }
 
 QTEST_GUILESS_MAIN(TestWindowsRun)
