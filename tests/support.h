@@ -24,14 +24,21 @@ inline void AwayFromMidnight()
         QThread::msleep(quint64(now.msecsTo(QTime(23, 59, 59, 999))) + 1000);
 }
 
+// A path the build gave as this machine spells it, as the Windows programs under wine spell it
+// (drive Z:); any other path as it is.
+inline QString WinePath(const char *path)
+{
+    const QString text = QString::fromUtf8(path);
+    return text.startsWith(u'/') ? QStringLiteral("Z:") + text : text;
+}
+
 // The 7-Zip console program of this machine, or "" when none is installed. The Windows build
-// gives the one it built, under wine on drive Z:.
+// gives the one it built.
 inline QString SevenZipForTests()
 {
 #ifdef TARSEL_SEVENZIP
-    const QString built = QString::fromUtf8(TARSEL_SEVENZIP);
-    if (!built.isEmpty())
-        return built.startsWith(u'/') ? QStringLiteral("Z:") + built : built;
+    if (const QString built = WinePath(TARSEL_SEVENZIP); !built.isEmpty())
+        return built;
 #endif
     for (const char *name : {"7zz", "7z", "7za"}) {
         const QString found = QStandardPaths::findExecutable(QString::fromLatin1(name));

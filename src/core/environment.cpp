@@ -246,11 +246,16 @@ QString ConfigFolder()
         QDir().mkpath(TestConfigFolder());
         return TestConfigFolder();
     }
-    const QString exeFolder = ExeFolder();
-    // A portable copy on a read-only medium still reads the settings it carries.
-    const bool holdsSettings = QFileInfo::exists(exeFolder + ExeBaseName(false) + QLatin1Char('@') +
-                                                 UserComputerTag() + QStringLiteral(".INI"));
-    const QString folder = ConfigFolderFor(exeFolder, FolderWritable(exeFolder), holdsSettings);
+    // Decided once: every file of a run goes to the same folder, and the folder is tried for
+    // writing once.
+    static const QString folder = [] {
+        const QString exeFolder = ExeFolder();
+        // A portable copy on a read-only medium still reads the settings it carries.
+        const bool holdsSettings =
+            QFileInfo::exists(exeFolder + ExeBaseName(false) + QLatin1Char('@') +
+                              UserComputerTag() + QStringLiteral(".INI"));
+        return ConfigFolderFor(exeFolder, FolderWritable(exeFolder), holdsSettings);
+    }();
     QDir().mkpath(folder);
     return folder;
 }

@@ -2,9 +2,7 @@
 
 // A portable copy of the built program in a folder of its own, started as a user would.
 
-#include "core/environment.h"
-#include "core/inifile.h"
-#include "core/settingskeys.h"
+#include "../portablesettings.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -34,10 +32,10 @@ inline QList<pid_t> ChildrenOf(qint64 pid)
     return children;
 }
 
-class PortableCopy
+class PortableCopy : public PortableSettings
 {
 public:
-    explicit PortableCopy(const QString &folder) : m_folder(folder)
+    explicit PortableCopy(const QString &folder) : PortableSettings(folder), m_folder(folder)
     {
         QDir().mkpath(folder);
         m_exe = folder + QStringLiteral("/tarsel");
@@ -47,34 +45,6 @@ public:
 
     QString exe() const { return m_exe; }
     QString folder() const { return m_folder; }
-    // The per-user settings file the copy reads: named after the program, the user and the
-    // computer, beside the program.
-    QString settingsFile() const
-    {
-        return m_folder + QStringLiteral("/tarsel@") + UserComputerTag() + QStringLiteral(".INI");
-    }
-    void set(const QString &section, const QString &key, const QString &value) const
-    {
-        IniWriteString(section, key, value, settingsFile());
-    }
-    void setOption(const char *name, bool ticked) const
-    {
-        IniWriteBool(SettingsKeys::OptionsSection, QString::fromLatin1(name), ticked,
-                     settingsFile());
-    }
-
-    // Settings of a scheduled run: these folders, "Lancer la copie automatiquement à
-    // l'ouverture" and "Fermer automatiquement à la fin de la copie" ticked, a copy or an
-    // archive, nothing opened on the desktop at the end.
-    void setUnattendedRun(const QString &source, const QString &target, bool zip) const
-    {
-        set(SettingsKeys::Source.section, SettingsKeys::Source.name, source);
-        set(SettingsKeys::Target.section, SettingsKeys::Target.name, target);
-        setOption("chk_AutoRun", true);
-        setOption("chk_AutoClose", true);
-        setOption("chk_ZIP", zip);
-        setOption("chk_OPEN", false);
-    }
 
     // Started as a scheduler starts it: an environment of a few variables (home, path, language),
     // no display, dialogs as they are. Otherwise the test's environment, the offscreen platform

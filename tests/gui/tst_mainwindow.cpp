@@ -228,9 +228,9 @@ private:
     {
         return QDateTime(m_form->Calendar1->selectedDate(), QTime(h, m));
     }
-    // F4 with the copy chained after it, in a window wide enough for each console line to hold
+    // A copy run from source to target, in a window wide enough for each console line to hold
     // on one displayed line (the summary quotes console lines).
-    void selectAndCopy(const QString &source, const QString &target)
+    void prepareCopy(const QString &source, const QString &target)
     {
         m_form->show();
         m_form->resize(1800, 700);
@@ -238,6 +238,11 @@ private:
         m_form->chk_OPEN->setChecked(false);
         m_form->DirSOURCE->setText(source);
         m_form->DirCIBLE->setText(target);
+    }
+    // F4 with the copy chained after it.
+    void selectAndCopy(const QString &source, const QString &target)
+    {
+        prepareCopy(source, target);
         m_form->act_BtnSEL->trigger();
     }
     // A path in the test's folder as the folder dialog gives it, with the system's separator.
@@ -906,12 +911,7 @@ void TestMainWindow::commandsRunTheirSteps()
     QVERIFY(QDir().mkpath(dst));
     m_form->chk_AutoCopy->setChecked(autoCopy);
     m_form->chk_AutoClose->setChecked(true);
-    m_form->show();
-    m_form->resize(1800, 700);
-    m_form->chk_ZIP->setChecked(false);
-    m_form->chk_OPEN->setChecked(false);
-    m_form->DirSOURCE->setText(src);
-    m_form->DirCIBLE->setText(dst);
+    prepareCopy(src, dst);
 
     m_form->findChild<QAction *>(command)->trigger();
 

@@ -4,12 +4,12 @@
 // from the environment, a missing source; its exit code, its failures and its "Bilan" line on
 // the error output. Runs under wine, which stands in for Windows.
 
+#include "../portablesettings.h"
 #include "../support.h"
 
 #include "core/archive.h"
 #include "core/coretexts.h"
 #include "core/environment.h"
-#include "core/inifile.h"
 #include "core/settingskeys.h"
 
 #include <QDirIterator>
@@ -23,13 +23,6 @@
 namespace
 {
 
-// A path the build gave as this machine spells it, as wine's programs spell it.
-QString WindowsPath(const char *path)
-{
-    const QString text = QString::fromUtf8(path);
-    return text.startsWith(u'/') ? QStringLiteral("Z:") + text : text;
-}
-
 QDateTime Today()
 {
     return QDateTime(QDate::currentDate(), QTime(9, 30));
@@ -39,7 +32,7 @@ QDateTime Today()
 // user unpacks the zip.
 bool UnpackPortable(const QString &folder)
 {
-    const QDir built = QFileInfo(WindowsPath(TARSEL_EXE)).absoluteDir();
+    const QDir built = QFileInfo(WinePath(TARSEL_EXE)).absoluteDir();
     const QStringList wanted{QStringLiteral("tarsel.exe"), QStringLiteral("*.dll"),
                              QStringLiteral("qt.conf"), QStringLiteral("*.qm")};
     QDirIterator it(built.path(), wanted, QDir::Files, QDirIterator::Subdirectories);
@@ -67,9 +60,7 @@ private slots:
 
 private:
     QProcessEnvironment runEnvironment() const;
-    QString settingsFile() const;
-    void set(const QString &section, const QString &key, const QString &value) const;
-    void setOption(const char *name, bool ticked) const;
+    PortableSettings settings() const { return PortableSettings(m_settings); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_program;     // the portable folder
@@ -79,21 +70,6 @@ private:
     QString m_temp;        // the temporary folder of the run
     QString m_programData; // the run's ProgramData, where 7-Zip is
 };
-
-QString TestWindowsRun::settingsFile() const
-{
-    return m_settings + QStringLiteral("/tarsel@") + UserComputerTag() + QStringLiteral(".INI");
-}
-
-void TestWindowsRun::set(const QString &section, const QString &key, const QString &value) const
-{
-    IniWriteString(section, key, value, settingsFile());
-}
-
-void TestWindowsRun::setOption(const char *name, bool ticked) const
-{
-    IniWriteBool(SettingsKeys::OptionsSection, QString::fromLatin1(name), ticked, settingsFile());
-}
 
 void TestWindowsRun::initTestCase()
 {
@@ -116,7 +92,7 @@ void TestWindowsRun::init()
     for (const QString &folder : {m_source, m_target, m_temp, m_programData + "7-Zip\\"})
         QVERIFY(QDir().mkpath(folder));
     QVERIFY2(UnpackPortable(m_program), "the built program could not be unpacked");
-    QVERIFY(QFile::copy(WindowsPath(TARSEL_SEVENZIP), m_programData + "7-Zip\\7z.exe"));
+    QVERIFY(QFile::copy(SevenZipForTests(), m_programData + "7-Zip\\7z.exe"));
 }
 
 // The environment of the program's starts: its own temporary folder and ProgramData, no display,
@@ -201,13 +177,8 @@ void TestWindowsRun::unattendedRuns()
         QVERIFY(QDir().mkpath(m_settings));
         QVERIFY2(UnpackPortable(m_program), "the built program could not be installed");
     }
-    set(SettingsKeys::Source.section, SettingsKeys::Source.name, m_source);
-    set(SettingsKeys::Target.section, SettingsKeys::Target.name, m_target);
-    setOption("chk_AutoRun", true);
-    setOption("chk_AutoClose", true);
-    setOption("chk_ZIP", zip);
-    setOption("chk_OPEN", false);
-    setOption("chk_FORCE", fault != "keep newer");
+    settings().setUnattendedRun(m_source, m_target, zip);
+    settings().setOption("chk_FORCE", fault != "keep newer");
     QVERIFY(WriteStampedFile(m_source + QStringLiteral("a.txt"), "a", Today()));
     QVERIFY(WriteStampedFile(m_source + QStringLiteral("sous\\b.txt"), "b", Today()));
 
@@ -218,12 +189,12 @@ void TestWindowsRun::unattendedRuns()
     if (fault == "keep newer" || fault == "replace always") {
         QVERIFY(WriteStampedFile(m_target + QStringLiteral("a.txt"), "newer", Today().addSecs(60)));
     } else if (fault == "password" || fault == "no password") {
-        setOption("chk_Zip_PW", true);
+        settings().setOption("chk_Zip_PW", true);
         if (fault == "password")
             environment.insert(QStringLiteral("TARSEL_ZIP_PASSWORD"), QStringLiteral("s3cret mot"));
     } else if (fault == "missing source") {
-        set(SettingsKeys::Source.section, SettingsKeys::Source.name,
-            m_source + QStringLiteral("absent\\"));
+        settings().set(SettingsKeys::Source.section, SettingsKeys::Source.name,
+                       m_source + QStringLiteral("absent\\"));
     } else if (fault == "window system") {
         environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
     } else if (fault == "folder in the way") {
@@ -297,14 +268,12 @@ void TestWindowsRun::unattendedRuns()
 // and ends with 2, having changed nothing.
 void TestWindowsRun::secondStartIsRefused()
 {
-    set(SettingsKeys::Source.section, SettingsKeys::Source.name, m_source);
-    set(SettingsKeys::Target.section, SettingsKeys::Target.name, m_target);
     QVERIFY(WriteStampedFile(m_source + QStringLiteral("a.txt"), "a", Today()));
-    // The first start selects at once and stays open: its log says it has read its settings.
-    setOption("chk_AutoRun", true);
-    setOption("chk_AutoCopy", false);
-    setOption("chk_AutoClose", false);
-    setOption("chk_ZIP", false);
+    // The first start has a scheduled run's settings, but only selects and stays open: its log
+    // says it has read them.
+    settings().setUnattendedRun(m_source, m_target, false);
+    settings().setOption("chk_AutoCopy", false);
+    settings().setOption("chk_AutoClose", false);
     const QString log = m_settings + QStringLiteral("/LISTE_FICHIERS.LOG");
 
     QProcess first;
@@ -320,8 +289,8 @@ void TestWindowsRun::secondStartIsRefused()
     // The scheduler's start: the same settings, with the automatic close that makes it
     // unattended.
     try {
-        setOption("chk_AutoCopy", true);
-        setOption("chk_AutoClose", true);
+        settings().setOption("chk_AutoCopy", true);
+        settings().setOption("chk_AutoClose", true);
     } catch (const std::exception &e) {
         QFAIL(e.what());
     }
