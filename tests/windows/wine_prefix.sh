@@ -7,7 +7,8 @@ set -u
 wine=$(command -v wine || command -v wine64 || echo /usr/lib/wine/wine64)
 wineserver=$(command -v wineserver || echo "${wine%/*}/wineserver")
 WINEPREFIX=$(mktemp -d) || exit 1
-WINEDEBUG=-all
+# Wine's own errors stay on (an unhandled exception names its place); its notes are left out.
+WINEDEBUG=-all,err+all
 export WINEPREFIX WINEDEBUG
 # Without a display wine's window system makes no window, as in a session without a desktop: the
 # programs run on Qt's offscreen platform unless a test wants that case.
@@ -23,5 +24,10 @@ trap '"$wineserver" -k >/dev/null 2>&1; rm -rf "$WINEPREFIX"' EXIT
 "$wine" reg import "Z:$WINEPREFIX/environment.reg" >/dev/null 2>&1
 "$wine" "$@" -o "$WINEPREFIX/report.txt,txt"
 status=$?
-cat "$WINEPREFIX/report.txt"
+if [ -f "$WINEPREFIX/report.txt" ]; then
+    cat "$WINEPREFIX/report.txt"
+else
+    echo "FAIL: $1 wrote no report under wine (exit status $status)"
+    [ "$status" -ne 0 ] || status=1
+fi
 exit $status
