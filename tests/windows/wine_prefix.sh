@@ -22,12 +22,25 @@ trap '"$wineserver" -k >/dev/null 2>&1; rm -rf "$WINEPREFIX"' EXIT
     env | sed -n 's/\\/\\\\/g; s/"/\\"/g; s/^\(QT_[A-Za-z0-9_]*\)=\(.*\)$/"\1"="\2"/p'
 } >"$WINEPREFIX/environment.reg"
 "$wine" reg import "Z:$WINEPREFIX/environment.reg" >/dev/null 2>&1
-"$wine" "$@" -o "$WINEPREFIX/report.txt,txt"
-status=$?
+# Wine now and then fails to lay out a new process ("failed to map the shared user data") and
+# starts nothing: the program never ran, so it is started again, at most three times.
+tries=0
+while :; do
+    "$wine" "$@" -o "$WINEPREFIX/report.txt,txt" 2>"$WINEPREFIX/errors.txt"
+    status=$?
+    cat "$WINEPREFIX/errors.txt" >&2
+    if [ ! -f "$WINEPREFIX/report.txt" ] && [ "$tries" -lt 3 ] &&
+        grep -q "failed to map the shared user data" "$WINEPREFIX/errors.txt"; then
+        tries=$((tries + 1))
+        echo "wine started nothing: starting $1 again" >&2
+        continue
+    fi
+    break
+done
 if [ -f "$WINEPREFIX/report.txt" ]; then
     cat "$WINEPREFIX/report.txt"
 else
     echo "FAIL: $1 wrote no report under wine (exit status $status)"
     [ "$status" -ne 0 ] || status=1
 fi
-exit $status
+exit "$status"
