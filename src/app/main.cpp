@@ -12,6 +12,7 @@
 #include "gui/singleinstance.h"
 #include "gui/stoprequests.h"
 #include "gui/unattended.h"
+#include "run/scheduledstart.h"
 
 #include <QApplication>
 
@@ -66,6 +67,28 @@ void releaseToolkitMessages()
     heldMessages.clear();
 }
 
+// A start without any display: the settings' run without a window, or the reason there is none.
+// A second start of the same program file is refused at once.
+int runScheduled(int &toolkitArgc, char *argv[], int stopRequests)
+{
+    const QCoreApplication app(toolkitArgc, argv);
+    SetUpCoreApplication();
+    if (StartModeOf(UserIniFileName(), false) == StartMode::NothingAsked) {
+        platform::WriteErrorLine(PathToNative(NothingAskedText()));
+        return int(RunOutcome::NotStarted);
+    }
+    SingleInstance instance(ExePath());
+    if (!instance.isFirst()) {
+        platform::WriteErrorLine(PathToNative(CoreTexts::AlreadyRunning));
+        return int(RunOutcome::NotStarted);
+    }
+    ScheduledStart start;
+    const StopRequests stops(stopRequests);
+    QObject::connect(&stops, &StopRequests::requested,
+                     [&start](const QString &signal) { start.stop(signal); });
+    return start.exec();
+}
+
 int run(int argc, char *argv[])
 {
     // "--version" and "--help" are answered without a window; every other argument is ignored.
@@ -83,28 +106,22 @@ int run(int argc, char *argv[])
         break;
     }
     // From here a request of the system to end the program (a scheduler stopping it, the
-    // session's end) waits for the window, which ends the program as its close would.
+    // session's end) waits for the run, which ends as a close during the work would.
     const int stopRequests = platform::WatchStopRequests();
-    // Started by a scheduler without any display (cron, a system timer), the program can only run
-    // unattended: it then needs no window system.
-    const bool displayAvailable = DisplayAvailable();
-    if (!displayAvailable)
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    defaultMessageHandler = qInstallMessageHandler(handleToolkitMessage);
     // The toolkit sees no argument either ("-platform", "-style" and the like are ignored too).
     int toolkitArgc = 1;
-    // Whether the start is unattended is known before anything else: a scheduler's start never
-    // waits on a box nobody sees, and a start without display and without anything asked of it
-    // ends before the window system starts, having changed no file.
+    // Started by a scheduler without any display (cron, a system timer), the program can only run
+    // unattended, and then needs no window system at all.
+    if (!DisplayAvailable())
+        return runScheduled(toolkitArgc, argv, stopRequests);
+    defaultMessageHandler = qInstallMessageHandler(handleToolkitMessage);
+    // Whether the start is unattended is known before anything else: a start with a display
+    // never waits on a box nobody sees.
     StartMode mode = StartMode::Interactive;
     {
         const QCoreApplication settingsReader(toolkitArgc, argv);
         QCoreApplication::setApplicationName(ApplicationName);
-        mode = StartModeOf(UserIniFileName(), displayAvailable);
-    }
-    if (mode == StartMode::NothingAsked) {
-        platform::WriteErrorLine(PathToNative(NothingAskedText()));
-        return int(RunOutcome::NotStarted);
+        mode = StartModeOf(UserIniFileName(), true);
     }
     QApplication app(toolkitArgc, argv);
     SetUpApplication(app);

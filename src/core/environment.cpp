@@ -330,3 +330,10 @@ QString PrivateRuntimeFolder()
     return QString();
 #endif
 }
+
+void SetUpCoreApplication()
+{
+    QCoreApplication::setApplicationName(ApplicationName);
+    QCoreApplication::setApplicationVersion(FullVersion());
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+}

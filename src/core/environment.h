@@ -35,6 +35,12 @@ QString MyDocumentsFolder();
 
 QString ShortVersion();
 QString FullVersion();
+
+// The application's name, which names its configuration folder.
+inline const QString ApplicationName = QStringLiteral("Tarsel");
+// Sets up what every start has, with a window or without: the application's name and version,
+// and the French locale whatever the system's language, for dates and numbers.
+void SetUpCoreApplication();
 // Regional short date, a blank and the long time; a time of exactly midnight is left out.
 QString DateTimeText(const QDateTime &dateTime);
 QString ExeDateTimeText();

@@ -41,4 +41,15 @@ inline const Key QuestionLeft{PositionSection, QStringLiteral("msgLEFT")};
 inline const Key AutoRun{OptionsSection, QStringLiteral("chk_AutoRun")};
 inline const Key AutoClose{OptionsSection, QStringLiteral("chk_AutoClose")};
 
+// The option items a run reads, with their defaults: the window's items start so.
+struct Option {
+    Key key;
+    bool ticked;
+};
+inline const Option ZipOption{{OptionsSection, QStringLiteral("chk_ZIP")}, true};
+inline const Option PasswordOption{{OptionsSection, QStringLiteral("chk_Zip_PW")}, false};
+inline const Option AutoCopyOption{{OptionsSection, QStringLiteral("chk_AutoCopy")}, true};
+inline const Option ForceOption{{OptionsSection, QStringLiteral("chk_FORCE")}, true};
+inline const Option SinceLastOption{{OptionsSection, QStringLiteral("chk_SinceLast")}, false};
+
 } // namespace SettingsKeys

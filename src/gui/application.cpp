@@ -12,12 +12,9 @@ void SetUpApplication(QApplication &app)
 {
     // The name alone: a display name would be appended to every window title by the window
     // system, and the main window's title is its own.
-    QApplication::setApplicationName(ApplicationName);
-    QApplication::setApplicationVersion(FullVersion());
-    // The program speaks French whatever the desktop's language: so do its dates and numbers,
-    // the calendar and Qt's own dialogs.
+    SetUpCoreApplication();
+    // The calendar and Qt's own dialogs speak French too.
     const QLocale french(QLocale::French, QLocale::France);
-    QLocale::setDefault(french);
     // The window system names the program's windows after its desktop entry.
     QGuiApplication::setDesktopFileName(DesktopFileName);
     auto *translator = new QTranslator(&app);

@@ -1,11 +1,10 @@
 #pragma once
 
+#include "core/environment.h"
+
 #include <QString>
 
 class QApplication;
-
-// The application's name, which names its configuration folder.
-inline const QString ApplicationName = QStringLiteral("Tarsel");
 
 // The name of its desktop entry, which is also its AppStream id.
 inline const QString DesktopFileName = QStringLiteral("fr.norvane.tarsel");

@@ -2,16 +2,18 @@
 
 // Every text of the exclusions window TForm_exclu.
 
+#include "run/runtexts.h"
+
 #include <QString>
 
 namespace ExclusionsWindowTexts
 {
 
+using RunTexts::ReadErrorText;
+
 inline const QString WindowCaption = QStringLiteral("Exclusions");
 inline const QString ExamplesMenuCaption = QStringLiteral("Exemples");
 inline const QString DelphiItemCaption = QStringLiteral("Delphi");
-inline const QString ReadErrorText =
-    QStringLiteral("Impossible de lire la liste des exclusions \"%1\" : %2");
 inline const QString WriteErrorText =
     QStringLiteral("Impossible d'enregistrer la liste des exclusions \"%1\" : %2");
 

@@ -2,11 +2,43 @@
 
 // Every text of the main window TForm1: captions, hints, questions, messages and error tags.
 
+#include "run/runtexts.h"
+
 #include <QString>
 #include <QStringList>
 
 namespace MainWindowTexts
 {
+
+// The texts of the run the window shows.
+using RunTexts::ArchiveFailed;
+using RunTexts::ArchiveIncomplete;
+using RunTexts::ArchiveMissing;
+using RunTexts::ChangedWhileArchived;
+using RunTexts::CompressionNotice;
+using RunTexts::CompressionOk;
+using RunTexts::DamagedValue;
+using RunTexts::FolderUnreadable;
+using RunTexts::LinkNotFollowed;
+using RunTexts::NoPassword;
+using RunTexts::NothingToArchive;
+using RunTexts::RootQuestion;
+using RunTexts::SameFolders;
+using RunTexts::SourceMissingText;
+using RunTexts::SourceMissingTitle;
+using RunTexts::SpecialsSkipped;
+using RunTexts::StagingFailed;
+using RunTexts::StagingIncomplete;
+using RunTexts::StagingNotConform;
+using RunTexts::StoppedOnRequest;
+using RunTexts::SuccessLine;
+using RunTexts::TagIniGet;
+using RunTexts::TagRun;
+using RunTexts::TagSelection;
+using RunTexts::TargetMissingText;
+using RunTexts::TargetMissingTitle;
+using RunTexts::TempFolderFull;
+using RunTexts::WaitNotice;
 
 inline const QString DesignedCaption = QStringLiteral("Tarsel 3 : ***{:- 2022-01");
 inline const QString FoldersPanel = QStringLiteral("Sélection des dossiers");
@@ -23,29 +55,13 @@ inline const QString FilesGroup = QStringLiteral("Liste des mofifications");
 inline const QString FoundFolders = QStringLiteral("Dossiers trouvés");
 inline const QString QuitHint = QStringLiteral("Quitter|Quitter l'application");
 inline const QString TrayHint = QStringLiteral("[Clic = Agrandir ][ Clic droit = Menu ]");
-inline const QString SourceMissingTitle = QStringLiteral("Le dossier SOURCE n'existe pas !");
-inline const QString SourceMissingText = QStringLiteral("Veuillez choisir un dossier SOURCE");
-inline const QString TargetMissingTitle = QStringLiteral("Le dossier CIBLE n'existe pas !");
-inline const QString TargetMissingText = QStringLiteral("Veuillez choisir un dossier CIBLE");
 inline const QString Understood = QStringLiteral("Compris!");
 inline const QString Choose = QStringLiteral("Choisir...");
-inline const QString RootQuestion =
-    QStringLiteral("Etes vous sur de vouloir sélectionner la RACINE ?");
-inline const QString SameFolders =
-    QStringLiteral("Les dossiers \"Source\" et \"Destination\" sont les mêmes !");
-inline const QString StagingFailed =
-    QStringLiteral("1535: Erreur en création de dossier (forcedirectories)\r\n");
 inline const QString Aborted = QStringLiteral(
     "OPERATION AVORTEE:\r\n\r\nAucun fichier trouvé dans ces critères de dates\r\nVérifiez les "
     "paramètres de filtre\r\n\r\n=> Réinialisation à la Date du Jour par défaut");
-inline const QString CompressionNotice =
-    QStringLiteral("3---> La compression peut prendre quelques secondes ... ");
-inline const QString WaitNotice = QStringLiteral("Attendez le message \"Everything is OK\" !");
-inline const QString StagingNotConform = QStringLiteral("ERREUR : Fichier temporaire non conforme");
 inline const QString PasswordCaption = QStringLiteral("Mot de passe");
 inline const QString PasswordLabel = QStringLiteral("Entrez un mot de passe");
-inline const QString CompressionOk = QStringLiteral("Compression OK");
-inline const QString SuccessLine = QStringLiteral("Everything is Ok");
 inline const QString Locate7zTitle = QStringLiteral("Localisez le fichier 7z.exe");
 inline const QString Use7z = QStringLiteral(
     "Seuls sont utilisés dans le package SevenZIP les fichiers \"Ligne de commande\" : 7z.exe et "
@@ -67,39 +83,13 @@ inline const QString DropboxName = QStringLiteral("Dropbox");
 inline const QString TagFormCreate = QStringLiteral("FormCreate\r\n");
 inline const QString TagFormClose = QStringLiteral(
     "Erreur\r\nTForm1.FormClose(Sender: TObject; var Action: TCloseAction)Ligne 500");
-inline const QString TagIniGet = QStringLiteral("INI_GETExecute\r\n");
-inline const QString TagSelection = QStringLiteral("ERR:btn_SELExecute =>");
-inline const QString TagRun = QStringLiteral("ERR:btn_OKExecute =>");
-inline const QString FolderUnreadable = QStringLiteral("Echec: Lecture du dossier\r");
-inline const QString LinkNotFollowed = QStringLiteral("lien non suivi : ");
-inline const QString SpecialsSkipped =
-    QStringLiteral("%1 fichier(s) spéciaux (tubes, sockets, périphériques) non sélectionné(s)");
-inline const QString StagingIncomplete =
-    QStringLiteral("ERREUR : %1 fichier(s) n'ont pas pu être copiés "
-                   "dans le dossier temporaire, archive non créée");
-inline const QString ArchiveIncomplete =
-    QStringLiteral("ERREUR : %1 fichier(s) n'ont pas pu être copiés "
-                   "dans le dossier temporaire et manquent dans l'archive");
-inline const QString NothingToArchive =
-    QStringLiteral("Aucun fichier dans le dossier temporaire, archive non créée");
 inline const QString MissingFromArchive = QStringLiteral("%1 fichier(s) manquent dans l'archive");
-inline const QString ChangedWhileArchived = QStringLiteral("a changé pendant son archivage");
 inline const QString ChangedInArchive =
     QStringLiteral("%1 fichier(s) ont changé pendant l'archivage");
-inline const QString NoPassword = QStringLiteral(
-    "Mot de passe : la variable TARSEL_ZIP_PASSWORD n'est pas définie, archive non créée");
 inline const QString CompressionFinishing =
     QStringLiteral("Tarsel : la compression se termine, fermeture à la fin de 7-Zip");
-inline const QString ArchiveFailed = QStringLiteral("7-Zip code %1 %2");
-inline const QString ArchiveMissing = QStringLiteral("archive absente après 7-Zip");
-inline const QString StoppedOnRequest =
-    QStringLiteral("Arrêt demandé par le système (%1) : le travail en cours est interrompu");
-inline const QString DamagedValue =
-    QStringLiteral("Valeur illisible pour %1/%2 : la valeur par défaut est prise");
 inline const QString ArchiverRunning =
     QStringLiteral("Cannot perform this operation when process is running");
-inline const QString TempFolderFull = QStringLiteral(
-    "Espace insuffisant dans le dossier temporaire \"%1\" : %2 Mo libres pour %3 Mo à copier");
 
 // Commands
 inline const QString IniGetCaption = QStringLiteral("INI_GET");

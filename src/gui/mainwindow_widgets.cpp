@@ -3,6 +3,7 @@
 #include "gui/mainwindow.h"
 
 #include "core/criterion.h"
+#include "core/settingskeys.h"
 #include "gui/archivejob.h"
 #include "gui/console.h"
 #include "gui/folderfield.h"
@@ -32,6 +33,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace Keys = SettingsKeys;
 namespace Texts = MainWindowTexts;
 
 QAction *TForm1::newItem(QMenu *menu, const char *name, QAction *action,
@@ -108,17 +110,20 @@ void TForm1::buildMenus()
     plainItem(view, "Effacer1", Texts::ClearAllCaption, Icon::Cross, &TForm1::Effacer1Click);
 
     QMenu *options = addMenu("Options1", Texts::OptionsMenu);
-    chk_ZIP =
-        newOption(options, "chk_ZIP", Texts::ZipOption, true, &TForm1::act_BtnOk_captionExecute);
-    chk_Zip_PW = newOption(options, "chk_Zip_PW", Texts::PasswordOption, false);
+    chk_ZIP = newOption(options, "chk_ZIP", Texts::ZipOption, Keys::ZipOption.ticked,
+                        &TForm1::act_BtnOk_captionExecute);
+    chk_Zip_PW =
+        newOption(options, "chk_Zip_PW", Texts::PasswordOption, Keys::PasswordOption.ticked);
     options->addSeparator();
     chk_AutoRun = newOption(options, "chk_AutoRun", Texts::AutoRunOption, false);
-    chk_AutoCopy = newOption(options, "chk_AutoCopy", Texts::AutoCopyOption, true);
+    chk_AutoCopy =
+        newOption(options, "chk_AutoCopy", Texts::AutoCopyOption, Keys::AutoCopyOption.ticked);
     chk_AutoCopy->setVisible(false);
     chk_OPEN = newOption(options, "chk_OPEN", Texts::OpenOption, true, &TForm1::chk_OPENClick);
-    chk_FORCE = newOption(options, "chk_FORCE", Texts::ForceOption, true);
+    chk_FORCE = newOption(options, "chk_FORCE", Texts::ForceOption, Keys::ForceOption.ticked);
     chk_AutoClose = newOption(options, "chk_AutoClose", Texts::AutoCloseOption, false);
-    chk_SinceLast = newOption(options, "chk_SinceLast", Texts::SinceLastOption, false);
+    chk_SinceLast =
+        newOption(options, "chk_SinceLast", Texts::SinceLastOption, Keys::SinceLastOption.ticked);
     chk_SinceLast->setStatusTip(Texts::SinceLastHint);
     chk_SinceLast->setToolTip(Texts::SinceLastHint);
     options->addSeparator();

@@ -3,7 +3,7 @@
 #include "core/progress.h"
 #include "gui/copysink.h"
 #include "gui/selectiongrid.h"
-#include "gui/workerrun.h"
+#include "run/workerrun.h"
 
 #include <QScopeGuard>
 #include <QTimer>

@@ -1,4 +1,4 @@
-#include "gui/workerrun.h"
+#include "run/workerrun.h"
 
 #include "core/error.h"
 

@@ -1,0 +1,43 @@
+#pragma once
+
+// One run of the program: the folders' checks, the walk of the source, then the copy into the
+// target or the staging of the files and 7-Zip packing them into the day's archive. A request
+// value in, a result value out; what it reports and asks goes through a RunObserver. It shows
+// nothing and needs no window system: the window and a scheduler's start drive the same run.
+
+#include "run/runobserver.h"
+#include "run/runrequest.h"
+#include "run/runresult.h"
+
+#include <QObject>
+
+#include <atomic>
+
+class BackupRun : public QObject
+{
+    Q_OBJECT
+public:
+    explicit BackupRun(QObject *parent = nullptr) : QObject(parent) {}
+
+    // Runs the request to its end. The event loop runs between the walk's folders and while the
+    // copy and 7-Zip work, so that a stop can arrive.
+    BackupResult run(const RunRequest &request, RunObserver &observer);
+    // Ends the work under way at once: the walk after its folder, the copy between two chunks of
+    // its file (no file is left under its final name half-written), 7-Zip, whose working archive
+    // and staging folder go. The run then ends with what it has done. Safe from any thread.
+    void stop() { m_stop = true; }
+    bool stopping() const { return m_stop.load(std::memory_order_relaxed); }
+
+private:
+    struct Work;
+    bool checkFolders(Work &work);
+    void walk(Work &work);
+    void copy(Work &work, const QString &target, bool staging);
+    void archive(Work &work);
+    // 7-Zip packs the staging folder into the working archive; the archive's result gets its
+    // end and its own error lines. The system's reason when 7-Zip could not start.
+    QString runSevenZip(Work &work, const QString &passwordSwitch, const QString &workingPath,
+                        const QString &stagingFolder);
+
+    std::atomic<bool> m_stop = false;
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+// What one run is asked to do: everything it reads, so that nothing of it lives in a window or
+// a global.
+
+#include "core/criterion.h"
+
+#include <QString>
+#include <QStringList>
+
+// Where an archive's password comes from.
+enum class PasswordSource {
+    None,        // the archive is not protected
+    Given,       // RunRequest::password, typed by the user
+    Environment, // TARSEL_ZIP_PASSWORD, for a run nobody attends; without it no archive is made
+};
+
+struct RunRequest {
+    QString source; // the folders as the user typed them; the run adds the final delimiter
+    QString target;
+    QString mask = QStringLiteral("*.*");
+    DayCriterion criterion;
+    // Only the selection: no transfer follows it ("Lancer la copie automatiquement après la
+    // sélection" unticked).
+    bool transfer = true;
+    bool archive = false; // pack into the day's ZIP archive rather than copy
+    bool force = true;    // replace existing files; false: keep the target's newer ones
+    QStringList exclusions;
+    PasswordSource passwordSource = PasswordSource::None;
+    QString password;
+    QString sevenZip;   // the 7-Zip console program
+    QString tempFolder; // where the archive's files are staged, ending with the delimiter
+    QString logFile;    // the selection's log
+    // "Depuis la dernière sauvegarde réussie": a successful run is recorded for the next one.
+    bool sinceLastSuccess = false;
+};

@@ -1,0 +1,58 @@
+#pragma once
+
+// Every text a run reports: its questions, notices, failures and the archive's messages. The
+// window shows them; a run nobody attends writes them on the error output.
+
+#include <QString>
+
+namespace RunTexts
+{
+
+inline const QString SourceMissingTitle = QStringLiteral("Le dossier SOURCE n'existe pas !");
+inline const QString SourceMissingText = QStringLiteral("Veuillez choisir un dossier SOURCE");
+inline const QString TargetMissingTitle = QStringLiteral("Le dossier CIBLE n'existe pas !");
+inline const QString TargetMissingText = QStringLiteral("Veuillez choisir un dossier CIBLE");
+inline const QString RootQuestion =
+    QStringLiteral("Etes vous sur de vouloir sélectionner la RACINE ?");
+inline const QString SameFolders =
+    QStringLiteral("Les dossiers \"Source\" et \"Destination\" sont les mêmes !");
+inline const QString StagingFailed =
+    QStringLiteral("1535: Erreur en création de dossier (forcedirectories)\r\n");
+inline const QString CompressionNotice =
+    QStringLiteral("3---> La compression peut prendre quelques secondes ... ");
+inline const QString WaitNotice = QStringLiteral("Attendez le message \"Everything is OK\" !");
+inline const QString StagingNotConform = QStringLiteral("ERREUR : Fichier temporaire non conforme");
+inline const QString CompressionOk = QStringLiteral("Compression OK");
+inline const QString SuccessLine = QStringLiteral("Everything is Ok");
+inline const QString TagSelection = QStringLiteral("ERR:btn_SELExecute =>");
+inline const QString TagRun = QStringLiteral("ERR:btn_OKExecute =>");
+inline const QString FolderUnreadable = QStringLiteral("Echec: Lecture du dossier\r");
+inline const QString LinkNotFollowed = QStringLiteral("lien non suivi : ");
+inline const QString SpecialsSkipped =
+    QStringLiteral("%1 fichier(s) spéciaux (tubes, sockets, périphériques) non sélectionné(s)");
+inline const QString StagingIncomplete =
+    QStringLiteral("ERREUR : %1 fichier(s) n'ont pas pu être copiés "
+                   "dans le dossier temporaire, archive non créée");
+inline const QString ArchiveIncomplete =
+    QStringLiteral("ERREUR : %1 fichier(s) n'ont pas pu être copiés "
+                   "dans le dossier temporaire et manquent dans l'archive");
+inline const QString NothingToArchive =
+    QStringLiteral("Aucun fichier dans le dossier temporaire, archive non créée");
+inline const QString ChangedWhileArchived = QStringLiteral("a changé pendant son archivage");
+inline const QString NoPassword = QStringLiteral(
+    "Mot de passe : la variable TARSEL_ZIP_PASSWORD n'est pas définie, archive non créée");
+inline const QString ArchiveFailed = QStringLiteral("7-Zip code %1 %2");
+inline const QString ArchiveMissing = QStringLiteral("archive absente après 7-Zip");
+inline const QString StoppedOnRequest =
+    QStringLiteral("Arrêt demandé par le système (%1) : le travail en cours est interrompu");
+inline const QString DamagedValue =
+    QStringLiteral("Valeur illisible pour %1/%2 : la valeur par défaut est prise");
+inline const QString TempFolderFull = QStringLiteral(
+    "Espace insuffisant dans le dossier temporaire \"%1\" : %2 Mo libres pour %3 Mo à copier");
+inline const QString TagIniGet = QStringLiteral("INI_GETExecute\r\n");
+inline const QString ReadErrorText =
+    QStringLiteral("Impossible de lire la liste des exclusions \"%1\" : %2");
+inline const QString ArchiveSignalled = QStringLiteral("7-Zip arrêté par le signal %1");
+inline const QString ArchiveNotMade = QStringLiteral("archive non créée");
+
+} // namespace RunTexts

@@ -1,0 +1,96 @@
+#include "run/scheduledstart.h"
+
+#include "core/archive.h"
+#include "core/environment.h"
+#include "core/error.h"
+#include "core/listfile.h"
+#include "core/settingskeys.h"
+#include "core/staging.h"
+#include "run/runtexts.h"
+
+#include <QFileInfo>
+
+namespace Keys = SettingsKeys;
+namespace Texts = RunTexts;
+
+RunRequest ScheduledRequest(const IniDocument &ini, const QString &exclusionsFile,
+                            const QDate &today, QStringList &problems)
+{
+    if (!ini.damage().isEmpty())
+        problems << ini.damage();
+    const auto option = [&](const Keys::Option &option) {
+        bool damaged = false;
+        const bool ticked =
+            ini.readBool(option.key.section, option.key.name, option.ticked, &damaged);
+        if (damaged)
+            problems << Texts::DamagedValue.arg(option.key.section, option.key.name);
+        return ticked;
+    };
+    RunRequest request;
+    request.source = ini.readString(Keys::Source.section, Keys::Source.name, {});
+    request.target = ini.readString(Keys::Target.section, Keys::Target.name, {});
+    request.archive = option(Keys::ZipOption);
+    request.passwordSource =
+        option(Keys::PasswordOption) ? PasswordSource::Environment : PasswordSource::None;
+    request.transfer = option(Keys::AutoCopyOption);
+    request.force = option(Keys::ForceOption);
+    request.sinceLastSuccess = option(Keys::SinceLastOption);
+    request.criterion = {DateMode::On, today};
+    if (request.sinceLastSuccess) {
+        const QString stored =
+            ini.readString(Keys::LastSuccess.section, Keys::LastSuccess.name, QString());
+        const QDate last = LastSuccessDay(stored);
+        if (!stored.isEmpty() && !last.isValid())
+            problems << Texts::DamagedValue.arg(Keys::LastSuccess.section, Keys::LastSuccess.name);
+        request.criterion = SinceLastSuccessCriterion(last, today);
+    }
+    request.sevenZip = ini.readString(Keys::SevenZip.section, Keys::SevenZip.name, QString());
+    if (request.sevenZip.isEmpty())
+        request.sevenZip = DefaultSevenZipExe();
+    if (QFileInfo::exists(exclusionsFile)) {
+        try {
+            request.exclusions = ReadListFile(exclusionsFile).lines;
+        } catch (const std::exception &e) {
+            problems << Texts::ReadErrorText.arg(exclusionsFile, errorMessage(e));
+        }
+    }
+    request.logFile = LogFileName();
+    return request;
+}
+
+int ScheduledStart::exec()
+{
+    const QDate today = QDate::currentDate();
+    const QString settingsFile = UserIniFileName();
+    QStringList problems;
+    RunRequest request = ScheduledRequest(IniDocument(settingsFile), UserListFileNames().exclusions,
+                                          today, problems);
+    if (!problems.isEmpty())
+        m_reporter.message(Texts::TagIniGet + problems.join(QStringLiteral("\r\n")));
+    // Staging folders that interrupted runs left behind go; a temporary folder that cannot be
+    // had is reported by the archive run that needs it.
+    try {
+        request.tempFolder = TempFolder();
+        RemoveStaleStagingFolders(request.tempFolder, UserComputerTag());
+    } catch (const std::exception &) {
+    }
+    const BackupResult result = m_run.run(request, m_reporter);
+    if (result.outcome == RunOutcome::Done && request.sinceLastSuccess) {
+        try {
+            IniWriteString(Keys::LastSuccess.section, Keys::LastSuccess.name,
+                           LastSuccessText(today), settingsFile);
+        } catch (const std::exception &e) {
+            m_reporter.message(errorMessage(e));
+        }
+    }
+    m_reporter.summary(result);
+    return result.exitCode();
+}
+
+void ScheduledStart::stop(const QString &signal)
+{
+    if (m_run.stopping())
+        return;
+    m_reporter.stopRequested(signal);
+    m_run.stop();
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+// The report of a run nobody attends, for a scheduler's mail or journal: one line on the error
+// output for each failed file, folder or archive, each question and message (which take the
+// answer that stops the run) and each notice, then the summary ("Bilan").
+
+#include "run/runobserver.h"
+#include "run/runresult.h"
+
+class UnattendedReporter : public RunObserver
+{
+public:
+    void failure(const QString &path, const QString &reason) override;
+    void notice(const QString &line) override;
+    void message(const QString &text) override;
+    void folderMissing(RunFolder folder, const QString &path) override;
+    bool confirmRoot() override;
+
+    // The system asked the program to end (signal: "SIGTERM").
+    void stopRequested(const QString &signal);
+    void summary(const BackupResult &result);
+};

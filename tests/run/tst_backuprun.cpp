@@ -1,0 +1,332 @@
+// The run object alone, without a window: copy and archive runs, each way a run fails or stops,
+// and the questions a run nobody attends answers itself.
+
+#include "../support.h"
+
+#include "core/archive.h"
+#include "core/environment.h"
+#include "run/backuprun.h"
+#include "run/runtexts.h"
+
+#include <QCoreApplication>
+#include <QDirIterator>
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace
+{
+
+// Everything the run said, in order.
+class RecordingObserver : public RunObserver
+{
+public:
+    QStringList failures; // "path : reason"
+    QStringList messages;
+    QStringList notices;
+    QList<RunFolder> missing;
+    int rootQuestions = 0;
+
+    void failure(const QString &path, const QString &reason) override
+    {
+        failures << path + QStringLiteral(" : ") + reason;
+    }
+    void notice(const QString &line) override { notices << line; }
+    void message(const QString &text) override { messages << text; }
+    void folderMissing(RunFolder folder, const QString &) override { missing << folder; }
+    bool confirmRoot() override
+    {
+        ++rootQuestions;
+        return false;
+    }
+};
+
+// Every entry below folder, relative to it.
+QStringList EntriesOf(const QString &folder)
+{
+    QStringList entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        entries << it.next().mid(folder.size());
+    entries.sort();
+    return entries;
+}
+
+QStringList WordsOf(const SelectionRows &rows)
+{
+    QStringList words;
+    for (int row = 0; row < rows.size(); ++row)
+        words << RowResultWord(rows.result(row));
+    return words;
+}
+
+} // namespace
+
+class TestBackupRun : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void copyRun();
+    void archiveRun();
+    void sevenZipFailures_data();
+    void sevenZipFailures();
+    void stopsBeforeAnyWork_data();
+    void stopsBeforeAnyWork();
+    void stopWhileSevenZipWorks();
+    void stopDuringTheWalk();
+    void selectionOnly();
+
+private:
+    // A stand-in for 7-Zip: a shell script with this body.
+    QString sevenZipStandIn(const QByteArray &body);
+    RunRequest request(bool archive) const;
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_source;
+    QString m_target;
+    QString m_temp;
+};
+
+void TestBackupRun::init()
+{
+    AwayFromMidnight();
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_source = m_dir->path() + QStringLiteral("/source/");
+    m_target = m_dir->path() + QStringLiteral("/cible/");
+    m_temp = m_dir->path() + QStringLiteral("/temp/");
+    QVERIFY(QDir().mkpath(m_target));
+    QVERIFY(QDir().mkpath(m_temp));
+    const QDateTime today = QDateTime::currentDateTime();
+    QVERIFY(WriteStampedFile(m_source + QStringLiteral("a.txt"), "a", today));
+    QVERIFY(WriteStampedFile(m_source + QStringLiteral("sous/b.txt"), "b", today));
+    QVERIFY(WriteStampedFile(m_source + QStringLiteral("vieux.txt"), "v", today.addDays(-3)));
+}
+
+QString TestBackupRun::sevenZipStandIn(const QByteArray &body)
+{
+    const QString path = m_dir->path() + QStringLiteral("/7z-standin");
+    QFile script(path);
+    if (!script.open(QIODevice::WriteOnly) || script.write("#!/bin/sh\n" + body + '\n') < 0)
+        return {};
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+RunRequest TestBackupRun::request(bool archive) const
+{
+    RunRequest request;
+    request.source = m_source;
+    request.target = m_target;
+    request.criterion = {DateMode::On, QDate::currentDate()};
+    request.archive = archive;
+    request.sevenZip = SevenZipForTests();
+    request.tempFolder = m_temp;
+    request.logFile = m_dir->path() + QStringLiteral("/LISTE_FICHIERS.LOG");
+    return request;
+}
+
+void TestBackupRun::copyRun()
+{
+    QVERIFY(WriteStampedFile(m_target + QStringLiteral("a.txt"), "ancien",
+                             QDateTime::currentDateTime().addDays(1)));
+    RunRequest asked = request(false);
+    asked.force = false;
+    asked.exclusions = {QStringLiteral("sous")};
+    RecordingObserver observer;
+    BackupRun run;
+    const BackupResult result = run.run(asked, observer);
+
+    QCOMPARE(result.outcome, RunOutcome::Done);
+    QCOMPARE(result.exitCode(), 0);
+    QVERIFY(result.walked);
+    QCOMPARE(PathsOf(result.rows), QStringList({m_source + QStringLiteral("a.txt"),
+                                                m_source + QStringLiteral("sous/b.txt")}));
+    // The target's newer file is kept; the excluded one is not copied.
+    QCOMPARE(WordsOf(result.rows), QStringList({CoreTexts::RowKept, CoreTexts::RowIgnored}));
+    QCOMPARE(ContentOf(m_target + QStringLiteral("a.txt")), QByteArray("ancien"));
+    QVERIFY(!QFileInfo::exists(m_target + QStringLiteral("sous/b.txt")));
+    QVERIFY(result.failures.isEmpty());
+    QVERIFY(QFileInfo::exists(asked.logFile));
+}
+
+void TestBackupRun::archiveRun()
+{
+    if (SevenZipForTests().isEmpty())
+        QSKIP("no 7-Zip console program on this machine");
+    RecordingObserver observer;
+    BackupRun run;
+    const BackupResult result = run.run(request(true), observer);
+
+    QCOMPARE(result.outcome, RunOutcome::Done);
+    QCOMPARE(result.archive.state, ArchiveResult::State::Made);
+    QVERIFY(result.compressionOk());
+    QCOMPARE(WordsOf(result.rows), QStringList({CoreTexts::RowCreated, CoreTexts::RowCreated}));
+    QCOMPARE(ArchivedFiles(result.archive.path),
+             QStringList({QStringLiteral("a.txt"), QStringLiteral("sous/b.txt")}));
+    // Only the archive is left: no working archive, no staging folder.
+    QCOMPARE(EntriesOf(m_target), QStringList({QFileInfo(result.archive.path).fileName()}));
+    QCOMPARE(EntriesOf(m_temp), QStringList());
+}
+
+void TestBackupRun::sevenZipFailures_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QStringList>("reasonParts");
+    QTest::newRow("its own error") << QByteArray("echo 'Scanning'; echo 'ERROR: No space left on "
+                                                 "device'; echo 'Archive: x.zip' >&2; exit 2")
+                                   << QStringList({QStringLiteral("7-Zip code 2 Erreur fatale !"),
+                                                   QStringLiteral("No space left on device")});
+    QTest::newRow("killed by a signal")
+        << QByteArray("kill -KILL $$")
+        << QStringList({QStringLiteral("7-Zip arrêté par le signal 9")});
+    QTest::newRow("a warning code") << QByteArray("echo 'WARNING: fichier illisible'; exit 1")
+                                    << QStringList({QStringLiteral("7-Zip code 1"),
+                                                    QStringLiteral("WARNING: fichier illisible")});
+}
+
+// An archive 7-Zip did not make is a failure of the run, with 7-Zip's own words; no row reads as
+// backed up, and neither the working archive nor the staging folder is left.
+void TestBackupRun::sevenZipFailures()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QStringList, reasonParts);
+    RunRequest asked = request(true);
+    asked.sevenZip = sevenZipStandIn(body);
+    RecordingObserver observer;
+    BackupRun run;
+    const BackupResult result = run.run(asked, observer);
+
+    QCOMPARE(result.outcome, RunOutcome::Failed);
+    QCOMPARE(result.exitCode(), 1);
+    QCOMPARE(result.archive.state, ArchiveResult::State::NotMade);
+    QVERIFY(!result.compressionOk());
+    QCOMPARE(WordsOf(result.rows), QStringList({CoreTexts::RowFailed, CoreTexts::RowFailed}));
+    QCOMPARE(result.failures.size(), 1);
+    QCOMPARE(result.failures.first().path, result.archive.path);
+    for (const QString &part : reasonParts)
+        QVERIFY2(result.failures.first().reason.contains(part),
+                 qPrintable(result.failures.first().reason));
+    QCOMPARE(observer.failures.size(), 1);
+    QCOMPARE(EntriesOf(m_target), QStringList());
+    QCOMPARE(EntriesOf(m_temp), QStringList());
+}
+
+void TestBackupRun::stopsBeforeAnyWork_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("protect");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("missing"); // the folder said missing; -1: none
+    const QString source = QStringLiteral("<source>");
+    const QString target = QStringLiteral("<cible>");
+    QTest::newRow("missing source")
+        << QStringLiteral("/nulle/part/") << target << false << QString() << int(RunFolder::Source);
+    QTest::newRow("missing target")
+        << source << QStringLiteral("/nulle/part/") << false << QString() << int(RunFolder::Target);
+    QTest::newRow("same folders") << source << source << false << RunTexts::SameFolders << -1;
+    QTest::newRow("no password in the environment")
+        << source << target << true << RunTexts::NoPassword << -1;
+    QTest::newRow("no 7-Zip") << source << target << false
+                              << RunTexts::TagSelection +
+                                     SevenZipMissingText(QStringLiteral("/nulle/part/7zz"))
+                              << -1;
+    QTest::newRow("the root, unattended")
+        << QStringLiteral("/") << target << false << QString() << -1;
+}
+
+// A run that cannot start says why, changes nothing and ends with 2.
+void TestBackupRun::stopsBeforeAnyWork()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, target);
+    QFETCH(bool, protect);
+    QFETCH(QString, message);
+    QFETCH(int, missing);
+    RunRequest asked = request(true);
+    asked.source = source.replace(QStringLiteral("<source>"), m_source)
+                       .replace(QStringLiteral("<cible>"), m_target);
+    asked.target = target.replace(QStringLiteral("<source>"), m_source)
+                       .replace(QStringLiteral("<cible>"), m_target);
+    if (protect)
+        asked.passwordSource = PasswordSource::Environment;
+    if (QTest::currentDataTag() == QByteArray("no 7-Zip"))
+        asked.sevenZip = QStringLiteral("/nulle/part/7zz");
+    qunsetenv(ZipPasswordVariable);
+    RecordingObserver observer;
+    BackupRun run;
+    const BackupResult result = run.run(asked, observer);
+
+    QCOMPARE(result.outcome, RunOutcome::NotStarted);
+    QCOMPARE(result.exitCode(), 2);
+    QCOMPARE(observer.messages, message.isEmpty() ? QStringList() : QStringList({message}));
+    QCOMPARE(observer.missing, missing < 0 ? QList<RunFolder>() : QList({RunFolder(missing)}));
+    QCOMPARE(observer.rootQuestions, asked.source == QStringLiteral("/") ? 1 : 0);
+    QCOMPARE(EntriesOf(m_target), QStringList());
+    QCOMPARE(EntriesOf(m_temp), QStringList());
+}
+
+// A stop while 7-Zip works ends 7-Zip: no archive, nothing left behind, the run failed.
+void TestBackupRun::stopWhileSevenZipWorks()
+{
+    const QString alive = m_dir->path() + QStringLiteral("/encore-la");
+    RunRequest asked = request(true);
+    asked.sevenZip = sevenZipStandIn("sleep 30; touch '" + QFile::encodeName(alive) + "'");
+    RecordingObserver observer;
+    BackupRun run;
+    QTimer stopper;
+    connect(&stopper, &QTimer::timeout, &run, [&] {
+        if (!EntriesOf(m_temp).isEmpty() && observer.failures.isEmpty())
+            run.stop();
+    });
+    stopper.start(100);
+    const BackupResult result = run.run(asked, observer);
+
+    QCOMPARE(result.outcome, RunOutcome::Failed);
+    QVERIFY(result.stopped);
+    QCOMPARE(result.archive.state, ArchiveResult::State::NotMade);
+    QVERIFY(result.archive.signalled);
+    QCOMPARE(EntriesOf(m_target), QStringList());
+    QCOMPARE(EntriesOf(m_temp), QStringList());
+    QVERIFY(!QFileInfo::exists(alive));
+}
+
+// A stop during the walk: no transfer follows, the rows stay untransferred, the run failed.
+void TestBackupRun::stopDuringTheWalk()
+{
+    for (int i = 0; i < 50; ++i)
+        QVERIFY(WriteStampedFile(m_source + QStringLiteral("d%1/f.txt").arg(i), "f",
+                                 QDateTime::currentDateTime()));
+    RecordingObserver observer;
+    BackupRun run;
+    run.stop();
+    const BackupResult result = run.run(request(false), observer);
+
+    QCOMPARE(result.outcome, RunOutcome::Failed);
+    QVERIFY(result.stopped);
+    QVERIFY(result.rows.size() < 52);
+    QCOMPARE(result.counts().notTransferred, result.rows.size());
+    QCOMPARE(EntriesOf(m_target), QStringList());
+}
+
+// "Lancer la copie automatiquement après la sélection" unticked: a selection alone succeeds.
+void TestBackupRun::selectionOnly()
+{
+    RunRequest asked = request(true);
+    asked.transfer = false;
+    RecordingObserver observer;
+    BackupRun run;
+    const BackupResult result = run.run(asked, observer);
+
+    QCOMPARE(result.outcome, RunOutcome::Done);
+    QCOMPARE(result.rows.size(), 2);
+    QCOMPARE(result.archive.state, ArchiveResult::State::NotAsked);
+    QCOMPARE(EntriesOf(m_target), QStringList());
+}
+
+QTEST_GUILESS_MAIN(TestBackupRun)
+#include "tst_backuprun.moc"
