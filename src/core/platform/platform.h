@@ -101,7 +101,8 @@ bool SameEntry(const NativeString &a, const NativeString &b);
 // already there, otherwise the system's error code.
 int CreateFolders(const NativeString &folder);
 
-enum class CopyStatus { Done, SameFile, NotRegularFile, SourceChanged, Failed };
+// Stopped: the copy was asked to stop before its last chunk was written; nothing of it is left.
+enum class CopyStatus { Done, SameFile, NotRegularFile, SourceChanged, Failed, Stopped };
 
 struct CopyResult {
     CopyStatus status = CopyStatus::Done;
@@ -123,8 +124,14 @@ struct CopyResult {
 // not a plain file (a folder, a pipe, a device). A source whose size or last-write time changed
 // while it was copied, or that another file replaced meanwhile, gives SourceChanged and leaves the
 // target as it was. progress receives the bytes written since its last call.
+//
+// The copy asks stopped, when given, between its chunks (a few MiB at most): once it answers true
+// the copy ends at once with Stopped, its temporary file removed and the target as it was, so
+// that a stop never waits for the rest of a big file. A copy that has written its whole content
+// is finished. stopped is called from the thread that copies.
 CopyResult CopyFileReplacing(const NativeString &source, const NativeString &target,
-                             bool targetExists, const std::function<void(std::int64_t)> &progress);
+                             bool targetExists, const std::function<void(std::int64_t)> &progress,
+                             const std::function<bool()> &stopped = {});
 
 // Both paths exist and lie on the same volume.
 bool SameVolume(const NativeString &a, const NativeString &b);
@@ -153,8 +160,8 @@ public:
 
 private:
     friend CopyResult CopyFileReplacing(const SourceFile &, const TargetFolder &, NativeStringView,
-                                        const PathInfo &,
-                                        const std::function<void(std::int64_t)> &);
+                                        const PathInfo &, const std::function<void(std::int64_t)> &,
+                                        const std::function<bool()> &);
     friend Shared ShareFile(const SourceFile &, const TargetFolder &, NativeStringView);
     NativeString m_path;
     PathInfo m_info;
@@ -220,7 +227,8 @@ PathInfo QueryEntry(const TargetFolder &folder, NativeStringView name);
 // there is replaced by the copy, never followed.
 CopyResult CopyFileReplacing(const SourceFile &source, const TargetFolder &folder,
                              NativeStringView name, const PathInfo &existingTarget,
-                             const std::function<void(std::int64_t)> &progress);
+                             const std::function<void(std::int64_t)> &progress,
+                             const std::function<bool()> &stopped = {});
 
 // Gives the entry name of folder, which does not exist yet, the content of source without
 // copying its bytes: a hard link to the source where the system allows one (same file system),
