@@ -339,6 +339,24 @@ int WatchStopRequests();
 // none was waiting.
 std::string TakeStopRequests(int watched);
 
+// A child process (7-Zip) that ends with this program, however the program ends, a kill
+// included: a child left running would go on writing its archive, which no one then removes.
+#ifdef _WIN32
+// Puts the started child, named by its process id, in a job object of this process that kills
+// the processes it holds once its last handle closes: the handle is kept for the program's life,
+// so the system closes it, and the child ends, when the program ends. The child runs meanwhile:
+// call this right after its start. Returns 0 or the system's error code; the child then runs on
+// untied.
+int EndWithThisProcess(std::int64_t processId);
+#else
+// In a child between fork and exec, where only async-signal-safe calls may run: the child is
+// killed (SIGKILL) when its parent ends. parent is the parent's process id, read by the parent
+// before the fork; a parent that ended before this call ends the child at once. Linux: the signal
+// comes when the thread that forked ends, so the fork must come from a thread that lives as long
+// as the program. Other systems: nothing.
+void EndWithParent(std::int64_t parent);
+#endif
+
 // Writes one line of text on the error output, at once. On Windows a console shows it in its
 // own characters, and a redirected output takes it in the ANSI code page; a window program that
 // has no error output of its own writes into the console of the program that started it.

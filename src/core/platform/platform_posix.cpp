@@ -8,6 +8,7 @@
 #include <dirent.h>
 #ifdef __linux__
 #include <linux/fs.h>
+#include <sys/prctl.h>
 #endif
 #include <csignal>
 #include <cstdio>
@@ -1027,6 +1028,16 @@ int CreatePrivateFolder(const NativeString &folder)
 int EndProcess(int exitCode)
 {
     return exitCode;
+}
+
+void EndWithParent([[maybe_unused]] std::int64_t parent)
+{
+#ifdef __linux__
+    // The parent may have ended before the request was made: the child was then given to
+    // another process, and the signal will never come.
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != pid_t(parent))
+        ::raise(SIGKILL);
+#endif
 }
 
 void WriteErrorLine(const NativeString &line)

@@ -710,6 +710,41 @@ std::string TakeStopRequests(int)
     return {};
 }
 
+int EndWithThisProcess(std::int64_t processId)
+{
+    struct Job {
+        HANDLE handle = nullptr;
+        DWORD error = 0;
+    };
+    // Made once and never closed.
+    static const Job job = [] {
+        Job made;
+        made.handle = ::CreateJobObjectW(nullptr, nullptr);
+        if (!made.handle) {
+            made.error = ::GetLastError();
+            return made;
+        }
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        if (!::SetInformationJobObject(made.handle, JobObjectExtendedLimitInformation, &limits,
+                                       sizeof limits)) {
+            made.error = ::GetLastError();
+            ::CloseHandle(made.handle);
+            made.handle = nullptr;
+        }
+        return made;
+    }();
+    if (!job.handle)
+        return int(job.error);
+    const HANDLE process =
+        ::OpenProcess(PROCESS_SET_QUOTA | PROCESS_TERMINATE, FALSE, DWORD(processId));
+    if (!process)
+        return int(::GetLastError());
+    const DWORD error = ::AssignProcessToJobObject(job.handle, process) ? 0 : ::GetLastError();
+    ::CloseHandle(process);
+    return int(error);
+}
+
 void WriteErrorLine(const NativeString &line)
 {
     static HANDLE output = [] {
