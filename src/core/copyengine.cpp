@@ -34,9 +34,10 @@ qsizetype LastDelimiter(const QString &path)
 }
 
 struct CopyOutcome {
-    QString message; // the whole text of the error, empty when the copy was made
-    QString reason;  // why, in the system's words where it has them
-    QString warning; // what the user should know of a copy that was made all the same
+    QString message;      // the whole text of the error, empty when the copy was made
+    QString reason;       // why, in the system's words where it has them
+    QString warning;      // what the user should know of a copy that was made all the same
+    bool stopped = false; // the copy was asked to stop under way: nothing was written
 };
 
 // What a copy of source to target came to.
@@ -61,6 +62,8 @@ CopyOutcome Describe(const QString &source, const QString &target,
         return {CoreTexts::ChangedAbandoned.arg(DisplayPath(source), DisplayPath(target)),
                 CoreTexts::ChangedReason,
                 {}};
+    case platform::CopyStatus::Stopped:
+        return {{}, {}, {}, true};
     case platform::CopyStatus::Failed:
         break;
     }
@@ -142,11 +145,12 @@ struct PendingRow {
     bool dropped = false; // its copy never began: the copy stopped first
 };
 
-void CopyRow(PendingRow &row, const std::function<void(std::int64_t)> &progress)
+void CopyRow(PendingRow &row, const std::function<void(std::int64_t)> &progress,
+             const std::function<bool()> &stopped = {})
 {
-    row.outcome = Describe(
-        row.path, row.target,
-        platform::CopyFileReplacing(*row.source, *row.folder, row.name, row.existing, progress));
+    row.outcome = Describe(row.path, row.target,
+                           platform::CopyFileReplacing(*row.source, *row.folder, row.name,
+                                                       row.existing, progress, stopped));
 }
 
 // The open folders from the target's own folder down to the one in use. Rows come folder after
@@ -339,6 +343,7 @@ private:
         PendingRow &row = *m_queue.front();
         m_queue.pop_front();
         lock.unlock();
+        // A small file is copied whole: the sink, which tells a stop, is not asked from here.
         CopyRow(row, [&row](std::int64_t bytes) { row.bytes += bytes; });
         lock.lock();
         finish(row.done);
@@ -457,7 +462,7 @@ public:
           m_targetText(targetText), m_force(force), m_sink(sink), m_mode(mode), m_workers(workers),
           m_asking(workers > 0), m_tree(PathToNative(targetText)),
           m_progress([&sink](std::int64_t bytes) { sink.bytesCopied(bytes); }),
-          m_copyWorkers(rows, workers)
+          m_stopped([&sink] { return sink.stopRequested(); }), m_copyWorkers(rows, workers)
     {
     }
 
@@ -507,6 +512,8 @@ private:
     bool m_asking; // the targets of the folders ahead are asked by the workers
     TargetFolders m_tree;
     const std::function<void(std::int64_t)> m_progress;
+    // Asked by the copies of this thread between their chunks.
+    const std::function<bool()> m_stopped;
     // What the file systems of the target keep, asked once per volume.
     QHash<std::uint64_t, platform::TargetTraits> m_traitsByVolume;
     QHash<QString, Folder> m_folders;
@@ -652,9 +659,14 @@ void CopyRun::say(PendingRow &row)
         }
         if (row.step == PendingRow::Step::Copy) {
             if (!row.onWorker && !row.shared)
-                CopyRow(row, m_progress);
+                CopyRow(row, m_progress, m_stopped);
             else if (row.bytes > 0)
                 m_sink.bytesCopied(row.bytes);
+            // Stopped under way: not transferred, as the rows not begun.
+            if (row.outcome.stopped) {
+                m_sink.setRowResult(index, RowResult::NotTransferred, false);
+                return;
+            }
             if (row.outcome.message.isEmpty()) {
                 if (!row.outcome.warning.isEmpty())
                     m_sink.warning(row.outcome.warning);

@@ -62,8 +62,10 @@ public:
     // A row that ended "Echec": its source path and why, in the system's words where it has
     // them. Called after the row's word.
     virtual void fileFailed(int row, const QString &path, const QString &reason) = 0;
-    // True once the copy is to stop (the program ends): the files whose copy has begun are
-    // finished whole and get their words, the others are not copied and keep their text.
+    // True once the copy is to stop (the program ends): a file being copied in the calling thread
+    // stops between its chunks, whatever its size, and leaves nothing; it keeps its text, as the
+    // files not begun do. The small files the workers have begun are finished whole and get their
+    // words.
     virtual bool stopRequested() { return false; }
 };
 
@@ -94,7 +96,8 @@ int CopyWorkerThreads();
 // workers threads copy the small files, a few at a time, while the next rows are decided (none:
 // each file is copied in its turn). The sink is called from the calling thread only, and each
 // row's words, failure and messages reach it in row order, after those of the rows before. The
-// sink is asked before each row whether to stop.
+// sink is asked before each row whether to stop, and between the chunks of the files the calling
+// thread copies.
 CopySummary RunCopy(const SelectionRows &rows, const QString &sourceText, const QString &targetText,
                     bool force, CopySink &sink, CopyMode mode = CopyMode::Copy,
                     int workers = CopyWorkerThreads());

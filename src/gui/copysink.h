@@ -37,7 +37,7 @@ public:
 
     // Interface thread: shows what happened since the last call.
     void show();
-    // Any thread: the copy stops after the files under way.
+    // Any thread: the copy stops; a big file under way stops between its chunks.
     void stop();
 
 private:

@@ -11,7 +11,8 @@
 // Runs one console child at a time, hidden, with its standard output and standard
 // error merged. Its standard input holds the bytes given to start and then ends; without
 // bytes it ends at once. The output arrives in pieces cut by OutputCutter, through the event
-// queue, and the end follows the last piece.
+// queue, and the end follows the last piece. The child ends with the program, however the
+// program ends, a kill included.
 class ProcessRunner : public QObject
 {
     Q_OBJECT

@@ -35,7 +35,8 @@ public:
     CopySummary copy(const QString &source, const QString &target, bool force,
                      const QStringList &exclusions, CopyMode mode);
     bool copying() const { return m_sink != nullptr; }
-    // The copy under way stops after the files it is copying (the program ends).
+    // The copy under way stops (the program ends): a big file under way stops between its
+    // chunks and leaves nothing, the small ones under way are finished.
     void stop();
 
     // From the copy's sink, on the interface thread.

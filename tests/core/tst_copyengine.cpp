@@ -134,8 +134,8 @@ private slots:
     void sinkErrorReachesCaller();
     void workersKeepRowOrder_data();
     void workersKeepRowOrder();
-    void stopFinishesFilesUnderWay_data();
-    void stopFinishesFilesUnderWay();
+    void stopEndsTheBigFileUnderWay_data();
+    void stopEndsTheBigFileUnderWay();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -691,18 +691,23 @@ void TestCopyEngine::workersKeepRowOrder()
     }
 }
 
-void TestCopyEngine::stopFinishesFilesUnderWay_data()
+void TestCopyEngine::stopEndsTheBigFileUnderWay_data()
 {
     QTest::addColumn<int>("workers");
-    QTest::newRow("each file in its turn") << 0;
-    QTest::newRow("the program's workers") << CopyWorkerThreads();
+    QTest::addColumn<bool>("replacing");
+    QTest::newRow("each file in its turn") << 0 << false;
+    QTest::newRow("the program's workers") << CopyWorkerThreads() << false;
+    QTest::newRow("replacing a file") << 0 << true;
 }
 
-// The copy is asked to stop while it writes a big file: that file is finished, as are the small
-// ones the workers had begun; no other file is begun, and only the files copied get a word.
-void TestCopyEngine::stopFinishesFilesUnderWay()
+// The copy is asked to stop as the first chunk of a big file is written: that file stops there,
+// leaves neither its name nor a temporary file, and keeps its text; a file it was to replace keeps
+// its old content. The small files the workers had begun are finished; no other file is begun,
+// and only the files copied get a word.
+void TestCopyEngine::stopEndsTheBigFileUnderWay()
 {
     QFETCH(int, workers);
+    QFETCH(bool, replacing);
 
     class StoppingSink : public RecordingSink
     {
@@ -712,8 +717,15 @@ void TestCopyEngine::stopFinishesFilesUnderWay()
         bool stop = false;
     };
 
+    // Several chunks of the copy, whichever way the system copies.
+    QByteArray big(32 << 20, '\0');
+    for (qsizetype i = 0; i < big.size(); ++i)
+        big[i] = char(i * 7 + i / 4099);
     QStringList paths{m_source + "d/big.bin"};
-    MakeFile(paths.first(), QByteArray(3 << 20, 'b'));
+    MakeFile(paths.first(), big);
+    const QString bigTarget = m_target + "d/big.bin";
+    if (replacing)
+        MakeFile(bigTarget, "ancien", SourceTime - 60000);
     for (int i = 0; i < 300; ++i) {
         paths << m_source + QStringLiteral("d/f%1.txt").arg(i);
         MakeFile(paths.last(), QByteArray(1000 + i, char('a' + i % 26)));
@@ -724,21 +736,32 @@ void TestCopyEngine::stopFinishesFilesUnderWay()
         RunCopy(RowsOf(paths), m_source, m_target, false, sink, CopyMode::Copy, workers);
 
     QCOMPARE(summary.failed, 0);
-    QCOMPARE(ContentOf(m_target + "d/big.bin"), ContentOf(paths.first()));
+    QCOMPARE(sink.failures, QStringList());
+    QVERIFY2(sink.copied < big.size(), qPrintable(QString::number(sink.copied)));
+    QCOMPARE(QFileInfo::exists(bigTarget), replacing);
+    if (replacing)
+        QCOMPARE(ContentOf(bigTarget), QByteArray("ancien"));
     int copied = 0;
     for (int row = 0; row < paths.size(); ++row) {
         const QString target = m_target + paths[row].mid(m_source.size());
-        const QStringList words = sink.history[row].filter(QRegularExpression("^[^g]"));
-        QCOMPARE(QFileInfo::exists(target), !words.isEmpty());
+        // The row's last word in the list, the first pass's folder marks left out.
+        const QStringList words = sink.history[row].filter(QRegularExpression("^(?!grid:)"));
+        const QString last = words.isEmpty() ? QString() : words.last();
+        if (row == 0) {
+            QCOMPARE(last, QString());
+            continue;
+        }
+        QCOMPARE(QFileInfo::exists(target), !last.isEmpty());
         if (QFileInfo::exists(target)) {
             ++copied;
-            QCOMPARE(words.last(), CoreTexts::RowCreated);
+            QCOMPARE(last, CoreTexts::RowCreated);
             QCOMPARE(ContentOf(target), ContentOf(paths[row]));
         }
     }
-    // Each file in its turn: the big one alone. With workers: at most the rows decided ahead.
-    QVERIFY2(workers == 0 ? copied == 1 : copied < 100, qPrintable(QString::number(copied)));
-    QCOMPARE(QDir(m_target + "d").entryList(QDir::Files | QDir::Hidden).size(), copied);
+    // Each file in its turn: none after the big one. With workers: at most the rows decided ahead.
+    QVERIFY2(workers == 0 ? copied == 0 : copied < 100, qPrintable(QString::number(copied)));
+    QCOMPARE(QDir(m_target + "d").entryList(QDir::Files | QDir::Hidden).size(),
+             copied + (replacing ? 1 : 0));
 }
 
 QTEST_GUILESS_MAIN(TestCopyEngine)

@@ -5,11 +5,14 @@
 #include "portable.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QString>
+#include <QThread>
 
 #include <functional>
 #include <vector>
 
+#include <csignal>
 #include <cstdint>
 #include <fcntl.h>
 #include <sys/ptrace.h>
@@ -86,4 +89,55 @@ inline pid_t StartTraced(const PortableCopy &app, const std::function<bool()> &p
              PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACECLONE | PTRACE_O_EXITKILL);
     ::ptrace(PTRACE_SYSCALL, pid, nullptr, nullptr);
     return pid;
+}
+
+// How a traced run ended.
+struct TracedEnd {
+    bool held = false;   // a thread was held at a call that holdAt accepted, and action ran
+    bool exited = false; // the program ended by itself, with exitCode
+    int exitCode = -1;
+};
+
+// Runs the program that StartTraced started to its end. The first time one of its threads is
+// about to make a system call that holdAt accepts, that thread is held there while action runs,
+// then makes the call. The run is killed if it has not ended after two minutes.
+inline TracedEnd
+RunTracedHolding(pid_t pid, const std::function<bool(pid_t, const __ptrace_syscall_info &)> &holdAt,
+                 const std::function<void()> &action)
+{
+    TracedEnd end;
+    const QDeadlineTimer deadline(120000);
+    int status = 0;
+    for (;;) {
+        const pid_t tid = ::waitpid(-1, &status, __WALL | WNOHANG);
+        if (tid < 0)
+            return end;
+        if (tid == 0) {
+            if (deadline.hasExpired())
+                ::kill(pid, SIGKILL);
+            QThread::usleep(200);
+            continue;
+        }
+        if (WIFEXITED(status) || WIFSIGNALED(status)) {
+            if (tid == pid && WIFEXITED(status)) {
+                end.exited = true;
+                end.exitCode = WEXITSTATUS(status);
+            }
+            continue;
+        }
+        int passed = WSTOPSIG(status);
+        if (passed == (SIGTRAP | 0x80)) {
+            passed = 0;
+            __ptrace_syscall_info info{};
+            if (!end.held && ::ptrace(PTRACE_GET_SYSCALL_INFO, tid, sizeof info, &info) > 0 &&
+                info.op == PTRACE_SYSCALL_INFO_ENTRY && holdAt(tid, info)) {
+                end.held = true;
+                action();
+            }
+        } else if (passed == SIGTRAP || passed == SIGSTOP) {
+            // The stop after a new thread or the start: not a signal to pass on.
+            passed = 0;
+        }
+        ::ptrace(PTRACE_SYSCALL, tid, nullptr, reinterpret_cast<void *>(long(passed)));
+    }
 }

@@ -1,8 +1,8 @@
 // The built program asked by the system to end (a scheduler stopping it, the session's end) ends
-// as a close of its window during the work would: the copy stops after the file in hand, a running
-// 7-Zip is stopped and what it wrote removed, the staging folder goes, the settings are saved, and
-// an unattended run says so and ends with 1. A file-size limit is a reported failure, never a
-// death by signal.
+// as a close of its window during the work would: the copy stops between the chunks of the file in
+// hand, a running 7-Zip is stopped and what it wrote removed, the staging folder goes, the settings
+// are saved, and an unattended run says so and ends with 1. A killed program takes its 7-Zip with
+// it. A file-size limit is a reported failure, never a death by signal.
 
 #include "portable.h"
 #include "traced.h"
@@ -12,6 +12,7 @@
 #include "core/archive.h"
 
 #include <QDeadlineTimer>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -21,6 +22,7 @@
 #include <fcntl.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,6 +39,33 @@ QDateTime Today()
 QStringList ErrorLines(const QString &errors)
 {
     return errors.split(u'\n', Qt::SkipEmptyParts);
+}
+
+// A fault this machine cannot set up fails the test in CI, where it must be set up, and skips it
+// elsewhere, with the reason.
+#define CANNOT_SET_UP(reason)                                                                      \
+    do {                                                                                           \
+        if (qEnvironmentVariable("CI") == QLatin1String("true"))                                   \
+            QFAIL(reason);                                                                         \
+        QSKIP(reason);                                                                             \
+    } while (false)
+
+// The size of a plain file that the process has open in folder (ending with "/"): the copy's file
+// before it has its name (a file without a name reads "folder#number (deleted)"); -1 when none.
+qint64 SizeOfFileOpenIn(qint64 pid, const QString &folder)
+{
+    const QByteArray prefix = QFile::encodeName(folder);
+    QDirIterator fds(QStringLiteral("/proc/%1/fd").arg(pid), QDir::AllEntries | QDir::System);
+    while (fds.hasNext()) {
+        const QByteArray fd = QFile::encodeName(fds.next());
+        char link[4096];
+        const ssize_t length = ::readlink(fd.constData(), link, sizeof link);
+        struct stat st;
+        if (length > 0 && QByteArray(link, length).startsWith(prefix) &&
+            ::stat(fd.constData(), &st) == 0 && S_ISREG(st.st_mode))
+            return st.st_size;
+    }
+    return -1;
 }
 
 // In the started program, before it runs: the requests to end have their default action, as a
@@ -172,7 +201,10 @@ private slots:
     void init();
     void signalDuringCopy_data();
     void signalDuringCopy();
+    void signalDuringBigFile_data();
+    void signalDuringBigFile();
     void signalDuringArchive();
+    void killedProgramEndsSevenZip();
     void fileSizeLimitIsAFailure_data();
     void fileSizeLimitIsAFailure();
     void signalWhenIdle();
@@ -197,7 +229,13 @@ private:
         return found;
     }
 
+    // A folder on a volume in memory that holds one file of 2 GiB, written today, made once for
+    // the tests that need it; empty when it cannot be made.
+    QString bigSource();
+
     std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QTemporaryDir> m_big;
+    QString m_bigSource;
     std::unique_ptr<PortableCopy> m_app;
     QString m_source;
     QString m_target;
@@ -218,6 +256,31 @@ void TestSignals::init()
     m_app = std::make_unique<PortableCopy>(m_dir->path() + QStringLiteral("/programme"));
     m_app->scheduled = true;
     m_app->environment.insert(QStringLiteral("TMPDIR"), m_temp);
+}
+
+QString TestSignals::bigSource()
+{
+    if (m_big)
+        return m_bigSource;
+    m_big = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/tarsel-test-XXXXXX"));
+    const QString source = m_big->path() + QStringLiteral("/source/");
+    QFile file(source + QStringLiteral("gros.bin"));
+    if (!m_big->isValid() || !QDir().mkpath(source) || !file.open(QIODevice::WriteOnly))
+        return {};
+    // Data all through, no hole: the copy writes every byte.
+    std::vector<quint32> block(256 * 1024);
+    QRandomGenerator::global()->fillRange(block.data(), block.size());
+    const qint64 blockSize = qint64(block.size() * sizeof(quint32));
+    for (int written = 0; written < 2048; ++written) {
+        if (file.write(reinterpret_cast<const char *>(block.data()), blockSize) != blockSize) {
+            m_big->remove();
+            return {};
+        }
+    }
+    if (!file.flush() || !file.setFileTime(Today(), QFileDevice::FileModificationTime))
+        return {};
+    m_bigSource = source;
+    return source;
 }
 
 void TestSignals::signalDuringCopy_data()
@@ -270,6 +333,59 @@ void TestSignals::signalDuringCopy()
     }
     QVERIFY2(copied >= 1 && copied < files.size(), qPrintable(QString::number(copied)));
     QCOMPARE(temporariesIn(m_target), QStringList());
+    QVERIFY(settingsSaved());
+}
+
+void TestSignals::signalDuringBigFile_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("SIGTERM") << SIGTERM << "SIGTERM";
+    QTest::newRow("SIGINT") << SIGINT << "SIGINT";
+    QTest::newRow("SIGHUP") << SIGHUP << "SIGHUP";
+}
+
+// The signal comes while the copy writes a file of 2 GiB, from memory to the disk: the copy stops
+// between its chunks instead of finishing the file, which leaves neither its name nor a temporary
+// file and is counted as not transferred; the run ends with 1 after saying why.
+void TestSignals::signalDuringBigFile()
+{
+    QFETCH(int, signal);
+    QFETCH(QString, name);
+
+    const QString source = bigSource();
+    if (source.isEmpty())
+        CANNOT_SET_UP("no room for a file of 2 GiB in /dev/shm");
+    const qint64 size = QFileInfo(source + QStringLiteral("gros.bin")).size();
+    m_app->setUnattendedRun(source, m_target, false);
+    m_app->childSetup = DefaultStopSignals;
+
+    QProcess process;
+    m_app->start(process);
+    QVERIFY(process.waitForStarted());
+    qint64 written = -1;
+    while ((written = SizeOfFileOpenIn(process.processId(), m_target)) <= 0)
+        QVERIFY2(!process.waitForFinished(1), "the run ended before the copy wrote");
+    QVERIFY2(written < size, "the copy was done before the signal could come");
+    QVERIFY(::kill(pid_t(process.processId()), signal) == 0);
+    QVERIFY2(process.waitForFinished(120000), "the program did not end by itself");
+
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
+    const QStringList lines = ErrorLines(errors);
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.first(),
+             QStringLiteral("Arrêt demandé par le système (%1) : le travail en cours est "
+                            "interrompu")
+                 .arg(name));
+    QVERIFY2(lines.last().startsWith(QStringLiteral("Bilan : 0 Créé, 0 Remplacé, 0 Conservé, 0 "
+                                                    "Ignoré, 0 Echec, 1 non traité ; ")) &&
+                 lines.last().endsWith(QStringLiteral(" ; code 1")),
+             qPrintable(errors));
+    QCOMPARE(QDir(m_target).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                      QDir::NoDotAndDotDot),
+             QStringList());
     QVERIFY(settingsSaved());
 }
 
@@ -327,6 +443,51 @@ void TestSignals::signalDuringArchive()
                                     QDir::AllEntries | QDir::Hidden),
              QStringList());
     QVERIFY(settingsSaved());
+}
+
+// The program killed while the real 7-Zip packs a file of 2 GiB: 7-Zip ends with it and no archive
+// takes its name. 7-Zip is held still (SIGSTOP) once seen, so that it cannot finish its archive
+// before the kill, and nothing but its own end lets it go.
+void TestSignals::killedProgramEndsSevenZip()
+{
+    const QString source = bigSource();
+    if (source.isEmpty())
+        CANNOT_SET_UP("no room for a file of 2 GiB in /dev/shm");
+    // The staging folder on the source's volume, where it links the file instead of copying it.
+    const QTemporaryDir temp(QStringLiteral("/dev/shm/tarsel-test-XXXXXX"));
+    QVERIFY(temp.isValid());
+    m_app->environment.insert(QStringLiteral("TMPDIR"), temp.path());
+    m_app->setUnattendedRun(source, m_target, true);
+    const QString sevenZip = SevenZipForTests();
+    QVERIFY2(!sevenZip.isEmpty(), "no 7-Zip to run");
+    m_app->set(QStringLiteral("OPTIONS"), QStringLiteral("SEVENZIP_EXE"), sevenZip);
+    const QString archive = m_target + ArchiveName(UserComputerTag(), source, QDate::currentDate());
+
+    QProcess process;
+    m_app->start(process);
+    QVERIFY(process.waitForStarted());
+    const pid_t program = pid_t(process.processId());
+    const QString sevenZipFile = QFileInfo(sevenZip).canonicalFilePath();
+    pid_t child = 0;
+    while (child == 0) {
+        for (const pid_t found : ChildrenOf(program))
+            if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(found)).canonicalFilePath() ==
+                sevenZipFile)
+                child = found;
+        QVERIFY2(child != 0 || !process.waitForFinished(5), "the run ended before 7-Zip started");
+    }
+    QVERIFY(::kill(child, SIGSTOP) == 0);
+    QVERIFY(::kill(program, SIGKILL) == 0);
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+    const QDeadlineTimer guard(60000);
+    while (!ProcessGone(child) && !guard.hasExpired())
+        QThread::msleep(10);
+    const bool gone = ProcessGone(child);
+    if (!gone)
+        ::kill(child, SIGKILL);
+    QVERIFY2(gone, "7-Zip outlived the program");
+    QVERIFY(!QFileInfo::exists(archive));
 }
 
 void TestSignals::fileSizeLimitIsAFailure_data()

@@ -4,6 +4,7 @@
 // the failures and one summary line.
 
 #include "portable.h"
+#include "traced.h"
 
 #include "../support.h"
 
@@ -22,6 +23,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -354,41 +356,51 @@ void TestUnattended::runEndsWithItsOutcome()
     }
 }
 
-// A file selected by the walk but gone when its turn comes to be copied is a counted failure.
-// The program is held still once its walk has ended (the log appears) while the file goes; a
-// large file keeps its copy going meanwhile. The copy decides the rows ahead and hands small
-// files to its workers at once: the file may be gone before its copy opens it, or its copy may
-// have begun, which then finds it changed.
+// A file selected by the walk but gone when its turn comes to be copied is a counted failure. The
+// program runs under ptrace: the walk has ended when the copy first opens a source file, and the
+// thread that opens the sources is held there while the file goes. The file is that one, or one
+// whose turn comes after it: either way its copy finds it gone.
 void TestUnattended::sourceGoneBeforeItsCopy()
 {
     setUp(false);
-    QVERIFY(WriteStampedFile(m_source + QStringLiteral("gros.bin"), QByteArray(64 << 20, 'g'),
-                             Today()));
     const QString gone = m_source + QStringLiteral("sous/b.txt");
-    const QString log = m_app->folder() + QStringLiteral("/LISTE_FICHIERS.LOG");
+    const QByteArray source = QFile::encodeName(m_source);
+    const QString errorFile = m_dir->path() + QStringLiteral("/erreurs.txt");
+    const QByteArray errors = QFile::encodeName(errorFile);
 
-    QProcess process;
-    m_app->start(process);
-    QVERIFY(process.waitForStarted());
-    while (!QFileInfo::exists(log) && process.state() == QProcess::Running)
-        ::usleep(100);
-    QVERIFY(::kill(pid_t(process.processId()), SIGSTOP) == 0);
-    QVERIFY(QFile::remove(gone));
-    QVERIFY(::kill(pid_t(process.processId()), SIGCONT) == 0);
-    QVERIFY2(process.waitForFinished(60000), "the unattended run did not end by itself");
+    const pid_t pid = StartTraced(*m_app, [&errors] {
+        const int out = ::open(errors.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        return out >= 0 && ::dup2(out, 2) == 2;
+    });
+    QVERIFY2(pid > 0, "the program could not be started under ptrace");
+    // A file opened in the source: a folder is opened with O_DIRECTORY, a file without.
+    const auto opensSourceFile = [&source](pid_t tid, const __ptrace_syscall_info &info) {
+        const auto &args = info.entry.args;
+#ifdef SYS_open
+        if (info.entry.nr == SYS_open)
+            return (args[1] & O_DIRECTORY) == 0 &&
+                   TracedPath(tid, std::uint64_t(std::int64_t(AT_FDCWD)), args[0])
+                       .startsWith(source);
+#endif
+        return info.entry.nr == SYS_openat && (args[2] & O_DIRECTORY) == 0 &&
+               TracedPath(tid, args[0], args[1]).startsWith(source);
+    };
+    bool removed = false;
+    const TracedEnd run =
+        RunTracedHolding(pid, opensSourceFile, [&] { removed = QFile::remove(gone); });
+    QVERIFY2(run.held, "the copy never opened a source file");
+    QVERIFY(removed);
+    QVERIFY2(run.exited, "the unattended run did not end by itself");
 
-    const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
-    QCOMPARE(process.exitCode(), 1);
-    QCOMPARE(ErrorLines(errors).size(), 2);
-    const QString failure = ErrorLines(errors).first();
-    QVERIFY2(failure == "Echec : " + gone + " : " + SystemText(ENOENT) ||
-                 failure == "Echec : " + gone + " : a changé pendant sa copie",
-             qPrintable(failure));
-    QVERIFY2(ErrorLines(errors).last().startsWith(
-                 QStringLiteral("Bilan : 2 Créé, 0 Remplacé, 0 Conservé, 0 Ignoré, 1 Echec, 0 non "
+    const QStringList lines = ErrorLines(QString::fromLocal8Bit(ContentOf(errorFile)));
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.first(), "Echec : " + gone + " : " + SystemText(ENOENT));
+    QVERIFY2(lines.last().startsWith(
+                 QStringLiteral("Bilan : 1 Créé, 0 Remplacé, 0 Conservé, 0 Ignoré, 1 Echec, 0 non "
                                 "traité ; 1 échec(s) ; ")),
-             qPrintable(errors));
-    QVERIFY(QFileInfo(m_target + QStringLiteral("gros.bin")).isFile());
+             qPrintable(lines.last()));
+    QCOMPARE(ContentOf(m_target + QStringLiteral("a.txt")), QByteArray("a"));
 }
 
 void TestUnattended::entriesThatAreNotFiles_data()

@@ -101,7 +101,8 @@ bool SameEntry(const NativeString &a, const NativeString &b);
 // already there, otherwise the system's error code.
 int CreateFolders(const NativeString &folder);
 
-enum class CopyStatus { Done, SameFile, NotRegularFile, SourceChanged, Failed };
+// Stopped: the copy was asked to stop before its last chunk was written; nothing of it is left.
+enum class CopyStatus { Done, SameFile, NotRegularFile, SourceChanged, Failed, Stopped };
 
 struct CopyResult {
     CopyStatus status = CopyStatus::Done;
@@ -123,8 +124,14 @@ struct CopyResult {
 // not a plain file (a folder, a pipe, a device). A source whose size or last-write time changed
 // while it was copied, or that another file replaced meanwhile, gives SourceChanged and leaves the
 // target as it was. progress receives the bytes written since its last call.
+//
+// The copy asks stopped, when given, between its chunks (a few MiB at most): once it answers true
+// the copy ends at once with Stopped, its temporary file removed and the target as it was, so
+// that a stop never waits for the rest of a big file. A copy that has written its whole content
+// is finished. stopped is called from the thread that copies.
 CopyResult CopyFileReplacing(const NativeString &source, const NativeString &target,
-                             bool targetExists, const std::function<void(std::int64_t)> &progress);
+                             bool targetExists, const std::function<void(std::int64_t)> &progress,
+                             const std::function<bool()> &stopped = {});
 
 // Both paths exist and lie on the same volume.
 bool SameVolume(const NativeString &a, const NativeString &b);
@@ -153,8 +160,8 @@ public:
 
 private:
     friend CopyResult CopyFileReplacing(const SourceFile &, const TargetFolder &, NativeStringView,
-                                        const PathInfo &,
-                                        const std::function<void(std::int64_t)> &);
+                                        const PathInfo &, const std::function<void(std::int64_t)> &,
+                                        const std::function<bool()> &);
     friend Shared ShareFile(const SourceFile &, const TargetFolder &, NativeStringView);
     NativeString m_path;
     PathInfo m_info;
@@ -220,7 +227,8 @@ PathInfo QueryEntry(const TargetFolder &folder, NativeStringView name);
 // there is replaced by the copy, never followed.
 CopyResult CopyFileReplacing(const SourceFile &source, const TargetFolder &folder,
                              NativeStringView name, const PathInfo &existingTarget,
-                             const std::function<void(std::int64_t)> &progress);
+                             const std::function<void(std::int64_t)> &progress,
+                             const std::function<bool()> &stopped = {});
 
 // Gives the entry name of folder, which does not exist yet, the content of source without
 // copying its bytes: a hard link to the source where the system allows one (same file system),
@@ -330,6 +338,24 @@ int WatchStopRequests();
 // Reads every request waiting on the watched end: the name of the first ("SIGTERM"), empty when
 // none was waiting.
 std::string TakeStopRequests(int watched);
+
+// A child process (7-Zip) that ends with this program, however the program ends, a kill
+// included: a child left running would go on writing its archive, which no one then removes.
+#ifdef _WIN32
+// Puts the started child, named by its process id, in a job object of this process that kills
+// the processes it holds once its last handle closes: the handle is kept for the program's life,
+// so the system closes it, and the child ends, when the program ends. The child runs meanwhile:
+// call this right after its start. Returns 0 or the system's error code; the child then runs on
+// untied.
+int EndWithThisProcess(std::int64_t processId);
+#else
+// In a child between fork and exec, where only async-signal-safe calls may run: the child is
+// killed (SIGKILL) when its parent ends. parent is the parent's process id, read by the parent
+// before the fork; a parent that ended before this call ends the child at once. Linux: the signal
+// comes when the thread that forked ends, so the fork must come from a thread that lives as long
+// as the program. Other systems: nothing.
+void EndWithParent(std::int64_t parent);
+#endif
 
 // Writes one line of text on the error output, at once. On Windows a console shows it in its
 // own characters, and a redirected output takes it in the ANSI code page; a window program that

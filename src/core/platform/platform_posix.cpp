@@ -8,6 +8,7 @@
 #include <dirent.h>
 #ifdef __linux__
 #include <linux/fs.h>
+#include <sys/prctl.h>
 #endif
 #include <csignal>
 #include <cstdio>
@@ -64,6 +65,22 @@ private:
 
 using Progress = std::function<void(std::int64_t)>;
 
+// What a copy tells as it goes, and asks between its chunks.
+struct Watch {
+    const Progress &progress;
+    const std::function<bool()> &stopped;
+
+    void copied(std::int64_t bytes) const
+    {
+        if (progress)
+            progress(bytes);
+    }
+    bool stop() const { return stopped && stopped(); }
+};
+
+// What the copy's steps return, beside the system's error codes, when the copy was asked to stop.
+constexpr int CopyStopped = -1;
+
 int WriteAllAt(int out, const char *data, std::size_t length, off_t offset)
 {
     while (length > 0) {
@@ -84,21 +101,23 @@ int WriteAllAt(int out, const char *data, std::size_t length, off_t offset)
 // without a trip through user memory where the file systems of the pair allow it; where they do
 // not, or where it copies nothing at all (pseudo file systems report sizes that are not their
 // content's), the plain loop takes over from the same offset and, with toEnd, reads on to the
-// end of the file. A source that ends sooner ends the copy: the check after it tells.
-int CopySpan(int in, int out, off_t start, off_t end, bool toEnd, const Progress &progress)
+// end of the file. A source that ends sooner ends the copy: the check after it tells. Before
+// each chunk but the first is written, the copy asks whether to stop.
+int CopySpan(int in, int out, off_t start, off_t end, bool toEnd, const Watch &watch)
 {
     off_t offset = start;
 #ifdef __linux__
     constexpr off_t Chunk = 8 * 1024 * 1024;
     while (offset < end) {
+        if (offset > start && watch.stop())
+            return CopyStopped;
         loff_t from = offset;
         loff_t to = offset;
         const ssize_t done =
             ::copy_file_range(in, &from, out, &to, std::size_t(std::min(Chunk, end - offset)), 0);
         if (done > 0) {
             offset += done;
-            if (progress)
-                progress(done);
+            watch.copied(done);
             continue;
         }
         if (done == 0) {
@@ -131,20 +150,25 @@ int CopySpan(int in, int out, off_t start, off_t end, bool toEnd, const Progress
                 continue;
             return errno;
         }
+        if (offset > start && watch.stop())
+            return CopyStopped;
         if (const int error = WriteAllAt(out, buffer, std::size_t(got), offset))
             return error;
         offset += got;
-        if (progress)
-            progress(got);
+        watch.copied(got);
     }
 }
 
 // Copies only the data of a source that holds holes, so that the holes stay holes in the copy,
 // which gets its size at the end; a hole counts as copied for the progress. False when the file
 // system cannot tell where the data lies: nothing was written then. error receives the outcome.
-bool CopySparse(int in, int out, off_t size, const Progress &progress, int &error)
+bool CopySparse(int in, int out, off_t size, const Watch &watch, int &error)
 {
     for (off_t offset = 0; offset < size;) {
+        if (offset > 0 && watch.stop()) {
+            error = CopyStopped;
+            return true;
+        }
         off_t data = ::lseek(in, offset, SEEK_DATA);
         if (data < 0) {
             if (errno != ENXIO) {
@@ -162,9 +186,9 @@ bool CopySparse(int in, int out, off_t size, const Progress &progress, int &erro
             return true;
         }
         hole = std::min(hole, size);
-        if (progress && data > offset)
-            progress(data - offset);
-        if (data < hole && (error = CopySpan(in, out, data, hole, false, progress)) != 0)
+        if (data > offset)
+            watch.copied(data - offset);
+        if (data < hole && (error = CopySpan(in, out, data, hole, false, watch)) != 0)
             return true;
         offset = hole;
     }
@@ -175,13 +199,13 @@ bool CopySparse(int in, int out, off_t size, const Progress &progress, int &erro
 // Copies the size bytes the source held when it was opened: the copy is the content of that
 // moment, which matches the times it is given. A source with fewer blocks than its size holds
 // holes, which stay holes.
-int CopyData(int in, int out, const struct stat &from, const Progress &progress)
+int CopyData(int in, int out, const struct stat &from, const Watch &watch)
 {
     int error = 0;
     if (from.st_size > 0 && std::int64_t(from.st_blocks) * 512 < std::int64_t(from.st_size) &&
-        CopySparse(in, out, from.st_size, progress, error))
+        CopySparse(in, out, from.st_size, watch, error))
         return error;
-    return CopySpan(in, out, 0, from.st_size, true, progress);
+    return CopySpan(in, out, 0, from.st_size, true, watch);
 }
 
 // The process's file-creation mask. Reading it means setting it and putting it back, which is
@@ -198,10 +222,10 @@ const mode_t CreationMask = [] {
 // its time are the copy: a target that refuses permission bits (a FAT file system has none)
 // still gets the file, and one that refuses the time still gets the content; timeError receives
 // why it refused. Without timeError the times are left to the caller.
-int Fill(int in, int out, const struct stat &from, mode_t createdMode, const Progress &progress,
+int Fill(int in, int out, const struct stat &from, mode_t createdMode, const Watch &watch,
          int *timeError)
 {
-    if (const int error = CopyData(in, out, from, progress))
+    if (const int error = CopyData(in, out, from, watch))
         return error;
     if (const mode_t mode = from.st_mode & 0777; mode != createdMode)
         static_cast<void>(::fchmod(out, mode));
@@ -298,11 +322,11 @@ int NameTemporary(int fd, int folder, std::string &name)
 // file cannot be given a name (no /proc, a name the target refuses): result then holds nothing,
 // and the copy through a named file reads the source again from its start.
 bool CopyUnnamed(int in, const std::string &source, const struct stat &from, int folder,
-                 const char *target, bool targetExists, const Progress &progress,
-                 CopyResult &result)
+                 const char *target, bool targetExists, const Watch &watch, CopyResult &result)
 {
     const auto failed = [&result](int error) {
-        result = CopyResult{CopyStatus::Failed, error};
+        result = error == CopyStopped ? CopyResult{CopyStatus::Stopped, 0}
+                                      : CopyResult{CopyStatus::Failed, error};
         return true;
     };
     const mode_t mode = from.st_mode & 0777;
@@ -310,7 +334,8 @@ bool CopyUnnamed(int in, const std::string &source, const struct stat &from, int
     if (out.get() < 0)
         return errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL ? false : failed(errno);
     int timeError = 0;
-    if (const int error = Fill(in, out.get(), from, mode & ~CreationMask, progress, &timeError))
+    // A stopped copy closes the file, which goes with its last descriptor: it never had a name.
+    if (const int error = Fill(in, out.get(), from, mode & ~CreationMask, watch, &timeError))
         return failed(error);
     if (!SourceUnchanged(source, from)) {
         result = CopyResult{CopyStatus::SourceChanged, 0};
@@ -627,7 +652,8 @@ PathInfo QueryEntry(const TargetFolder &folder, NativeStringView name)
 }
 
 CopyResult CopyFileReplacing(const NativeString &source, const NativeString &target,
-                             bool targetExists, const std::function<void(std::int64_t)> &progress)
+                             bool targetExists, const std::function<void(std::int64_t)> &progress,
+                             const std::function<bool()> &stopped)
 {
     const std::size_t cut = target.rfind('/');
     const std::size_t nameStart = cut == std::string::npos ? 0 : cut + 1;
@@ -637,14 +663,19 @@ CopyResult CopyFileReplacing(const NativeString &source, const NativeString &tar
     const NativeStringView name = NativeStringView(target).substr(nameStart);
     const SourceFile opened(source);
     return CopyFileReplacing(opened, folder, name,
-                             targetExists ? QueryEntry(folder, name) : PathInfo{}, progress);
+                             targetExists ? QueryEntry(folder, name) : PathInfo{}, progress,
+                             stopped);
 }
 
 CopyResult CopyFileReplacing(const SourceFile &source, const TargetFolder &folder,
                              NativeStringView name, const PathInfo &existingTarget,
-                             const std::function<void(std::int64_t)> &progress)
+                             const std::function<void(std::int64_t)> &progress,
+                             const std::function<bool()> &stopped)
 {
-    const auto failed = [](int error) { return CopyResult{CopyStatus::Failed, error}; };
+    const auto failed = [](int error) {
+        return error == CopyStopped ? CopyResult{CopyStatus::Stopped, 0}
+                                    : CopyResult{CopyStatus::Failed, error};
+    };
     if (source.m_handle < 0)
         return failed(source.m_openError);
     const int in = int(source.m_handle);
@@ -659,9 +690,10 @@ CopyResult CopyFileReplacing(const SourceFile &source, const TargetFolder &folde
 
     const int at = int(folder.handle());
     const std::string target(name);
+    const Watch watch{progress, stopped};
 #ifdef O_TMPFILE
     if (CopyResult result;
-        CopyUnnamed(in, source.path(), from, at, target.c_str(), targetExists, progress, result))
+        CopyUnnamed(in, source.path(), from, at, target.c_str(), targetExists, watch, result))
         return result;
 #endif
     // The times go to the file once it has its name: some file systems (a FAT one through
@@ -670,7 +702,7 @@ CopyResult CopyFileReplacing(const SourceFile &source, const TargetFolder &folde
     FileDescriptor out(CreateTemporary(at, temporary));
     if (out.get() < 0)
         return failed(errno);
-    int error = Fill(in, out.get(), from, 0600, progress, nullptr);
+    int error = Fill(in, out.get(), from, 0600, watch, nullptr);
     if (const int closeError = out.close(); !error)
         error = closeError;
     CopyResult result;
@@ -996,6 +1028,16 @@ int CreatePrivateFolder(const NativeString &folder)
 int EndProcess(int exitCode)
 {
     return exitCode;
+}
+
+void EndWithParent([[maybe_unused]] std::int64_t parent)
+{
+#ifdef __linux__
+    // The parent may have ended before the request was made: the child was then given to
+    // another process, and the signal will never come.
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != pid_t(parent))
+        ::raise(SIGKILL);
+#endif
 }
 
 void WriteErrorLine(const NativeString &line)

@@ -100,9 +100,12 @@ bool IsFolder(const std::wstring &path)
 
 struct ProgressState {
     const std::function<void(std::int64_t)> &progress;
+    const std::function<bool()> &stopped;
     std::int64_t reported = 0;
 };
 
+// Called by CopyFileExW after each chunk it wrote: a copy asked to stop is cancelled there, and
+// CopyFileExW then deletes what it wrote.
 DWORD CALLBACK OnCopyProgress(LARGE_INTEGER, LARGE_INTEGER transferred, LARGE_INTEGER,
                               LARGE_INTEGER, DWORD, DWORD, HANDLE, HANDLE, LPVOID data)
 {
@@ -111,7 +114,7 @@ DWORD CALLBACK OnCopyProgress(LARGE_INTEGER, LARGE_INTEGER transferred, LARGE_IN
         state->progress(transferred.QuadPart - state->reported);
         state->reported = transferred.QuadPart;
     }
-    return PROGRESS_CONTINUE;
+    return state->stopped && state->stopped() ? PROGRESS_CANCEL : PROGRESS_CONTINUE;
 }
 
 // A name in the target's folder that no other copy of this process uses: the prefix, the
@@ -257,7 +260,8 @@ int CreateFolders(const NativeString &folder)
 }
 
 CopyResult CopyFileReplacing(const NativeString &source, const NativeString &target,
-                             bool targetExists, const std::function<void(std::int64_t)> &progress)
+                             bool targetExists, const std::function<void(std::int64_t)> &progress,
+                             const std::function<bool()> &stopped)
 {
     const auto failed = [](DWORD error) { return CopyResult{CopyStatus::Failed, int(error)}; };
     BY_HANDLE_FILE_INFORMATION from;
@@ -272,7 +276,7 @@ CopyResult CopyFileReplacing(const NativeString &source, const NativeString &tar
     // CopyFileExW copies the content, the attributes and the last-write time into a new file
     // beside the target, which then takes the target's place in one move.
     const std::wstring folder = FolderOf(target);
-    ProgressState state{progress};
+    ProgressState state{progress, stopped};
     std::wstring temporary;
     for (;;) {
         temporary = TemporaryName(folder);
@@ -282,7 +286,8 @@ CopyResult CopyFileReplacing(const NativeString &source, const NativeString &tar
         const DWORD error = ::GetLastError();
         if (error != ERROR_FILE_EXISTS) {
             ::DeleteFileW(temporary.c_str());
-            return failed(error);
+            return error == ERROR_REQUEST_ABORTED ? CopyResult{CopyStatus::Stopped, 0}
+                                                  : failed(error);
         }
     }
     CopyResult result;
@@ -382,10 +387,11 @@ PathInfo QueryEntry(const TargetFolder &folder, NativeStringView name)
 
 CopyResult CopyFileReplacing(const SourceFile &source, const TargetFolder &folder,
                              NativeStringView name, const PathInfo &existingTarget,
-                             const std::function<void(std::int64_t)> &progress)
+                             const std::function<void(std::int64_t)> &progress,
+                             const std::function<bool()> &stopped)
 {
     return CopyFileReplacing(source.path(), folder.path() + std::wstring(name),
-                             existingTarget.kind != PathKind::Missing, progress);
+                             existingTarget.kind != PathKind::Missing, progress, stopped);
 }
 
 TargetTraits ProbeTarget(const TargetFolder &folder)
@@ -702,6 +708,41 @@ int WatchStopRequests()
 std::string TakeStopRequests(int)
 {
     return {};
+}
+
+int EndWithThisProcess(std::int64_t processId)
+{
+    struct Job {
+        HANDLE handle = nullptr;
+        DWORD error = 0;
+    };
+    // Made once and never closed.
+    static const Job job = [] {
+        Job made;
+        made.handle = ::CreateJobObjectW(nullptr, nullptr);
+        if (!made.handle) {
+            made.error = ::GetLastError();
+            return made;
+        }
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        if (!::SetInformationJobObject(made.handle, JobObjectExtendedLimitInformation, &limits,
+                                       sizeof limits)) {
+            made.error = ::GetLastError();
+            ::CloseHandle(made.handle);
+            made.handle = nullptr;
+        }
+        return made;
+    }();
+    if (!job.handle)
+        return int(job.error);
+    const HANDLE process =
+        ::OpenProcess(PROCESS_SET_QUOTA | PROCESS_TERMINATE, FALSE, DWORD(processId));
+    if (!process)
+        return int(::GetLastError());
+    const DWORD error = ::AssignProcessToJobObject(job.handle, process) ? 0 : ::GetLastError();
+    ::CloseHandle(process);
+    return int(error);
 }
 
 void WriteErrorLine(const NativeString &line)
