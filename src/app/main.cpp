@@ -96,14 +96,15 @@ int run(int argc, char *argv[])
     // Whether the start is unattended is known before anything else: a scheduler's start never
     // waits on a box nobody sees, and a start without display and without anything asked of it
     // ends before the window system starts, having changed no file.
-    StartMode mode = StartMode::Interactive;
+    StartDecision start;
     {
         const QCoreApplication settingsReader(toolkitArgc, argv);
         QCoreApplication::setApplicationName(ApplicationName);
-        mode = StartModeOf(UserIniFileName(), displayAvailable);
+        start = StartModeOf(UserIniFileName(), displayAvailable);
     }
-    if (mode == StartMode::NothingAsked) {
-        platform::WriteErrorLine(PathToNative(NothingAskedText()));
+    const StartMode mode = start.mode;
+    if (!start.endLine.isEmpty()) {
+        platform::WriteErrorLine(PathToNative(start.endLine));
         return int(RunOutcome::NotStarted);
     }
     QApplication app(toolkitArgc, argv);

@@ -23,18 +23,18 @@ StartMode StartModeOf(bool autoRun, bool autoClose, bool displayAvailable)
     return autoRun ? StartMode::Unattended : StartMode::NothingAsked;
 }
 
-StartMode StartModeOf(const QString &settingsFile, bool displayAvailable)
+StartDecision StartModeOf(const QString &settingsFile, bool displayAvailable)
 {
-    try {
-        const IniDocument ini(settingsFile);
-        using SettingsKeys::AutoClose;
-        using SettingsKeys::AutoRun;
-        return StartModeOf(ini.readBool(AutoRun.section, AutoRun.name, false),
-                           ini.readBool(AutoClose.section, AutoClose.name, false),
-                           displayAvailable);
-    } catch (const std::exception &) {
-        return StartModeOf(false, false, displayAvailable);
-    }
+    const IniDocument ini(settingsFile);
+    if (!displayAvailable && !ini.readFailure().isEmpty())
+        return {StartMode::SettingsUnreadable,
+                CoreTexts::SettingsUnreadable.arg(ini.readFailure())};
+    using SettingsKeys::AutoClose;
+    using SettingsKeys::AutoRun;
+    const StartMode mode =
+        StartModeOf(ini.readBool(AutoRun.section, AutoRun.name, false),
+                    ini.readBool(AutoClose.section, AutoClose.name, false), displayAvailable);
+    return {mode, mode == StartMode::NothingAsked ? NothingAskedText() : QString()};
 }
 
 bool DisplayAvailable()

@@ -23,6 +23,9 @@ inline const QString ArchiveDone = QStringLiteral("Archive \"%1\" créée | Code
 inline const QString NothingAsked = QStringLiteral(
     "Tarsel : aucun affichage et rien de demandé ; pour une sauvegarde planifiée, cochez "
     "\"Lancer la copie automatiquement à l'ouverture\" (chk_AutoRun=1 dans [OPTIONS])");
+// %1: why the settings file could not be read, its path included (CannotOpenFile).
+inline const QString SettingsUnreadable =
+    QStringLiteral("Tarsel : le fichier de réglages ne peut pas être lu, rien n'est lancé : %1");
 inline const QString Version = QStringLiteral("Tarsel %1\n");
 // %1: the folder of the settings.
 inline const QString Help = QStringLiteral(

@@ -4,6 +4,7 @@
 
 #include "portable.h"
 
+#include "../core/hostilefile.h"
 #include "../support.h"
 
 #include "core/commandline.h"
@@ -12,10 +13,9 @@
 
 #include <QDeadlineTimer>
 #include <QDirIterator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
-
-#include <sys/stat.h>
 
 namespace
 {
@@ -73,7 +73,8 @@ private slots:
     void init();
     void startWithoutDisplay_data();
     void startWithoutDisplay();
-    void settingsPipeNeverHangs();
+    void unreadableSettingsNeverHang_data();
+    void unreadableSettingsNeverHang();
     void secondStartIsRefusedAtOnce_data();
     void secondStartIsRefusedAtOnce();
     void sinceLastSuccess_data();
@@ -148,18 +149,32 @@ void TestScheduledStart::startWithoutDisplay()
     QVERIFY2(errors.contains(QStringLiteral("Bilan : 2 Créé")), qPrintable(errors));
 }
 
-// A named pipe in the place of the settings file is read by nobody: the start cannot know its
-// options, says that nothing was asked and ends.
-void TestScheduledStart::settingsPipeNeverHangs()
+void TestScheduledStart::unreadableSettingsNeverHang_data()
 {
+    QTest::addColumn<Hostile>("kind");
+    QTest::newRow("named pipe") << Hostile::NamedPipe;
+    QTest::newRow("device") << Hostile::Device;
+    QTest::newRow("folder") << Hostile::Folder;
+    QTest::newRow("over the size cap") << Hostile::OverSizeCap;
+}
+
+// What stands in the place of the settings file cannot be read (a named pipe is read by nobody):
+// the start cannot know its options, says that the settings file cannot be read, where and why,
+// and ends without touching it.
+void TestScheduledStart::unreadableSettingsNeverHang()
+{
+    QFETCH(Hostile, kind);
     QVERIFY(QFile::remove(m_app->settingsFile()));
-    QVERIFY(::mkfifo(QFile::encodeName(m_app->settingsFile()).constData(), 0600) == 0);
+    MAKE_HOSTILE(kind, m_app->settingsFile());
+    const auto remove = qScopeGuard([this] { RemoveHostile(m_app->settingsFile()); });
     int code = -1;
     QString errors;
-    QVERIFY2(m_app->run(code, errors, StartLimitMs), "the start waited on the pipe");
+    QVERIFY2(m_app->run(code, errors, StartLimitMs), "the start waited on its settings");
     QCOMPARE(code, 2);
-    QCOMPARE(errors, NothingAskedText() + u'\n');
-    QVERIFY(QFileInfo(m_app->settingsFile()).exists());
+    QCOMPARE(errors, QStringLiteral("Tarsel : le fichier de réglages ne peut pas être lu, rien "
+                                    "n'est lancé : Impossible d'ouvrir le fichier \"%1\". %2\n")
+                         .arg(m_app->settingsFile(), HostileReason(kind)));
+    QVERIFY(HostileKept(kind, m_app->settingsFile()));
 }
 
 void TestScheduledStart::secondStartIsRefusedAtOnce_data()
