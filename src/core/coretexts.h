@@ -117,6 +117,11 @@ inline const QString RunSummaryFiles = QStringLiteral(" fichiers ");
 inline const QString RunSummaryDoneIn = QStringLiteral(" terminée en ");
 inline const QString RunSummarySeconds = QStringLiteral(" secondes");
 
+// criterion.cpp and the settings' load: a stored value that cannot be used. %1: its section,
+// %2: its key.
+inline const QString DamagedValue =
+    QStringLiteral("Valeur illisible pour %1/%2 : la valeur par défaut est prise");
+
 // environment.cpp: the version with its date and the window's title.
 inline const QString VersionAndDate = QStringLiteral("%1 du %2");
 inline const QString WindowTitle = QStringLiteral("%1 %2 | Norvane ***{:- %3 | %4");

@@ -30,6 +30,16 @@ struct DayCriterion {
 DayCriterion SinceLastSuccessCriterion(const QDate &lastSuccess, const QDate &today);
 // The day stored as LastSuccess, "yyyy-mm-dd"; an invalid date for any other text.
 QDate LastSuccessDay(const QString &text);
+
+// The criterion of a start with "Depuis la dernière sauvegarde réussie", from the text stored as
+// LastSuccess (empty when there is none) and today. A text that is no day, or a day after today
+// (a clock set back, settings copied from another machine), is damaged: it counts as no
+// successful run, so everything is selected, and damage holds the message that reports it once.
+struct SinceLastSuccessStart {
+    DayCriterion criterion;
+    QString damage;
+};
+SinceLastSuccessStart SinceLastSuccessOf(const QString &stored, const QDate &today);
 QString LastSuccessText(const QDate &day);
 
 // Three-way comparison of the calendar day of a file time with a calendar day:

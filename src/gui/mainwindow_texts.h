@@ -2,6 +2,8 @@
 
 // Every text of the main window TForm1: captions, hints, questions, messages and error tags.
 
+#include "core/coretexts.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -94,8 +96,7 @@ inline const QString ArchiveFailed = QStringLiteral("7-Zip code %1 %2");
 inline const QString ArchiveMissing = QStringLiteral("archive absente après 7-Zip");
 inline const QString StoppedOnRequest =
     QStringLiteral("Arrêt demandé par le système (%1) : le travail en cours est interrompu");
-inline const QString DamagedValue =
-    QStringLiteral("Valeur illisible pour %1/%2 : la valeur par défaut est prise");
+inline const QString &DamagedValue = CoreTexts::DamagedValue;
 inline const QString ArchiverRunning =
     QStringLiteral("Cannot perform this operation when process is running");
 inline const QString TempFolderFull = QStringLiteral(

@@ -221,22 +221,25 @@ void TestScheduledStart::secondStartIsRefusedAtOnce()
 
 void TestScheduledStart::sinceLastSuccess_data()
 {
-    QTest::addColumn<int>("lastSuccessDaysAgo"); // -1: no successful run yet
+    QTest::addColumn<QVariant>("lastSuccessDaysAgo"); // none: no successful run yet
     QTest::addColumn<bool>("runFails");
     QTest::addColumn<QStringList>("copied");
 
     const QStringList all{"avant-hier-de-D.txt", "D.txt", "veille-de-D.txt", "hier.txt",
                           "aujourdhui.txt"};
-    QTest::newRow("first run: everything") << -1 << false << all;
-    QTest::newRow("since D") << 3 << false << QStringList{"D.txt", "hier.txt", "aujourdhui.txt"};
-    QTest::newRow("since today") << 0 << false << QStringList{"aujourdhui.txt"};
+    QTest::newRow("first run: everything") << QVariant() << false << all;
+    QTest::newRow("since D") << QVariant(3) << false
+                             << QStringList{"D.txt", "hier.txt", "aujourdhui.txt"};
+    QTest::newRow("since today") << QVariant(0) << false << QStringList{"aujourdhui.txt"};
     QTest::newRow("a failed run keeps D")
-        << 3 << true << QStringList{"D.txt", "hier.txt", "aujourdhui.txt"};
+        << QVariant(3) << true << QStringList{"D.txt", "hier.txt", "aujourdhui.txt"};
+    // The clock was set back since, or the settings come from a machine ahead: damaged.
+    QTest::newRow("a day to come: everything") << QVariant(-2) << false << all;
 }
 
 void TestScheduledStart::sinceLastSuccess()
 {
-    QFETCH(int, lastSuccessDaysAgo);
+    QFETCH(QVariant, lastSuccessDaysAgo);
     QFETCH(bool, runFails);
     QFETCH(QStringList, copied);
     const QDate today = QDate::currentDate();
@@ -257,8 +260,9 @@ void TestScheduledStart::sinceLastSuccess()
         QVERIFY(QDir().mkpath(m_target + QStringLiteral("hier.txt/occupe")));
     m_app->setOption("chk_SinceLast", true);
     m_app->setOption("chk_FORCE", true);
-    const QString stored =
-        lastSuccessDaysAgo < 0 ? QString() : LastSuccessText(today.addDays(-lastSuccessDaysAgo));
+    const QString stored = lastSuccessDaysAgo.isValid()
+                               ? LastSuccessText(today.addDays(-lastSuccessDaysAgo.toInt()))
+                               : QString();
     if (!stored.isEmpty())
         m_app->set(QStringLiteral("OPTIONS"), QStringLiteral("LastSuccess"), stored);
 
@@ -266,6 +270,10 @@ void TestScheduledStart::sinceLastSuccess()
     QString errors;
     QVERIFY(m_app->run(code, errors));
     QCOMPARE(code, runFails ? 1 : 0);
+    // A day to come is told once, as a damaged value.
+    const bool damaged = lastSuccessDaysAgo.toInt() < 0;
+    QCOMPARE(errors.count(QStringLiteral("Valeur illisible pour OPTIONS/LastSuccess")),
+             damaged ? 1 : 0);
     QStringList found = QDir(m_target).entryList(QDir::Files);
     if (runFails)
         found << QStringLiteral("hier.txt"); // a folder in its place made it fail
