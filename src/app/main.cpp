@@ -1,5 +1,6 @@
 #include "core/commandline.h"
 #include "core/coretexts.h"
+#include "core/display.h"
 #include "core/environment.h"
 #include "core/nativepath.h"
 #include "core/platform/platform.h"
@@ -86,10 +87,14 @@ int run(int argc, char *argv[])
     // session's end) waits for the window, which ends the program as its close would.
     const int stopRequests = platform::WatchStopRequests();
     // Started by a scheduler without any display (cron, a system timer), the program can only run
-    // unattended: it then needs no window system.
-    const bool displayAvailable = DisplayAvailable();
+    // unattended: it then needs no window system. A display named but not there counts as none;
+    // when the toolkit's own choice is the one not there, it is sent to the one that is.
+    const DisplayDecision display = StartDisplay();
+    const bool displayAvailable = display.available;
     if (!displayAvailable)
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    else if (!display.platform.isEmpty())
+        qputenv("QT_QPA_PLATFORM", display.platform.toLatin1());
     defaultMessageHandler = qInstallMessageHandler(handleToolkitMessage);
     // The toolkit sees no argument either ("-platform", "-style" and the like are ignored too).
     int toolkitArgc = 1;

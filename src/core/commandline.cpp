@@ -1,6 +1,7 @@
 #include "commandline.h"
 
 #include "coretexts.h"
+#include "display.h"
 #include "environment.h"
 #include "inifile.h"
 #include "settingskeys.h"
@@ -39,14 +40,7 @@ StartDecision StartModeOf(const QString &settingsFile, bool displayAvailable)
 
 bool DisplayAvailable()
 {
-#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
-    static const bool available = !qEnvironmentVariableIsEmpty("DISPLAY") ||
-                                  !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
-                                  !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
-    return available;
-#else
-    return true;
-#endif
+    return StartDisplay().available;
 }
 
 QString NothingAskedText()

@@ -35,9 +35,10 @@ struct StartDecision {
 // that the file cannot be read, with its path and the reason; a missing file asks nothing.
 StartDecision StartModeOf(const QString &settingsFile, bool displayAvailable);
 
-// Whether a window can be seen: an X11 or Wayland display, or a platform the caller chose
-// through QT_QPA_PLATFORM. Always true outside Linux and the BSDs. Decided at the first call,
-// from the environment the program started with.
+// Whether a window can be seen: an X11 display or a Wayland compositor that accepts, or a
+// platform without a server the caller chose through QT_QPA_PLATFORM (see DecideDisplay in
+// display.h). Always true outside Linux and the BSDs. Decided at the first call, from the
+// environment the program started with.
 bool DisplayAvailable();
 
 // The one line a start without display and without anything to do writes on its error output.

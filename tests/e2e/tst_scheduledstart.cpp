@@ -73,6 +73,8 @@ private slots:
     void init();
     void startWithoutDisplay_data();
     void startWithoutDisplay();
+    void staleDisplayNeverAborts_data();
+    void staleDisplayNeverAborts();
     void unreadableSettingsNeverHang_data();
     void unreadableSettingsNeverHang();
     void secondStartIsRefusedAtOnce_data();
@@ -147,6 +149,41 @@ void TestScheduledStart::startWithoutDisplay()
     }
     QCOMPARE(ContentOf(m_target + QStringLiteral("sous/b.txt")), QByteArray("b"));
     QVERIFY2(errors.contains(QStringLiteral("Bilan : 2 Créé")), qPrintable(errors));
+}
+
+void TestScheduledStart::staleDisplayNeverAborts_data()
+{
+    QTest::addColumn<QStringList>("variables"); // name=value
+
+    // A systemd user timer after the session ended, cron with /etc/environment.
+    QTest::newRow("DISPLAY of no server") << QStringList{"DISPLAY=:99"};
+    QTest::newRow("WAYLAND_DISPLAY of no compositor") << QStringList{"WAYLAND_DISPLAY=wayland-9"};
+    QTest::newRow("QT_QPA_PLATFORM=wayland") << QStringList{"QT_QPA_PLATFORM=wayland"};
+    QTest::newRow("QT_QPA_PLATFORM=xcb, DISPLAY of no server")
+        << QStringList{"QT_QPA_PLATFORM=xcb", "DISPLAY=:99"};
+}
+
+// A display named but not there is no display: the scheduled run happens, unattended, and says
+// nothing but its summary. The toolkit would have aborted (exit 134) on such a server.
+void TestScheduledStart::staleDisplayNeverAborts()
+{
+    QFETCH(QStringList, variables);
+    QVERIFY2(!QFile::exists(QStringLiteral("/tmp/.X11-unix/X99")), "display :99 exists here");
+    // The runtime folder holds no compositor's socket.
+    QTemporaryDir runtime;
+    QVERIFY(runtime.isValid());
+    m_app->environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    for (const QString &variable : std::as_const(variables))
+        m_app->environment.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
+
+    int code = -1;
+    PortableCopy::Report report;
+    QVERIFY2(m_app->runReport(code, report, StartLimitMs * 2), "the start did not end by itself");
+    QCOMPARE(code, 0);
+    QCOMPARE(report.lines, QStringList());
+    QVERIFY2(report.summary.startsWith(QStringLiteral("Bilan : 2 Créé")),
+             qPrintable(report.errors));
+    QCOMPARE(ContentOf(m_target + QStringLiteral("sous/b.txt")), QByteArray("b"));
 }
 
 void TestScheduledStart::unreadableSettingsNeverHang_data()

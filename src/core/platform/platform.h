@@ -372,4 +372,11 @@ bool SendToLocalSocket(const NativeString &path, std::string_view message, int t
 // name, removed with it.
 void CloseLocalSocket(int socket, const NativeString &path = {});
 
+// Whether a server listens at a display's socket: a local stream socket (POSIX: AF_UNIX; on
+// Linux a name that begins with "@" is an abstract socket), or a TCP port of a host, the name
+// resolved and the connection made within timeoutMs. Nothing is sent: a display server is only
+// asked to accept. Windows has no such display sockets: true.
+bool LocalSocketAccepts(const std::string &path);
+bool TcpPortAccepts(const std::string &host, int port, int timeoutMs);
+
 } // namespace platform

@@ -896,4 +896,14 @@ void CloseLocalSocket(int socket, const NativeString &path)
     ::closesocket(SOCKET(socket));
 }
 
+bool LocalSocketAccepts(const std::string &)
+{
+    return true;
+}
+
+bool TcpPortAccepts(const std::string &, int, int)
+{
+    return true;
+}
+
 } // namespace platform
