@@ -1,3 +1,4 @@
+#include "../support.h"
 #include "core/environment.h"
 #include "gui/singleinstance.h"
 
@@ -363,6 +364,8 @@ void tst_SingleInstance::lockAndSocketInPrivateFolder()
     QFETCH(QString, runtime);
     QFETCH(QString, planted);
     QFETCH(QString, expected);
+    if (runtime == "other account" || planted == "other account")
+        REQUIRE_SUPERUSER("giving a folder to another account needs the superuser");
 
     const QString key = InstanceKey(QCoreApplication::applicationFilePath(), CurrentUserName());
     const QString temporary = m_temp->filePath(QStringLiteral("tmp"));
