@@ -356,6 +356,9 @@ void ReleaseLockFile(int lock, const NativeString &path);
 // whose port the file at the path holds. Every descriptor (on Windows the socket's handle)
 // never blocks and is not passed to the programs this one starts.
 
+// The longest path, in bytes, a local socket may be named by: POSIX's sun_path less its closing
+// zero (107 on Linux); on Windows, where the file holds a port, the longest path.
+std::size_t MaxLocalSocketPath();
 // Listens at path, in place of any socket that a dead instance left there; the socket is open
 // to its owner only. The descriptor, or -1 when the socket cannot be made (a path too long for
 // a socket name, a folder that cannot be written).

@@ -1134,6 +1134,11 @@ bool LocalAddress(const NativeString &path, sockaddr_un &address)
 
 } // namespace
 
+std::size_t MaxLocalSocketPath()
+{
+    return sizeof(sockaddr_un::sun_path) - 1;
+}
+
 int ListenLocalSocket(const NativeString &path)
 {
     sockaddr_un address;

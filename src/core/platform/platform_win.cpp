@@ -805,6 +805,11 @@ bool MakeNonBlocking(SOCKET socket)
 
 } // namespace
 
+std::size_t MaxLocalSocketPath()
+{
+    return 32767;
+}
+
 int ListenLocalSocket(const NativeString &path)
 {
     // Stream sockets named by a path are not there on every Windows (nor under wine): the
