@@ -15,6 +15,31 @@
 #include <QThread>
 #include <QTime>
 
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
+
+// The tests run in CI (CI=true): there every fault must be set up, and a test that cannot set up
+// its own fails instead of being skipped.
+inline bool RunningInCi()
+{
+    return qgetenv("CI") == "true";
+}
+
+#ifndef Q_OS_WIN
+// Ends a test whose fault only the superuser can set up (a device node, another account's files,
+// a loop device or a mount) when it does not run as the superuser: it fails in CI and is skipped
+// elsewhere, with the reason either way.
+#define REQUIRE_SUPERUSER(reason)                                                                  \
+    do {                                                                                           \
+        if (::geteuid() != 0) {                                                                    \
+            if (RunningInCi())                                                                     \
+                QFAIL("needs the superuser in CI: " reason);                                       \
+            QSKIP("needs the superuser: " reason);                                                 \
+        }                                                                                          \
+    } while (false)
+#endif
+
 // Waits out the last two minutes of a day, so that files a test writes "today" and the program
 // it starts see the same day, whatever the time the test runs at.
 inline void AwayFromMidnight()

@@ -1,5 +1,6 @@
 #include "core/commandline.h"
 #include "core/coretexts.h"
+#include "core/display.h"
 #include "core/environment.h"
 #include "core/nativepath.h"
 #include "core/platform/platform.h"
@@ -73,8 +74,11 @@ int runScheduled(int &toolkitArgc, char *argv[], int stopRequests)
 {
     const QCoreApplication app(toolkitArgc, argv);
     SetUpCoreApplication();
-    if (StartModeOf(UserIniFileName(), false) == StartMode::NothingAsked) {
-        platform::WriteErrorLine(PathToNative(NothingAskedText()));
+    // Nothing asked of it, or settings it cannot read: it says so and ends, having changed no
+    // file.
+    const StartDecision decision = StartModeOf(UserIniFileName(), false);
+    if (!decision.endLine.isEmpty()) {
+        platform::WriteErrorLine(PathToNative(decision.endLine));
         return int(RunOutcome::NotStarted);
     }
     SingleInstance instance(ExePath());
@@ -111,9 +115,14 @@ int run(int argc, char *argv[])
     // The toolkit sees no argument either ("-platform", "-style" and the like are ignored too).
     int toolkitArgc = 1;
     // Started by a scheduler without any display (cron, a system timer), the program can only run
-    // unattended, and then needs no window system at all.
-    if (!DisplayAvailable())
+    // unattended, and then needs no window system at all. A display named but not there counts
+    // as none.
+    const DisplayDecision display = StartDisplay();
+    if (!display.available)
         return runScheduled(toolkitArgc, argv, stopRequests);
+    // When the toolkit's own choice is the one not there, it is sent to the one that is.
+    if (!display.platform.isEmpty())
+        qputenv("QT_QPA_PLATFORM", display.platform.toLatin1());
     defaultMessageHandler = qInstallMessageHandler(handleToolkitMessage);
     // Whether the start is unattended is known before anything else: a start with a display
     // never waits on a box nobody sees.
@@ -121,7 +130,7 @@ int run(int argc, char *argv[])
     {
         const QCoreApplication settingsReader(toolkitArgc, argv);
         QCoreApplication::setApplicationName(ApplicationName);
-        mode = StartModeOf(UserIniFileName(), true);
+        mode = StartModeOf(UserIniFileName(), true).mode;
     }
     QApplication app(toolkitArgc, argv);
     SetUpApplication(app);

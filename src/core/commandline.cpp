@@ -1,6 +1,7 @@
 #include "commandline.h"
 
 #include "coretexts.h"
+#include "display.h"
 #include "environment.h"
 #include "inifile.h"
 #include "settingskeys.h"
@@ -23,30 +24,23 @@ StartMode StartModeOf(bool autoRun, bool autoClose, bool displayAvailable)
     return autoRun ? StartMode::Unattended : StartMode::NothingAsked;
 }
 
-StartMode StartModeOf(const QString &settingsFile, bool displayAvailable)
+StartDecision StartModeOf(const QString &settingsFile, bool displayAvailable)
 {
-    try {
-        const IniDocument ini(settingsFile);
-        using SettingsKeys::AutoClose;
-        using SettingsKeys::AutoRun;
-        return StartModeOf(ini.readBool(AutoRun.section, AutoRun.name, false),
-                           ini.readBool(AutoClose.section, AutoClose.name, false),
-                           displayAvailable);
-    } catch (const std::exception &) {
-        return StartModeOf(false, false, displayAvailable);
-    }
+    const IniDocument ini(settingsFile);
+    if (!displayAvailable && !ini.readFailure().isEmpty())
+        return {StartMode::SettingsUnreadable,
+                CoreTexts::SettingsUnreadable.arg(ini.readFailure())};
+    using SettingsKeys::AutoClose;
+    using SettingsKeys::AutoRun;
+    const StartMode mode =
+        StartModeOf(ini.readBool(AutoRun.section, AutoRun.name, false),
+                    ini.readBool(AutoClose.section, AutoClose.name, false), displayAvailable);
+    return {mode, mode == StartMode::NothingAsked ? NothingAskedText() : QString()};
 }
 
 bool DisplayAvailable()
 {
-#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
-    static const bool available = !qEnvironmentVariableIsEmpty("DISPLAY") ||
-                                  !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
-                                  !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
-    return available;
-#else
-    return true;
-#endif
+    return StartDisplay().available;
 }
 
 QString NothingAskedText()

@@ -19,16 +19,26 @@ QString HelpText();
 
 // How a start goes, decided before the single-instance check: unattended when both automatic
 // options are ticked, or when there is no display and "Lancer la copie automatiquement à
-// l'ouverture" is ticked; without a display and without that option nothing was asked.
-enum class StartMode { Interactive, Unattended, NothingAsked };
+// l'ouverture" is ticked; without a display and without that option nothing was asked. Without a
+// display, a settings file that cannot be read leaves the options unknown: nothing can start.
+enum class StartMode { Interactive, Unattended, NothingAsked, SettingsUnreadable };
 StartMode StartModeOf(bool autoRun, bool autoClose, bool displayAvailable);
-// The same, from the two options in [OPTIONS] of the settings file; a file that cannot be read
-// ticks neither (its load reports why).
-StartMode StartModeOf(const QString &settingsFile, bool displayAvailable);
 
-// Whether a window can be seen: an X11 or Wayland display, or a platform the caller chose
-// through QT_QPA_PLATFORM. Always true outside Linux and the BSDs. Decided at the first call,
-// from the environment the program started with.
+// A start's mode and, for a start that ends at once (NothingAsked, SettingsUnreadable), the one
+// line it writes on its error output.
+struct StartDecision {
+    StartMode mode = StartMode::Interactive;
+    QString endLine;
+};
+// The same, from the two options in [OPTIONS] of the settings file. With a display, a file that
+// cannot be read ticks neither: the window's load reports why. Without one, the end line says
+// that the file cannot be read, with its path and the reason; a missing file asks nothing.
+StartDecision StartModeOf(const QString &settingsFile, bool displayAvailable);
+
+// Whether a window can be seen: an X11 display or a Wayland compositor that accepts, or a
+// platform without a server the caller chose through QT_QPA_PLATFORM (see DecideDisplay in
+// display.h). Always true outside Linux and the BSDs. Decided at the first call, from the
+// environment the program started with.
 bool DisplayAvailable();
 
 // The one line a start without display and without anything to do writes on its error output.

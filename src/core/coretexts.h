@@ -23,6 +23,9 @@ inline const QString ArchiveDone = QStringLiteral("Archive \"%1\" créée | Code
 inline const QString NothingAsked = QStringLiteral(
     "Tarsel : aucun affichage et rien de demandé ; pour une sauvegarde planifiée, cochez "
     "\"Lancer la copie automatiquement à l'ouverture\" (chk_AutoRun=1 dans [OPTIONS])");
+// %1: why the settings file could not be read, its path included (CannotOpenFile).
+inline const QString SettingsUnreadable =
+    QStringLiteral("Tarsel : le fichier de réglages ne peut pas être lu, rien n'est lancé : %1");
 inline const QString Version = QStringLiteral("Tarsel %1\n");
 // %1: the folder of the settings.
 inline const QString Help = QStringLiteral(
@@ -113,6 +116,11 @@ inline const QString RunSummaryOf = QStringLiteral(" de ");
 inline const QString RunSummaryFiles = QStringLiteral(" fichiers ");
 inline const QString RunSummaryDoneIn = QStringLiteral(" terminée en ");
 inline const QString RunSummarySeconds = QStringLiteral(" secondes");
+
+// criterion.cpp and the settings' load: a stored value that cannot be used. %1: its section,
+// %2: its key.
+inline const QString DamagedValue =
+    QStringLiteral("Valeur illisible pour %1/%2 : la valeur par défaut est prise");
 
 // environment.cpp: the version with its date and the window's title.
 inline const QString VersionAndDate = QStringLiteral("%1 du %2");

@@ -1,6 +1,7 @@
 #include "core/criterion.h"
 
 #include "core/coretexts.h"
+#include "core/settingskeys.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -102,6 +103,18 @@ QDate LastSuccessDay(const QString &text)
     if (!pattern.match(text).hasMatch())
         return {};
     return QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+}
+
+SinceLastSuccessStart SinceLastSuccessOf(const QString &stored, const QDate &today)
+{
+    QDate last = LastSuccessDay(stored);
+    if (last > today)
+        last = QDate();
+    if (stored.isEmpty() || last.isValid())
+        return {SinceLastSuccessCriterion(last, today), QString()};
+    using SettingsKeys::LastSuccess;
+    return {SinceLastSuccessCriterion(last, today),
+            CoreTexts::DamagedValue.arg(LastSuccess.section, LastSuccess.name)};
 }
 
 QString LastSuccessText(const QDate &day)

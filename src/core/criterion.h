@@ -17,6 +17,13 @@ qint64 LocalMsecs(const QDate &date, const QTime &time);
 // those of CompareDay.
 enum class DateMode { Before = -1, On = 0, After = 1 };
 
+// The date choice's button of a date mode, as the settings store it (COMPARE): 0 "Strict. Ant.",
+// 1 "Date Exacte", 2 "Strict. Post.".
+inline int DateModeButton(DateMode dateMode)
+{
+    return int(dateMode) + 1;
+}
+
 // A date mode and its day, as the window's date choice and calendar hold them.
 struct DayCriterion {
     DateMode dateMode = DateMode::On;
@@ -30,6 +37,16 @@ struct DayCriterion {
 DayCriterion SinceLastSuccessCriterion(const QDate &lastSuccess, const QDate &today);
 // The day stored as LastSuccess, "yyyy-mm-dd"; an invalid date for any other text.
 QDate LastSuccessDay(const QString &text);
+
+// The criterion of a start with "Depuis la dernière sauvegarde réussie", from the text stored as
+// LastSuccess (empty when there is none) and today. A text that is no day, or a day after today
+// (a clock set back, settings copied from another machine), is damaged: it counts as no
+// successful run, so everything is selected, and damage holds the message that reports it once.
+struct SinceLastSuccessStart {
+    DayCriterion criterion;
+    QString damage;
+};
+SinceLastSuccessStart SinceLastSuccessOf(const QString &stored, const QDate &today);
 QString LastSuccessText(const QDate &day);
 
 // Three-way comparison of the calendar day of a file time with a calendar day:

@@ -306,7 +306,10 @@ QString PrivateRuntimeFolder()
     return QDir::tempPath();
 #else
     const auto isPrivate = [](const QString &folder) {
-        return !folder.isEmpty() && platform::IsPrivateFolder(PathToNative(folder));
+        const std::string native = PathToNative(folder);
+        return !folder.isEmpty() &&
+               native.size() + PrivateRuntimeNameRoom <= platform::MaxLocalSocketPath() &&
+               platform::IsPrivateFolder(native);
     };
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (QDir::isAbsolutePath(runtime) && isPrivate(QDir::cleanPath(runtime)))
@@ -318,8 +321,10 @@ QString PrivateRuntimeFolder()
     if (isPrivate(sessionFolder))
         return sessionFolder;
     const QString name = QStringLiteral("/tarsel-") + userId;
-    for (const QString &parent : {QDir::tempPath(), QStandardPaths::writableLocation(
-                                                        QStandardPaths::GenericCacheLocation)}) {
+    // /tmp comes last, for a temporary and a cache folder too long for a socket named there.
+    for (const QString &parent :
+         {QDir::tempPath(), QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation),
+          QStringLiteral("/tmp")}) {
         if (parent.isEmpty() || !QDir().mkpath(parent))
             continue;
         const QString folder = QDir::cleanPath(parent) + name;

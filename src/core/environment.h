@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <cstddef>
+
 // What the program learns about its surroundings: user, computer, where the executable lies,
 // the special folders, the version and date texts, and where its settings, lists and log live.
 // Nothing is cached: every call asks the system again; only a folder a test program sets is kept.
@@ -54,11 +56,16 @@ QString WindowTitleText(const QString &freeText);
 // XDG_RUNTIME_DIR when it is the user's private folder, else the session's /run/user/<number>
 // when it is (so that a start without the variable, a scheduler's, finds the desktop's
 // instance), else "tarsel-" and the user's number in
-// the temporary folder, else the same in the user's cache folder; each made private to the
-// user when missing, and taken only when it is a real folder that the user owns and no other
-// account may enter. Windows: the temporary folder, which is the user's own. Empty when none
-// can be had.
+// the temporary folder, else the same in the user's cache folder, else the same in /tmp; each
+// made private to the user when missing, and taken only when it is a real folder that the user
+// owns and no other account may enter, and short enough for a socket named in it (a name of up to
+// PrivateRuntimeNameRoom bytes after the folder, within the system's limit on socket names: 107
+// bytes on Linux). Windows: the temporary folder, which is the user's own. Empty when none can be
+// had.
 QString PrivateRuntimeFolder();
+// The longest name after the folder that a file in it takes: "/tarsel-", a SHA-1 in hex and
+// ".socket", the single instance's socket.
+inline constexpr std::size_t PrivateRuntimeNameRoom = 55;
 
 // Where settings, lists and log live, ending with the delimiter: the executable's folder when
 // it is writable (a portable copy), else the user's configuration folder, created on demand.

@@ -122,7 +122,8 @@ IniDocument::IniDocument(const QString &file)
         data = ReadTextFile(m_file);
     } catch (const TarselError &e) {
         m_readable = false;
-        m_damage = e.message() + CoreTexts::DefaultsTaken;
+        m_readFailure = e.message();
+        m_damage = m_readFailure + CoreTexts::DefaultsTaken;
         return;
     }
     if (!data)

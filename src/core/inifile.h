@@ -32,6 +32,8 @@ public:
     // Why the file could not be read, as a message for the user; empty when it was read or is
     // missing.
     const QString &damage() const { return m_damage; }
+    // The reader's own words for it: the path and the reason, nothing about defaults.
+    const QString &readFailure() const { return m_readFailure; }
 
     // A value is read up to its first 2047 characters, like the system's profile functions.
     QString readString(const QString &section, const QString &key,
@@ -92,6 +94,7 @@ private:
     QHash<QString, qsizetype> m_firstSection;
     QHash<QString, KeyPlace> m_keys;
     bool m_readable = true;
+    QString m_readFailure;
     QString m_damage;
     QStringList m_refusals;
 };

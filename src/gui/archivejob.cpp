@@ -8,6 +8,7 @@
 #include "gui/mainwindow_texts.h"
 #include "gui/processrunner.h"
 #include "gui/unattended.h"
+#include "run/sevenzipend.h"
 
 #include <QFileInfo>
 
@@ -16,6 +17,7 @@ namespace Texts = MainWindowTexts;
 ArchiveJob::ArchiveJob(ProcessRunner *process, QObject *parent)
     : QObject(parent), m_process(process)
 {
+    connect(process, &ProcessRunner::read, this, [this](const QString &text) { m_output << text; });
 }
 
 StagingStop ArchiveJob::beginStaging(const QString &tempFolder, const QString &archiveName,
@@ -118,6 +120,7 @@ void ArchiveJob::start(const QString &sevenZip, const QString &passwordSwitch,
                        const QString &archivePath, int missing)
 {
     m_missing = missing;
+    m_output.clear();
     m_archive.begin(archivePath);
     emit consoleLine(SevenZipCommandLineText(sevenZip, passwordSwitch, m_archive.workingPath(),
                                              m_staging.path()));
@@ -132,32 +135,42 @@ ArchiveEnd ArchiveJob::finish(int exitCode, const SelectionRows &rows, bool clos
     end.missing = m_missing;
     const QString finalPath = m_archive.finalPath();
     // The archive appears complete or not at all; its staging folder goes in both cases.
+    QString failure;
     try {
         if (exitCode == 0) {
             m_archive.commit();
             end.named = true;
         }
     } catch (const std::exception &e) {
-        end.result.outcome = RunOutcome::Failed;
+        failure = errorMessage(e);
         if (!closing)
-            emit consoleLine(FailureLine(DisplayPath(finalPath), errorMessage(e)));
-        Unattended::reportFailure(finalPath, errorMessage(e));
+            emit consoleLine(FailureLine(DisplayPath(finalPath), failure));
     }
     m_archive.abandon();
     m_staging.remove();
-    if (closing)
+    if (closing) {
+        m_record.clear();
         return end;
+    }
     if (exitCode != 0) {
+        const int signal = m_process->endSignal();
+        failure = SevenZipFailureText(signal != 0 ? signal : exitCode, signal != 0,
+                                      SevenZipErrorLines(m_output));
+    } else if (end.named && !QFileInfo(finalPath).isFile()) {
+        failure = Texts::ArchiveMissing;
+    }
+    if (!failure.isEmpty()) {
+        // No file of the run is in an archive: none reads as backed up.
         end.result.outcome = RunOutcome::Failed;
-        Unattended::reportFailure(
-            finalPath, Texts::ArchiveFailed.arg(exitCode).arg(SevenZipExitText(exitCode)));
-    } else if (!QFileInfo(finalPath).isFile()) {
-        end.result.outcome = RunOutcome::Failed;
-        Unattended::reportFailure(finalPath, Texts::ArchiveMissing);
+        end.result.failures = 1;
+        Unattended::reportFailure(finalPath, failure);
+        for (int row = 0; row < rows.size(); ++row)
+            if (Transferred(rows.result(row)))
+                end.unarchived.append(row);
     }
     // A file that changed while it was staged or archived may be half-written in the archive,
     // which is kept all the same: it holds what 7-Zip read. The row fails as in a copy.
-    if (end.named) {
+    if (end.named && failure.isEmpty()) {
         end.changed =
             m_record.changedFiles(rows, [&rows](int row) { return Transferred(rows.result(row)); });
         for (const int row : std::as_const(end.changed)) {

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -37,6 +38,8 @@ struct ArchiveEnd {
     bool named = false; // the archive took its final name
     int missing = 0;    // files the archive lacks: they could not be staged
     QList<int> changed; // rows whose file changed while it was staged or archived
+    // Rows staged for an archive that was not made: none of their files is in an archive.
+    QList<int> unarchived;
 };
 
 class ArchiveJob : public QObject
@@ -99,4 +102,5 @@ private:
     ArchiveWork m_archive;   // the temporary archive 7-Zip writes
     StagingRecord m_record;  // what the selected files were when their staging began
     int m_missing = 0;       // files the running archive lacks
+    QStringList m_output;    // 7-Zip's output, for its own words of a failure
 };

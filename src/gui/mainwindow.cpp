@@ -179,7 +179,7 @@ void TForm1::FormCreate()
 {
     // A start with both automatic options ticked, or without any display, is unattended from
     // its first dialog on, the load's own included: nobody is there to answer.
-    if (StartModeOf(UserIniFileName(), DisplayAvailable()) == StartMode::Unattended)
+    if (StartModeOf(UserIniFileName(), DisplayAvailable()).mode == StartMode::Unattended)
         Unattended::begin(Memo1);
     try {
         INI_GETExecute();

@@ -230,9 +230,10 @@ private:
     void runSequence(RunStep first);
     // The selection step: false when it stopped before its walk or failed.
     bool selectFiles();
-    // The copy command, also the transfer of a copy run and the staging of an archive run: the
-    // selection first when there is none. Nothing starts while a walk or a copy is under way.
-    void copySelection();
+    // The copy command, also the transfer of a copy run and the staging of an archive run (into
+    // stagingFolder, never written into the target field): the selection first when there is
+    // none. Nothing starts while a walk or a copy is under way.
+    void copySelection(const QString &stagingFolder = QString());
     // The program is ending: a walk stops, no transfer starts after it, nothing is copied.
     bool ending() const;
     // A walk or a copy is under way.

@@ -62,7 +62,6 @@ void TForm1::runArchiveJob()
     // The staging folder of a 7-Zip that still runs is not taken from under it.
     if (JvCreateProcess1->isRunning())
         throw TarselError(Texts::ArchiverRunning);
-    const QString rememberedTarget = DirCIBLE->text();
     const QString name = ArchiveName(UserComputerTag(), DirSOURCE->text(), QDate::currentDate());
     const StagingStop stop = ArchiveJob1->beginStaging(
         TempFolder(), name, selection(), TransferRun1->selectedSize(), DirSOURCE->text());
@@ -73,9 +72,7 @@ void TForm1::runArchiveJob()
     }
     ZipStagingFolder = ArchiveJob1->stagingPath();
     auto dropStaging = qScopeGuard([this] { ArchiveJob1->dropStaging(); });
-    DirCIBLE->setText(ZipStagingFolder);
-    copySelection();
-    DirCIBLE->setText(rememberedTarget);
+    copySelection(ZipStagingFolder);
     // The program ends: no archive is made of what was staged.
     if (ending())
         return;
@@ -126,7 +123,7 @@ void TForm1::JvCreateProcess1Terminate(int exitCode)
     if (m_life == Life::Destroyed)
         return;
     QList<QPair<int, QString>> words;
-    for (const int row : end.changed) {
+    for (const int row : end.changed + end.unarchived) {
         ValueListEditorModel->setListResult(row, RowResult::Failed);
         words.append({row, CoreTexts::RowFailed});
     }
@@ -140,8 +137,9 @@ void TForm1::JvCreateProcess1Terminate(int exitCode)
     setPanelText(2, status);
     // 7-Zip's own success is no success of the run when its archive could not take its name,
     // lacks files, or holds files that changed while 7-Zip read them.
-    if (end.named && end.missing == 0 && end.changed.isEmpty() &&
-        Memo1->toPlainText().contains(Texts::SuccessLine))
+    // Nor when anything else in the run failed, folders the walk could not list included.
+    if (end.named && end.missing == 0 && end.changed.isEmpty() && m_lastFailed == 0 &&
+        SelectionRun1->unreadable() == 0 && Memo1->toPlainText().contains(Texts::SuccessLine))
         Messages::show(this, Messages::Plain, Texts::CompressionOk);
     if (!Unattended::active())
         recordSuccessfulRun();

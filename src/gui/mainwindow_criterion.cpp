@@ -64,7 +64,7 @@ void TForm1::selectExactDateToday()
 
 void TForm1::selectCriterion(const DayCriterion &criterion)
 {
-    const int button = int(criterion.dateMode) + 1;
+    const int button = DateModeButton(criterion.dateMode);
     if (RadioGroup_DATEButtons->checkedId() != button) {
         RadioGroup_DATEButtons->button(button)->setChecked(true);
         RadioGroup_DATEClick(); // only a change of item runs the group's click
@@ -79,14 +79,14 @@ void TForm1::selectStartCriterion(const IniDocument &ini, QStringList &problems)
         selectExactDateToday();
         return;
     }
-    const QString stored = ini.readString(SettingsKeys::LastSuccess.section,
-                                          SettingsKeys::LastSuccess.name, QString());
-    const QDate last = LastSuccessDay(stored);
+    const SinceLastSuccessStart start =
+        SinceLastSuccessOf(ini.readString(SettingsKeys::LastSuccess.section,
+                                          SettingsKeys::LastSuccess.name, QString()),
+                           QDate::currentDate());
     // A damaged day is reported and counts as no successful run: everything is selected.
-    if (!stored.isEmpty() && !last.isValid())
-        problems << Texts::DamagedValue.arg(SettingsKeys::LastSuccess.section,
-                                            SettingsKeys::LastSuccess.name);
-    m_sinceLastCriterion = SinceLastSuccessCriterion(last, QDate::currentDate());
+    if (!start.damage.isEmpty())
+        problems << start.damage;
+    m_sinceLastCriterion = start.criterion;
     selectCriterion(*m_sinceLastCriterion);
 }
 

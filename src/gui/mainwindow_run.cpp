@@ -178,18 +178,21 @@ void TForm1::DO_COPYExecute()
     copySelection();
 }
 
-void TForm1::copySelection()
+void TForm1::copySelection(const QString &stagingFolder)
 {
     if (workUnderWay())
         return;
     const QString source = IncludeTrailingDelimiter(DirSOURCE->text());
     const QString target = IncludeTrailingDelimiter(DirCIBLE->text());
+    // An archive run copies into its staging folder; the target field keeps the user's target.
+    const QString copyTarget = stagingFolder.isEmpty() ? target : stagingFolder;
     if (DirSOURCE->text() != source)
         DirSOURCE->setText(source);
     if (DirCIBLE->text() != target)
         DirCIBLE->setText(target);
     try {
-        if (source == target || SameFolder(source, target)) {
+        // An archive may be written into its source folder: only a copy needs two folders.
+        if (stagingFolder.isEmpty() && (source == target || SameFolder(source, target))) {
             recordOutcome(RunOutcome::NotStarted);
             Messages::show(this, Messages::Warning, Texts::SameFolders);
             return;
@@ -205,11 +208,9 @@ void TForm1::copySelection()
         if (selection().isEmpty() || ending())
             return;
         // Into the staging folder of an archive run, files are linked where the system allows it.
-        const QString staging = ArchiveJob1->stagingPath();
-        const CopyMode mode =
-            !staging.isEmpty() && target == staging ? CopyMode::Stage : CopyMode::Copy;
+        const CopyMode mode = stagingFolder.isEmpty() ? CopyMode::Copy : CopyMode::Stage;
         m_lastFailed = TransferRun1
-                           ->copy(source, target, chk_FORCE->isChecked(),
+                           ->copy(source, copyTarget, chk_FORCE->isChecked(),
                                   Form_exclu ? Form_exclu->patterns() : QStringList(), mode)
                            .failed;
     } catch (const std::exception &e) {

@@ -1,9 +1,8 @@
 #include "gui/processrunner.h"
 
+#include "core/childprocess.h"
 #include "core/error.h"
-#include "core/platform/platform.h"
 
-#include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
 
@@ -48,20 +47,9 @@ void ProcessRunner::start(const QString &program, const QStringList &arguments,
     // waiting for ever. An empty file name gives the child a pipe.
     m_process.setStandardInputFile(standardInput.isEmpty() ? QProcess::nullDevice() : QString());
     m_process.setProcessEnvironment(environment);
-    // The child ends with the program, even a killed one. On Linux the system's signal comes when
-    // the thread that started the child ends: this one, the interface thread, ends with the
-    // program.
-#ifndef Q_OS_WIN
-    const qint64 parent = QCoreApplication::applicationPid();
-    m_process.setChildProcessModifier([parent] { platform::EndWithParent(parent); });
-#endif
-    m_process.start(program, arguments);
-    if (!m_process.waitForStarted(-1))
+    // The child ends with the program, even a killed one.
+    if (!StartTiedToProgram(m_process, program, arguments))
         throw TarselError(m_process.errorString());
-#ifdef Q_OS_WIN
-    // A child that cannot be tied still runs: the program's end waits for it then.
-    static_cast<void>(platform::EndWithThisProcess(m_process.processId()));
-#endif
     if (!standardInput.isEmpty()) {
         m_process.write(standardInput);
         m_process.closeWriteChannel();
@@ -71,6 +59,11 @@ void ProcessRunner::start(const QString &program, const QStringList &arguments,
 bool ProcessRunner::isRunning() const
 {
     return m_process.state() != QProcess::NotRunning;
+}
+
+int ProcessRunner::endSignal() const
+{
+    return m_process.exitStatus() == QProcess::CrashExit ? m_process.exitCode() : 0;
 }
 
 void ProcessRunner::waitForFinished()

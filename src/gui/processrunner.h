@@ -30,6 +30,8 @@ public:
                const QProcessEnvironment &environment =
                    QProcessEnvironment(QProcessEnvironment::InheritFromParent));
     bool isRunning() const;
+    // The signal that ended the last child; 0 when it ended by itself.
+    int endSignal() const;
     // Blocks until the running child has ended and its output and end were delivered.
     void waitForFinished();
     // Asks a running child to end (SIGTERM on POSIX), kills it when it is still there a few

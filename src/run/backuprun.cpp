@@ -1,6 +1,7 @@
 #include "run/backuprun.h"
 
 #include "core/archive.h"
+#include "core/childprocess.h"
 #include "core/copyengine.h"
 #include "core/environment.h"
 #include "core/error.h"
@@ -12,6 +13,7 @@
 #include "core/scan.h"
 #include "core/staging.h"
 #include "run/runtexts.h"
+#include "run/sevenzipend.h"
 #include "run/workerrun.h"
 
 #include <QCoreApplication>
@@ -134,32 +136,6 @@ private:
     std::function<void(const QString &, const QString &)> m_fail;
 };
 
-// 7-Zip's own words of a failure: its lines from the first that says "ERROR" or "WARNING" on,
-// the blank ones left out.
-QStringList SevenZipErrorLines(const QStringList &lines)
-{
-    QStringList errors;
-    for (const QString &line : lines) {
-        const QString text = line.trimmed();
-        if (errors.isEmpty() && !text.contains(QLatin1String("ERROR")) &&
-            !text.contains(QLatin1String("WARNING")))
-            continue;
-        if (!text.isEmpty())
-            errors << text;
-    }
-    return errors;
-}
-
-// Why the archive 7-Zip ended with was not made; empty when it was.
-QString SevenZipFailure(const ArchiveResult &made, bool stopped)
-{
-    if (made.signalled)
-        return Texts::ArchiveSignalled.arg(made.exitCode);
-    if (made.exitCode != 0)
-        return Texts::ArchiveFailed.arg(made.exitCode).arg(SevenZipExitText(made.exitCode));
-    return stopped ? Texts::ArchiveNotMade : QString();
-}
-
 } // namespace
 
 BackupResult BackupRun::run(const RunRequest &request, RunObserver &observer)
@@ -214,7 +190,9 @@ bool BackupRun::checkFolders(Work &work)
     }
     work.source = IncludeTrailingDelimiter(request.source);
     work.target = IncludeTrailingDelimiter(request.target);
-    if (request.transfer && (work.source == work.target || SameFolder(work.source, work.target))) {
+    // An archive may be written into its source folder: only a copy needs two folders.
+    if (request.transfer && !request.archive &&
+        (work.source == work.target || SameFolder(work.source, work.target))) {
         work.observer.message(Texts::SameFolders);
         return false;
     }
@@ -344,7 +322,9 @@ void BackupRun::archive(Work &work)
     ArchiveResult &made = result.archive;
     QString failure = runSevenZip(work, passwordSwitch, archive.workingPath(), staging.path());
     if (failure.isEmpty())
-        failure = SevenZipFailure(made, stopping());
+        failure = SevenZipFailureText(made.exitCode, made.signalled, made.sevenZipErrors);
+    if (failure.isEmpty() && stopping())
+        failure = Texts::ArchiveNotMade;
     if (failure.isEmpty()) {
         try {
             archive.commit();
@@ -358,8 +338,6 @@ void BackupRun::archive(Work &work)
     staging.remove();
     if (!failure.isEmpty()) {
         made.state = ArchiveResult::State::NotMade;
-        if (!made.sevenZipErrors.isEmpty())
-            failure += QStringLiteral(" : ") + made.sevenZipErrors.join(QStringLiteral(" | "));
         work.fail(made.path, failure);
         // No file of the run is in an archive: none reads as backed up.
         for (int row = 0; row < result.rows.size(); ++row)
@@ -391,14 +369,15 @@ QString BackupRun::runSevenZip(Work &work, const QString &passwordSwitch,
     process.setStandardInputFile(input.isEmpty() ? QProcess::nullDevice() : QString());
     OutputCutter cutter;
     QStringList lines;
-    const auto show = [&](const QStringList &pieces) {
+    // The last piece of a feed is the line under way, which a later piece completes.
+    const auto show = [&](const QStringList &pieces, bool last) {
         for (const QString &piece : pieces)
             work.observer.consoleLine(piece);
-        lines << pieces;
+        lines << (last ? pieces : pieces.mid(0, pieces.size() - 1));
     };
     QEventLoop loop;
     connect(&process, &QProcess::readyReadStandardOutput, &loop,
-            [&] { show(cutter.feed(process.readAllStandardOutput())); });
+            [&] { show(cutter.feed(process.readAllStandardOutput()), false); });
     connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
     QTimer stopWatch;
     stopWatch.setInterval(20);
@@ -409,9 +388,9 @@ QString BackupRun::runSevenZip(Work &work, const QString &passwordSwitch,
         process.terminate();
         QTimer::singleShot(SevenZipPatienceMs, &process, &QProcess::kill);
     });
-    process.start(work.request.sevenZip,
-                  SevenZipArguments(passwordSwitch, workingPath, stagingFolder));
-    if (!process.waitForStarted(-1))
+    // 7-Zip ends with the program, even a killed one.
+    if (!StartTiedToProgram(process, work.request.sevenZip,
+                            SevenZipArguments(passwordSwitch, workingPath, stagingFolder)))
         return process.errorString();
     if (!input.isEmpty()) {
         process.write(input);
@@ -420,8 +399,8 @@ QString BackupRun::runSevenZip(Work &work, const QString &passwordSwitch,
     stopWatch.start();
     if (process.state() != QProcess::NotRunning)
         loop.exec();
-    show(cutter.feed(process.readAllStandardOutput()));
-    show(cutter.finish());
+    show(cutter.feed(process.readAllStandardOutput()), true);
+    show(cutter.finish(), true);
     made.signalled = process.exitStatus() == QProcess::CrashExit;
     made.exitCode = process.exitCode();
     if (made.signalled || made.exitCode != 0)

@@ -3,10 +3,14 @@
 // Every text a run reports: its questions, notices, failures and the archive's messages. The
 // window shows them; a run nobody attends writes them on the error output.
 
+#include "core/coretexts.h"
+
 #include <QString>
 
 namespace RunTexts
 {
+
+using CoreTexts::DamagedValue;
 
 inline const QString SourceMissingTitle = QStringLiteral("Le dossier SOURCE n'existe pas !");
 inline const QString SourceMissingText = QStringLiteral("Veuillez choisir un dossier SOURCE");
@@ -45,8 +49,6 @@ inline const QString ArchiveFailed = QStringLiteral("7-Zip code %1 %2");
 inline const QString ArchiveMissing = QStringLiteral("archive absente après 7-Zip");
 inline const QString StoppedOnRequest =
     QStringLiteral("Arrêt demandé par le système (%1) : le travail en cours est interrompu");
-inline const QString DamagedValue =
-    QStringLiteral("Valeur illisible pour %1/%2 : la valeur par défaut est prise");
 inline const QString TempFolderFull = QStringLiteral(
     "Espace insuffisant dans le dossier temporaire \"%1\" : %2 Mo libres pour %3 Mo à copier");
 inline const QString TagIniGet = QStringLiteral("INI_GETExecute\r\n");

@@ -37,12 +37,11 @@ RunRequest ScheduledRequest(const IniDocument &ini, const QString &exclusionsFil
     request.sinceLastSuccess = option(Keys::SinceLastOption);
     request.criterion = {DateMode::On, today};
     if (request.sinceLastSuccess) {
-        const QString stored =
-            ini.readString(Keys::LastSuccess.section, Keys::LastSuccess.name, QString());
-        const QDate last = LastSuccessDay(stored);
-        if (!stored.isEmpty() && !last.isValid())
-            problems << Texts::DamagedValue.arg(Keys::LastSuccess.section, Keys::LastSuccess.name);
-        request.criterion = SinceLastSuccessCriterion(last, today);
+        const SinceLastSuccessStart start = SinceLastSuccessOf(
+            ini.readString(Keys::LastSuccess.section, Keys::LastSuccess.name, QString()), today);
+        if (!start.damage.isEmpty())
+            problems << start.damage;
+        request.criterion = start.criterion;
     }
     request.sevenZip = ini.readString(Keys::SevenZip.section, Keys::SevenZip.name, QString());
     if (request.sevenZip.isEmpty())
@@ -74,14 +73,25 @@ int ScheduledStart::exec()
         RemoveStaleStagingFolders(request.tempFolder, UserComputerTag());
     } catch (const std::exception &) {
     }
-    const BackupResult result = m_run.run(request, m_reporter);
-    if (result.outcome == RunOutcome::Done && request.sinceLastSuccess) {
-        try {
-            IniWriteString(Keys::LastSuccess.section, Keys::LastSuccess.name,
-                           LastSuccessText(today), settingsFile);
-        } catch (const std::exception &e) {
-            m_reporter.message(errorMessage(e));
+    BackupResult result = m_run.run(request, m_reporter);
+    // The settings are saved as a close of the window saves them: the folders and the date
+    // choice as the run had them, and the day of a success for "Depuis la dernière sauvegarde
+    // réussie". A file that could not be read is not replaced.
+    try {
+        IniDocument ini(settingsFile);
+        if (ini.damage().isEmpty()) {
+            ini.writeString(Keys::Source.section, Keys::Source.name, request.source);
+            ini.writeString(Keys::Target.section, Keys::Target.name, request.target);
+            ini.writeInteger(Keys::Compare.section, Keys::Compare.name,
+                             DateModeButton(request.criterion.dateMode));
+            if (result.outcome == RunOutcome::Done && request.sinceLastSuccess)
+                ini.writeString(Keys::LastSuccess.section, Keys::LastSuccess.name,
+                                LastSuccessText(today));
+            ini.save();
         }
+    } catch (const std::exception &e) {
+        m_reporter.message(errorMessage(e));
+        result.outcome = WorseOutcome(result.outcome, RunOutcome::Failed);
     }
     m_reporter.summary(result);
     return result.exitCode();

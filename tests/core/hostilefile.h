@@ -6,6 +6,8 @@
 // replaced. Windows has no named pipe nor device in a folder: there only the folder and the
 // oversized file can be made.
 
+#include "../support.h"
+
 #include "core/textfile.h"
 
 #include <QDir>
@@ -45,6 +47,19 @@ inline bool MakeHostile(Hostile kind, const QString &path)
     }
     return false;
 }
+
+// Puts the entry at path in a test function, which ends there when it cannot: only the superuser
+// makes a device node.
+#ifdef Q_OS_WIN
+#define MAKE_HOSTILE(kind, path) QVERIFY(MakeHostile(kind, path))
+#else
+#define MAKE_HOSTILE(kind, path)                                                                   \
+    do {                                                                                           \
+        if ((kind) == Hostile::Device)                                                             \
+            REQUIRE_SUPERUSER("only the superuser makes a device node");                           \
+        QVERIFY(MakeHostile(kind, path));                                                          \
+    } while (false)
+#endif
 
 // The entry at path is still the one MakeHostile put there.
 inline bool HostileKept(Hostile kind, const QString &path)

@@ -1,6 +1,10 @@
 #include "core/commandline.h"
 #include "core/environment.h"
+#include "core/inifile.h"
+#include "hostilefile.h"
 
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 Q_DECLARE_METATYPE(CommandLineRequest)
@@ -16,6 +20,10 @@ private slots:
     void versionIsNameAndFullVersion();
     void startMode_data();
     void startMode();
+    void unreadableSettingsSaySo_data();
+    void unreadableSettingsSaySo();
+    void readableSettingsDecide_data();
+    void readableSettingsDecide();
 };
 
 void TestCommandLine::requestOfArguments_data()
@@ -91,6 +99,71 @@ void TestCommandLine::startMode()
     QFETCH(bool, display);
     QFETCH(StartMode, mode);
     QCOMPARE(StartModeOf(autoRun, autoClose, display), mode);
+}
+
+void TestCommandLine::unreadableSettingsSaySo_data()
+{
+    QTest::addColumn<Hostile>("kind");
+#ifndef Q_OS_WIN
+    QTest::newRow("named pipe") << Hostile::NamedPipe;
+    QTest::newRow("device") << Hostile::Device;
+#endif
+    QTest::newRow("folder") << Hostile::Folder;
+    QTest::newRow("over the size cap") << Hostile::OverSizeCap;
+}
+
+// Without a display, settings that cannot be read leave the options unknown: the start says that
+// the settings file cannot be read, where and why, never that an option is to be ticked. With a
+// display, the window opens and its load tells why.
+void TestCommandLine::unreadableSettingsSaySo()
+{
+    QFETCH(Hostile, kind);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString settings = dir.filePath(QStringLiteral("tarsel@moi-poste.INI"));
+    MAKE_HOSTILE(kind, settings);
+    const auto remove = qScopeGuard([&settings] { RemoveHostile(settings); });
+
+    const StartDecision withoutDisplay = StartModeOf(settings, false);
+    QCOMPARE(withoutDisplay.mode, StartMode::SettingsUnreadable);
+    QCOMPARE(withoutDisplay.endLine,
+             QStringLiteral("Tarsel : le fichier de réglages ne peut pas être lu, rien n'est "
+                            "lancé : Impossible d'ouvrir le fichier \"%1\". %2")
+                 .arg(settings, HostileReason(kind)));
+    const StartDecision withDisplay = StartModeOf(settings, true);
+    QCOMPARE(withDisplay.mode, StartMode::Interactive);
+    QCOMPARE(withDisplay.endLine, QString());
+}
+
+void TestCommandLine::readableSettingsDecide_data()
+{
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<bool>("autoRun");
+    QTest::addColumn<bool>("display");
+    QTest::addColumn<StartMode>("mode");
+
+    QTest::newRow("missing, no display") << false << false << false << StartMode::NothingAsked;
+    QTest::newRow("missing, display") << false << false << true << StartMode::Interactive;
+    QTest::newRow("without automatic start") << true << false << false << StartMode::NothingAsked;
+    QTest::newRow("automatic start") << true << true << false << StartMode::Unattended;
+}
+
+// A missing file, or one that asks nothing, is the plain case that names the option to tick.
+void TestCommandLine::readableSettingsDecide()
+{
+    QFETCH(bool, exists);
+    QFETCH(bool, autoRun);
+    QFETCH(bool, display);
+    QFETCH(StartMode, mode);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString settings = dir.filePath(QStringLiteral("tarsel@moi-poste.INI"));
+    if (exists)
+        IniWriteBool(QStringLiteral("OPTIONS"), QStringLiteral("chk_AutoRun"), autoRun, settings);
+
+    const StartDecision start = StartModeOf(settings, display);
+    QCOMPARE(start.mode, mode);
+    QCOMPARE(start.endLine, mode == StartMode::NothingAsked ? NothingAskedText() : QString());
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

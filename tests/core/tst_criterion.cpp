@@ -229,14 +229,18 @@ void TestCriterion::sinceLastSuccess_data()
     QTest::addColumn<QString>("stored");
     QTest::addColumn<int>("dateMode");
     QTest::addColumn<QDate>("day");
+    QTest::addColumn<bool>("damaged");
 
-    const QDate today(2026, 3, 1);
-    QTest::newRow("none: everything until tomorrow") << QString() << -1 << QDate(2026, 3, 2);
-    QTest::newRow("after the day before") << "2026-02-27" << 1 << QDate(2026, 2, 26);
-    QTest::newRow("across a year") << "2026-01-01" << 1 << QDate(2025, 12, 31);
-    QTest::newRow("today") << "2026-03-01" << 1 << QDate(2026, 2, 28);
+    const QDate everything(2026, 3, 2); // before tomorrow
+    QTest::newRow("none: everything until tomorrow") << QString() << -1 << everything << false;
+    QTest::newRow("after the day before") << "2026-02-27" << 1 << QDate(2026, 2, 26) << false;
+    QTest::newRow("across a year") << "2026-01-01" << 1 << QDate(2025, 12, 31) << false;
+    QTest::newRow("today") << "2026-03-01" << 1 << QDate(2026, 2, 28) << false;
     for (const char *damaged : {"2026-02-30", "1/3/2026", "2026-3-1", " 2026-03-01", "x"})
-        QTest::newRow(damaged) << QString::fromLatin1(damaged) << -1 << QDate(2026, 3, 2);
+        QTest::newRow(damaged) << QString::fromLatin1(damaged) << -1 << everything << true;
+    // A clock set back, or settings copied from a machine ahead: no run succeeded in the future.
+    QTest::newRow("tomorrow") << "2026-03-02" << -1 << everything << true;
+    QTest::newRow("next year") << "2027-01-01" << -1 << everything << true;
 }
 
 void TestCriterion::sinceLastSuccess()
@@ -244,9 +248,14 @@ void TestCriterion::sinceLastSuccess()
     QFETCH(QString, stored);
     QFETCH(int, dateMode);
     QFETCH(QDate, day);
+    QFETCH(bool, damaged);
+    const SinceLastSuccessStart start = SinceLastSuccessOf(stored, QDate(2026, 3, 1));
+    QCOMPARE(start.criterion, (DayCriterion{DateMode(dateMode), day}));
+    QCOMPARE(start.damage, damaged
+                               ? QStringLiteral("Valeur illisible pour OPTIONS/LastSuccess : la "
+                                                "valeur par défaut est prise")
+                               : QString());
     const QDate last = LastSuccessDay(stored);
-    QCOMPARE(SinceLastSuccessCriterion(last, QDate(2026, 3, 1)),
-             (DayCriterion{DateMode(dateMode), day}));
     if (last.isValid())
         QCOMPARE(LastSuccessText(last), stored);
 }

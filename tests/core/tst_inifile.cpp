@@ -483,7 +483,7 @@ void TestIniFile::hostileFileTold()
 {
     QFETCH(Hostile, kind);
     const QString file = m_dir.filePath(QStringLiteral("hostile.ini"));
-    QVERIFY(MakeHostile(kind, file));
+    MAKE_HOSTILE(kind, file);
     const auto remove = qScopeGuard([&file] { RemoveHostile(file); });
 
     IniDocument ini(file);

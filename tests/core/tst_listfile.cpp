@@ -257,7 +257,7 @@ void TestListFile::hostileFile()
 {
     QFETCH(Hostile, kind);
     const QString path = m_dir.filePath(QStringLiteral("hostile.txt"));
-    QVERIFY(MakeHostile(kind, path));
+    MAKE_HOSTILE(kind, path);
     const auto remove = qScopeGuard([&path] { RemoveHostile(path); });
 
     try {

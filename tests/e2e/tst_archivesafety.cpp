@@ -112,7 +112,7 @@ void TestArchiveSafety::plantedFoldersNeverReachTheArchive()
 // stay when the run clears what this user's interrupted runs left there.
 void TestArchiveSafety::otherAccountsWorkingFilesStay()
 {
-    QVERIFY2(::geteuid() == 0, "only the superuser can give files to another account");
+    REQUIRE_SUPERUSER("only the superuser can give files to another account");
     constexpr uid_t Nobody = 65534;
     const QString name = ArchiveName(UserComputerTag(), m_source, QDate::currentDate());
     const QString own = m_target + name + QStringLiteral(".tarsel-Mien00");

@@ -4,6 +4,7 @@
 
 #include "portable.h"
 
+#include "../core/hostilefile.h"
 #include "../support.h"
 
 #include "core/commandline.h"
@@ -12,10 +13,9 @@
 
 #include <QDeadlineTimer>
 #include <QDirIterator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
-
-#include <sys/stat.h>
 
 namespace
 {
@@ -73,7 +73,10 @@ private slots:
     void init();
     void startWithoutDisplay_data();
     void startWithoutDisplay();
-    void settingsPipeNeverHangs();
+    void staleDisplayNeverAborts_data();
+    void staleDisplayNeverAborts();
+    void unreadableSettingsNeverHang_data();
+    void unreadableSettingsNeverHang();
     void secondStartIsRefusedAtOnce_data();
     void secondStartIsRefusedAtOnce();
     void sinceLastSuccess_data();
@@ -148,18 +151,67 @@ void TestScheduledStart::startWithoutDisplay()
     QVERIFY2(errors.contains(QStringLiteral("Bilan : 2 Créé")), qPrintable(errors));
 }
 
-// A named pipe in the place of the settings file is read by nobody: the start cannot know its
-// options, says that nothing was asked and ends.
-void TestScheduledStart::settingsPipeNeverHangs()
+void TestScheduledStart::staleDisplayNeverAborts_data()
 {
+    QTest::addColumn<QStringList>("variables"); // name=value
+
+    // A systemd user timer after the session ended, cron with /etc/environment.
+    QTest::newRow("DISPLAY of no server") << QStringList{"DISPLAY=:99"};
+    QTest::newRow("WAYLAND_DISPLAY of no compositor") << QStringList{"WAYLAND_DISPLAY=wayland-9"};
+    QTest::newRow("QT_QPA_PLATFORM=wayland") << QStringList{"QT_QPA_PLATFORM=wayland"};
+    QTest::newRow("QT_QPA_PLATFORM=xcb, DISPLAY of no server")
+        << QStringList{"QT_QPA_PLATFORM=xcb", "DISPLAY=:99"};
+}
+
+// A display named but not there is no display: the scheduled run happens, unattended, and says
+// nothing but its summary. The toolkit would have aborted (exit 134) on such a server.
+void TestScheduledStart::staleDisplayNeverAborts()
+{
+    QFETCH(QStringList, variables);
+    QVERIFY2(!QFile::exists(QStringLiteral("/tmp/.X11-unix/X99")), "display :99 exists here");
+    // The runtime folder holds no compositor's socket.
+    QTemporaryDir runtime;
+    QVERIFY(runtime.isValid());
+    m_app->environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    for (const QString &variable : std::as_const(variables))
+        m_app->environment.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
+
+    int code = -1;
+    PortableCopy::Report report;
+    QVERIFY2(m_app->runReport(code, report, StartLimitMs * 2), "the start did not end by itself");
+    QCOMPARE(code, 0);
+    QCOMPARE(report.lines, QStringList());
+    QVERIFY2(report.summary.startsWith(QStringLiteral("Bilan : 2 Créé")),
+             qPrintable(report.errors));
+    QCOMPARE(ContentOf(m_target + QStringLiteral("sous/b.txt")), QByteArray("b"));
+}
+
+void TestScheduledStart::unreadableSettingsNeverHang_data()
+{
+    QTest::addColumn<Hostile>("kind");
+    QTest::newRow("named pipe") << Hostile::NamedPipe;
+    QTest::newRow("device") << Hostile::Device;
+    QTest::newRow("folder") << Hostile::Folder;
+    QTest::newRow("over the size cap") << Hostile::OverSizeCap;
+}
+
+// What stands in the place of the settings file cannot be read (a named pipe is read by nobody):
+// the start cannot know its options, says that the settings file cannot be read, where and why,
+// and ends without touching it.
+void TestScheduledStart::unreadableSettingsNeverHang()
+{
+    QFETCH(Hostile, kind);
     QVERIFY(QFile::remove(m_app->settingsFile()));
-    QVERIFY(::mkfifo(QFile::encodeName(m_app->settingsFile()).constData(), 0600) == 0);
+    MAKE_HOSTILE(kind, m_app->settingsFile());
+    const auto remove = qScopeGuard([this] { RemoveHostile(m_app->settingsFile()); });
     int code = -1;
     QString errors;
-    QVERIFY2(m_app->run(code, errors, StartLimitMs), "the start waited on the pipe");
+    QVERIFY2(m_app->run(code, errors, StartLimitMs), "the start waited on its settings");
     QCOMPARE(code, 2);
-    QCOMPARE(errors, NothingAskedText() + u'\n');
-    QVERIFY(QFileInfo(m_app->settingsFile()).exists());
+    QCOMPARE(errors, QStringLiteral("Tarsel : le fichier de réglages ne peut pas être lu, rien "
+                                    "n'est lancé : Impossible d'ouvrir le fichier \"%1\". %2\n")
+                         .arg(m_app->settingsFile(), HostileReason(kind)));
+    QVERIFY(HostileKept(kind, m_app->settingsFile()));
 }
 
 void TestScheduledStart::secondStartIsRefusedAtOnce_data()
@@ -206,22 +258,25 @@ void TestScheduledStart::secondStartIsRefusedAtOnce()
 
 void TestScheduledStart::sinceLastSuccess_data()
 {
-    QTest::addColumn<int>("lastSuccessDaysAgo"); // -1: no successful run yet
+    QTest::addColumn<QVariant>("lastSuccessDaysAgo"); // none: no successful run yet
     QTest::addColumn<bool>("runFails");
     QTest::addColumn<QStringList>("copied");
 
     const QStringList all{"avant-hier-de-D.txt", "D.txt", "veille-de-D.txt", "hier.txt",
                           "aujourdhui.txt"};
-    QTest::newRow("first run: everything") << -1 << false << all;
-    QTest::newRow("since D") << 3 << false << QStringList{"D.txt", "hier.txt", "aujourdhui.txt"};
-    QTest::newRow("since today") << 0 << false << QStringList{"aujourdhui.txt"};
+    QTest::newRow("first run: everything") << QVariant() << false << all;
+    QTest::newRow("since D") << QVariant(3) << false
+                             << QStringList{"D.txt", "hier.txt", "aujourdhui.txt"};
+    QTest::newRow("since today") << QVariant(0) << false << QStringList{"aujourdhui.txt"};
     QTest::newRow("a failed run keeps D")
-        << 3 << true << QStringList{"D.txt", "hier.txt", "aujourdhui.txt"};
+        << QVariant(3) << true << QStringList{"D.txt", "hier.txt", "aujourdhui.txt"};
+    // The clock was set back since, or the settings come from a machine ahead: damaged.
+    QTest::newRow("a day to come: everything") << QVariant(-2) << false << all;
 }
 
 void TestScheduledStart::sinceLastSuccess()
 {
-    QFETCH(int, lastSuccessDaysAgo);
+    QFETCH(QVariant, lastSuccessDaysAgo);
     QFETCH(bool, runFails);
     QFETCH(QStringList, copied);
     const QDate today = QDate::currentDate();
@@ -242,8 +297,9 @@ void TestScheduledStart::sinceLastSuccess()
         QVERIFY(QDir().mkpath(m_target + QStringLiteral("hier.txt/occupe")));
     m_app->setOption("chk_SinceLast", true);
     m_app->setOption("chk_FORCE", true);
-    const QString stored =
-        lastSuccessDaysAgo < 0 ? QString() : LastSuccessText(today.addDays(-lastSuccessDaysAgo));
+    const QString stored = lastSuccessDaysAgo.isValid()
+                               ? LastSuccessText(today.addDays(-lastSuccessDaysAgo.toInt()))
+                               : QString();
     if (!stored.isEmpty())
         m_app->set(QStringLiteral("OPTIONS"), QStringLiteral("LastSuccess"), stored);
 
@@ -251,6 +307,10 @@ void TestScheduledStart::sinceLastSuccess()
     QString errors;
     QVERIFY(m_app->run(code, errors));
     QCOMPARE(code, runFails ? 1 : 0);
+    // A day to come is told once, as a damaged value.
+    const bool damaged = lastSuccessDaysAgo.toInt() < 0;
+    QCOMPARE(errors.count(QStringLiteral("Valeur illisible pour OPTIONS/LastSuccess")),
+             damaged ? 1 : 0);
     QStringList found = QDir(m_target).entryList(QDir::Files);
     if (runFails)
         found << QStringLiteral("hier.txt"); // a folder in its place made it fail

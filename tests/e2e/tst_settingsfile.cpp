@@ -166,7 +166,7 @@ void TestSettingsFile::hostileListCostsOnlyItself()
     const PortableCopy copy(dir.filePath(QStringLiteral("programme")));
     copy.setUnattendedRun(source, target, false);
     const QString path = copy.folder() + u'/' + list + UserComputerTag() + QStringLiteral(".txt");
-    QVERIFY(MakeHostile(kind, path));
+    MAKE_HOSTILE(kind, path);
 
     int code = -1;
     QString errors;

@@ -185,8 +185,14 @@ void TestTargets::usbStick()
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
+    // exFAT goes through a loop device; FAT32's FUSE mount may be open to ordinary accounts.
+    if (kind == Volume::Exfat)
+        REQUIRE_SUPERUSER("only the superuser attaches a loop device");
     FuseVolume volume(kind, dir.path());
-    QVERIFY2(volume.make(), qPrintable(volume.error()));
+    if (!volume.make()) {
+        REQUIRE_SUPERUSER("FUSE mounts are not open to ordinary accounts here");
+        QFAIL(qPrintable(volume.error()));
+    }
     const QString source = dir.path() + QStringLiteral("/source/");
     const QString target = volume.root() + QStringLiteral("/sauvegarde/");
     QVERIFY(QDir().mkpath(target));

@@ -247,7 +247,7 @@ void TestUnattended::runEndsWithItsOutcome()
             runAs(65534, 0);
     } else if (fault == "a single thread to spare" || fault == "no thread to spare") {
         // An account that runs nothing else, so that the limit counts the program's threads only.
-        QVERIFY2(::geteuid() == 0, "only the superuser can run the program as an unused account");
+        REQUIRE_SUPERUSER("only the superuser can run the program as an unused account");
         runAs(64123, fault == "no thread to spare" ? 1 : 2);
     } else if (fault == "long path") {
         // The folder can be listed, but the path of its file is longer than the system takes.

@@ -698,7 +698,7 @@ void TestMainWindow::hostileSettingsFileToldOnce()
     QFETCH(Hostile, kind);
     m_form.reset();
     const QString settings = UserIniFileName();
-    QVERIFY(MakeHostile(kind, settings));
+    MAKE_HOSTILE(kind, settings);
     const auto remove = qScopeGuard([&settings] { RemoveHostile(settings); });
     Messages::clearShown();
     m_form = NewForm();

@@ -1,3 +1,4 @@
+#include "../support.h"
 #include "core/environment.h"
 #include "gui/singleinstance.h"
 
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <memory>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
@@ -158,6 +160,7 @@ private slots:
 
     void lockAndSocketInPrivateFolder_data();
     void lockAndSocketInPrivateFolder();
+    void longFoldersLeaveRoomForTheSocket();
 
     void instanceKey_data();
     void instanceKey();
@@ -177,8 +180,11 @@ private:
 
 void tst_SingleInstance::init()
 {
-    // Lock files and sockets of the instances go to a temporary folder of this test only.
-    m_temp = std::make_unique<QTemporaryDir>();
+    // Lock files and sockets of the instances go to a temporary folder of this test only. A
+    // socket's name is short (sun_path): with a long TMPDIR the folder goes in /tmp, so that the
+    // instances' folders in it leave room for their sockets as the rows expect.
+    const QString base = QDir::tempPath().size() <= 20 ? QDir::tempPath() : QStringLiteral("/tmp");
+    m_temp = std::make_unique<QTemporaryDir>(base + QStringLiteral("/tsi-XXXXXX"));
     QVERIFY(m_temp->isValid());
 }
 
@@ -363,6 +369,8 @@ void tst_SingleInstance::lockAndSocketInPrivateFolder()
     QFETCH(QString, runtime);
     QFETCH(QString, planted);
     QFETCH(QString, expected);
+    if (runtime == "other account" || planted == "other account")
+        REQUIRE_SUPERUSER("giving a folder to another account needs the superuser");
 
     const QString key = InstanceKey(QCoreApplication::applicationFilePath(), CurrentUserName());
     const QString temporary = m_temp->filePath(QStringLiteral("tmp"));
@@ -418,6 +426,39 @@ void tst_SingleInstance::lockAndSocketInPrivateFolder()
     QVERIFY(S_ISSOCK(st.st_mode));
     QCOMPARE(st.st_mode & 077, mode_t(0));
 
+    Instance second(QCoreApplication::applicationFilePath(), control, environment);
+    QCOMPARE(second.answer(), QStringLiteral("refused"));
+    QVERIFY(second.endsCleanly());
+    QVERIFY(first.waitFor(QStringLiteral("activated")));
+    quit(control);
+    QVERIFY(first.endsCleanly());
+}
+
+// A runtime and a temporary folder too long for a socket named in them are passed over: the
+// instance listens in its cache folder, and a second start still brings it forward.
+void tst_SingleInstance::longFoldersLeaveRoomForTheSocket()
+{
+    const QString key = InstanceKey(QCoreApplication::applicationFilePath(), CurrentUserName());
+    const QString runtime = m_temp->filePath(QStringLiteral("runtime-") + QString(80, u'r'));
+    const QString temporary = m_temp->filePath(QStringLiteral("tmp-") + QString(80, u't'));
+    for (const QString &folder : {runtime, temporary}) {
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0700) == 0);
+    }
+    QProcessEnvironment environment = this->environment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    environment.insert(QStringLiteral("TMPDIR"), temporary);
+    const QString folder = m_temp->filePath(QStringLiteral("cache/tarsel-%1").arg(::geteuid()));
+    const QByteArray socket = QFile::encodeName(InstanceSocketName(folder, key));
+    QVERIFY2(socket.size() < qsizetype(sizeof(sockaddr_un::sun_path)), socket.constData());
+
+    const QString control = controlFolder(true);
+    Instance first(QCoreApplication::applicationFilePath(), control, environment);
+    QCOMPARE(first.answer(), QStringLiteral("first"));
+    struct stat st {
+    };
+    QVERIFY(::lstat(socket.constData(), &st) == 0);
+    QVERIFY(S_ISSOCK(st.st_mode));
     Instance second(QCoreApplication::applicationFilePath(), control, environment);
     QCOMPARE(second.answer(), QStringLiteral("refused"));
     QVERIFY(second.endsCleanly());

@@ -228,7 +228,8 @@ void TestBackupRun::stopsBeforeAnyWork_data()
         << QStringLiteral("/nulle/part/") << target << false << QString() << int(RunFolder::Source);
     QTest::newRow("missing target")
         << source << QStringLiteral("/nulle/part/") << false << QString() << int(RunFolder::Target);
-    QTest::newRow("same folders") << source << source << false << RunTexts::SameFolders << -1;
+    QTest::newRow("same folders, a copy")
+        << source << source << false << RunTexts::SameFolders << -1;
     QTest::newRow("no password in the environment")
         << source << target << true << RunTexts::NoPassword << -1;
     QTest::newRow("no 7-Zip") << source << target << false
@@ -247,7 +248,7 @@ void TestBackupRun::stopsBeforeAnyWork()
     QFETCH(bool, protect);
     QFETCH(QString, message);
     QFETCH(int, missing);
-    RunRequest asked = request(true);
+    RunRequest asked = request(!message.contains(RunTexts::SameFolders));
     asked.source = source.replace(QStringLiteral("<source>"), m_source)
                        .replace(QStringLiteral("<cible>"), m_target);
     asked.target = target.replace(QStringLiteral("<source>"), m_source)

@@ -382,6 +382,9 @@ void ReleaseLockFile(int lock, const NativeString &path);
 // whose port the file at the path holds. Every descriptor (on Windows the socket's handle)
 // never blocks and is not passed to the programs this one starts.
 
+// The longest path, in bytes, a local socket may be named by: POSIX's sun_path less its closing
+// zero (107 on Linux); on Windows, where the file holds a port, the longest path.
+std::size_t MaxLocalSocketPath();
 // Listens at path, in place of any socket that a dead instance left there; the socket is open
 // to its owner only. The descriptor, or -1 when the socket cannot be made (a path too long for
 // a socket name, a folder that cannot be written).
@@ -397,5 +400,12 @@ bool SendToLocalSocket(const NativeString &path, std::string_view message, int t
 // Closes a listening socket or a connection; path, when not empty, is the listening socket's
 // name, removed with it.
 void CloseLocalSocket(int socket, const NativeString &path = {});
+
+// Whether a server listens at a display's socket: a local stream socket (POSIX: AF_UNIX; on
+// Linux a name that begins with "@" is an abstract socket), or a TCP port of a host, the name
+// resolved and the connection made within timeoutMs. Nothing is sent: a display server is only
+// asked to accept. Windows has no such display sockets: true.
+bool LocalSocketAccepts(const std::string &path);
+bool TcpPortAccepts(const std::string &host, int port, int timeoutMs);
 
 } // namespace platform

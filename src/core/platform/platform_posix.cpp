@@ -10,9 +10,17 @@
 #include <linux/fs.h>
 #include <sys/prctl.h>
 #endif
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
+#include <memory>
+#include <mutex>
+#include <netdb.h>
+#include <poll.h>
 #include <pwd.h>
 #include <random>
 #include <string>
@@ -1168,6 +1176,11 @@ bool LocalAddress(const NativeString &path, sockaddr_un &address)
 
 } // namespace
 
+std::size_t MaxLocalSocketPath()
+{
+    return sizeof(sockaddr_un::sun_path) - 1;
+}
+
 int ListenLocalSocket(const NativeString &path)
 {
     sockaddr_un address;
@@ -1236,6 +1249,116 @@ void CloseLocalSocket(int socket, const NativeString &path)
     if (!path.empty())
         ::unlink(path.c_str());
     ::close(socket);
+}
+
+bool LocalSocketAccepts(const std::string &path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.empty() || path.size() >= sizeof(address.sun_path))
+        return false;
+    std::copy(path.begin(), path.end(), address.sun_path);
+    socklen_t length = sizeof(address);
+#ifdef __linux__
+    // An abstract name is its bytes after a zero byte, no more: its length is part of it.
+    if (path.front() == '@') {
+        address.sun_path[0] = '\0';
+        length = socklen_t(offsetof(sockaddr_un, sun_path) + path.size());
+    }
+#endif
+    const FileDescriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (fd.get() < 0)
+        return false;
+    int result = -1;
+    do
+        result = ::connect(fd.get(), reinterpret_cast<const sockaddr *>(&address), length);
+    while (result != 0 && errno == EINTR);
+    // A full queue still has a server behind it.
+    return result == 0 || errno == EAGAIN;
+}
+
+namespace
+{
+
+// The addresses of a host and port, or none when they are not known within the deadline. The
+// system's resolver may wait far longer than that on an unreachable name server: it runs in a
+// thread of its own, which is left to finish alone when the answer comes too late.
+std::vector<sockaddr_storage> ResolveWithin(const std::string &host, int port,
+                                            std::chrono::steady_clock::time_point deadline)
+{
+    struct Answer {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+        std::vector<sockaddr_storage> addresses;
+    };
+    const auto answer = std::make_shared<Answer>();
+    try {
+        std::thread([answer, host, port] {
+            addrinfo hints{};
+            hints.ai_family = AF_UNSPEC;
+            hints.ai_socktype = SOCK_STREAM;
+            hints.ai_flags = AI_NUMERICSERV;
+            addrinfo *found = nullptr;
+            std::vector<sockaddr_storage> addresses;
+            if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) == 0) {
+                for (const addrinfo *a = found; a; a = a->ai_next) {
+                    sockaddr_storage address{};
+                    std::memcpy(&address, a->ai_addr,
+                                std::min<std::size_t>(a->ai_addrlen, sizeof(address)));
+                    addresses.push_back(address);
+                }
+                ::freeaddrinfo(found);
+            }
+            const std::lock_guard lock(answer->mutex);
+            answer->addresses = std::move(addresses);
+            answer->finished = true;
+            answer->done.notify_all();
+        }).detach();
+    } catch (const std::system_error &) {
+        return {};
+    }
+    std::unique_lock lock(answer->mutex);
+    if (!answer->done.wait_until(lock, deadline, [&answer] { return answer->finished; }))
+        return {};
+    return answer->addresses;
+}
+
+socklen_t AddressLength(const sockaddr_storage &address)
+{
+    return address.ss_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+}
+
+} // namespace
+
+bool TcpPortAccepts(const std::string &host, int port, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (const sockaddr_storage &address : ResolveWithin(host, port, deadline)) {
+        const FileDescriptor fd(
+            ::socket(address.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+        if (fd.get() < 0)
+            continue;
+        if (::connect(fd.get(), reinterpret_cast<const sockaddr *>(&address),
+                      AddressLength(address)) == 0)
+            return true;
+        if (errno != EINPROGRESS)
+            continue;
+        // The connection is made, or refused, when the socket becomes writable.
+        pollfd wait{fd.get(), POLLOUT, 0};
+        int ready = 0;
+        do {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            ready = ::poll(&wait, 1, int(std::max<std::int64_t>(left.count(), 0)));
+        } while (ready < 0 && errno == EINTR);
+        int error = 0;
+        socklen_t size = sizeof(error);
+        if (ready > 0 && ::getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &error, &size) == 0 &&
+            error == 0)
+            return true;
+    }
+    return false;
 }
 
 } // namespace platform

@@ -846,6 +846,11 @@ bool MakeNonBlocking(SOCKET socket)
 
 } // namespace
 
+std::size_t MaxLocalSocketPath()
+{
+    return 32767;
+}
+
 int ListenLocalSocket(const NativeString &path)
 {
     // Stream sockets named by a path are not there on every Windows (nor under wine): the
@@ -935,6 +940,16 @@ void CloseLocalSocket(int socket, const NativeString &path)
     if (!path.empty())
         ::DeleteFileW(path.c_str());
     ::closesocket(SOCKET(socket));
+}
+
+bool LocalSocketAccepts(const std::string &)
+{
+    return true;
+}
+
+bool TcpPortAccepts(const std::string &, int, int)
+{
+    return true;
 }
 
 } // namespace platform
