@@ -133,6 +133,11 @@ qint64 FreeSpace(const QString &folder)
     return platform::FreeBytes(PathToNative(folder));
 }
 
+qint64 LargestFile(const QString &folder)
+{
+    return platform::LargestFileBytes(PathToNative(folder));
+}
+
 ArchiveWork::~ArchiveWork()
 {
     abandon();

@@ -68,6 +68,9 @@ private:
 
 // Bytes that may still be written in the folder's volume; -1 when unknown.
 qint64 FreeSpace(const QString &folder);
+// The largest file the folder's file system holds (4 GiB less one byte on FAT); -1 when it sets
+// no such limit or cannot be asked.
+qint64 LargestFile(const QString &folder);
 
 // A new archive is written under a temporary name beside its final one and takes that name only
 // when it is complete. An existing archive is first copied to the temporary name, so that an

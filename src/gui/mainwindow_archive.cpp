@@ -25,6 +25,7 @@
 #include "gui/textprompt.h"
 #include "gui/transferrun.h"
 #include "gui/unattended.h"
+#include "run/sevenzipend.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -93,6 +94,10 @@ void TForm1::runArchiveJob()
         recordOutcome(RunOutcome::Failed);
     if (staged.staged == 0)
         return;
+    // A FAT target that cannot hold what 7-Zip may write is told before it writes.
+    if (const QString warning = ArchiveSizeWarning(TransferRun1->selectedSize(), DirCIBLE->text());
+        !warning.isEmpty())
+        Messages::show(this, Messages::Warning, warning);
     if (!chk_Zip_PW->isChecked()) {
         ZipPasswordSwitch.clear();
     } else if (!Unattended::active()) {

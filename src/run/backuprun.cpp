@@ -310,6 +310,8 @@ void BackupRun::archive(Work &work)
     }
     if (staged == 0)
         return;
+    if (const QString warning = ArchiveSizeWarning(result.size, work.target); !warning.isEmpty())
+        work.observer.message(warning);
     ArchiveWork archive;
     try {
         archive.begin(result.archive.path);

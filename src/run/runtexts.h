@@ -55,6 +55,9 @@ inline const QString TagIniGet = QStringLiteral("INI_GETExecute\r\n");
 inline const QString ReadErrorText =
     QStringLiteral("Impossible de lire la liste des exclusions \"%1\" : %2");
 inline const QString ArchiveSignalled = QStringLiteral("7-Zip arrêté par le signal %1");
+inline const QString TooLargeForTarget = QStringLiteral(
+    "Attention : %1 Mo à archiver, or la cible \"%2\" (FAT) ne peut pas garder un fichier de "
+    "plus de 4 Go : si l'archive compressée les dépasse, 7-Zip échouera");
 inline const QString ArchiveNotMade = QStringLiteral("archive non créée");
 
 } // namespace RunTexts

@@ -1,6 +1,9 @@
 #include "run/sevenzipend.h"
 
 #include "core/archive.h"
+#include "core/criterion.h"
+#include "core/nativepath.h"
+#include "core/staging.h"
 #include "run/runtexts.h"
 
 QStringList SevenZipErrorLines(const QStringList &output)
@@ -27,4 +30,13 @@ QString SevenZipFailureText(int exitCode, bool signalled, const QStringList &err
     if (!text.isEmpty() && !errors.isEmpty())
         text += QStringLiteral(" : ") + errors.join(QStringLiteral(" | "));
     return text;
+}
+
+QString ArchiveSizeWarning(qint64 bytes, const QString &target)
+{
+    const qint64 largest = LargestFile(target);
+    if (largest < 0 || bytes <= largest)
+        return {};
+    return RunTexts::TooLargeForTarget.arg(DecimalText(double(bytes) / 1000000.0, 1),
+                                           DisplayPath(target));
 }

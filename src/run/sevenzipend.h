@@ -1,9 +1,15 @@
 #pragma once
 
-// What 7-Zip's end says of the archive, for the window's archive job and the run alike.
+// What may stop 7-Zip's archive and what its end says of it, for the window's archive job and
+// the run alike.
 
 #include <QString>
 #include <QStringList>
+
+// The warning, before 7-Zip writes, that bytes staged for an archive in target may make an
+// archive larger than the target's file system holds (4 GiB on FAT): compressed, the archive may
+// still fit, so the run goes on. Empty when the target holds any size.
+QString ArchiveSizeWarning(qint64 bytes, const QString &target);
 
 // 7-Zip's own words of a failure among its output lines: from the first that says "ERROR" or
 // "WARNING" on, the blank ones left out.

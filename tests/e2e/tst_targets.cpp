@@ -170,6 +170,8 @@ private slots:
     void usbStick();
     void linkInTargetNeverFollowed();
     void sparseFileStaysSparse();
+    void archiveTooLargeForFat_data();
+    void archiveTooLargeForFat();
 };
 
 void TestTargets::usbStick_data()
@@ -374,3 +376,61 @@ void TestTargets::sparseFileStaysSparse()
 
 QTEST_GUILESS_MAIN(TestTargets)
 #include "tst_targets.moc"
+
+void TestTargets::archiveTooLargeForFat_data()
+{
+    QTest::addColumn<bool>("scheduled");
+    QTest::newRow("scheduler") << true;
+    QTest::newRow("window") << false;
+}
+
+// More than 4 GiB staged for an archive on a FAT32 stick: the run says so before 7-Zip writes
+// (compressed, the archive may still fit, so 7-Zip runs all the same), and 7-Zip's failure is the
+// run's.
+void TestTargets::archiveTooLargeForFat()
+{
+    QFETCH(bool, scheduled);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    FuseVolume volume(Volume::Fat32, dir.path());
+    if (!volume.make()) {
+        REQUIRE_SUPERUSER("FUSE mounts are not open to ordinary accounts here");
+        QFAIL(qPrintable(volume.error()));
+    }
+    AwayFromMidnight();
+    const QString source = dir.path() + QStringLiteral("/source/");
+    const QString target = volume.root() + u'/';
+    // A sparse file written now: staged by a link in the temporary folder of the same disk, it
+    // costs no room.
+    QVERIFY(QDir().mkpath(source));
+    {
+        QFile big(source + QStringLiteral("image.bin"));
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        QVERIFY(big.resize((qint64(4) << 30) + 1));
+    }
+    const QString temp = dir.path() + QStringLiteral("/temp");
+    QVERIFY(QDir().mkpath(temp));
+    const QString sevenZip = dir.path() + QStringLiteral("/7z-standin");
+    {
+        QFile script(sevenZip);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\necho 'ERROR: File too large'\nexit 2\n");
+    }
+    QVERIFY(QFile(sevenZip).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    PortableCopy app(dir.path() + QStringLiteral("/programme"));
+    app.scheduled = scheduled;
+    app.environment.insert(QStringLiteral("TMPDIR"), temp);
+    app.setUnattendedRun(source, target, true);
+    app.set(QStringLiteral("OPTIONS"), QStringLiteral("SEVENZIP_EXE"), sevenZip);
+
+    int exitCode = -1;
+    QString summary;
+    QStringList lines;
+    RunProgram(app, exitCode, summary, lines);
+    QCOMPARE(exitCode, 1);
+    const qsizetype warning = lines.indexOf(QRegularExpression(
+        QStringLiteral("^Attention : \\d+,\\d Mo à archiver, or la cible .*\\(FAT\\) .*")));
+    const qsizetype failure = lines.indexOf(
+        QRegularExpression(QStringLiteral("^Echec : .*: 7-Zip code 2 .*File too large$")));
+    QVERIFY2(warning >= 0 && failure > warning, qPrintable(lines.join(u'\n')));
+}

@@ -297,6 +297,11 @@ void ReleaseFolderLock(FolderLock lock);
 
 // Bytes that the user may still write on the volume of the path; -1 when unknown.
 std::int64_t FreeBytes(const NativeString &path);
+// The largest file the file system of the path holds: 4 GiB less one byte on FAT (the kernel's
+// driver, the FUSE driver fusefat, FAT and FAT32 on Windows); -1 when it sets no such limit or
+// cannot be asked.
+std::int64_t LargestFileBytes(const NativeString &path);
+inline constexpr std::int64_t FatLargestFileBytes = 0xFFFFFFFFLL;
 
 // Gives the file at from the name to, replacing what to named, in one step.
 int ReplaceFile(const NativeString &from, const NativeString &to);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <dirent.h>
 #ifdef __linux__
@@ -942,6 +943,84 @@ std::int64_t FreeBytes(const NativeString &path)
     if (::statvfs(path.c_str(), &volume) != 0)
         return -1;
     return std::int64_t(volume.f_bavail) * std::int64_t(volume.f_frsize);
+}
+
+namespace
+{
+
+// A mount table's field, whose blanks, tabs, line feeds and backslashes are octal escapes.
+std::string UnescapedMountField(const std::string &field)
+{
+    std::string text;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size()) {
+            text += char(std::stoi(field.substr(i + 1, 3), nullptr, 8));
+            i += 3;
+        } else {
+            text += field[i];
+        }
+    }
+    return text;
+}
+
+// The type of the file system mounted where the path lies, from the process's mount table:
+// "fuse.fusefat" names a FUSE driver and what it serves. Empty when it cannot be told.
+std::string MountTypeOf(const NativeString &path)
+{
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved) == nullptr)
+        return {};
+    const std::string where(resolved);
+    std::FILE *table = std::fopen("/proc/self/mountinfo", "re");
+    if (table == nullptr)
+        return {};
+    std::string type;
+    std::size_t longest = 0;
+    char *line = nullptr;
+    std::size_t capacity = 0;
+    while (::getline(&line, &capacity, table) > 0) {
+        // id parent major:minor root mount-point options [optional fields] - type source ...
+        const std::string text(line);
+        std::vector<std::string> fields;
+        std::size_t start = 0;
+        while (start < text.size()) {
+            const std::size_t end = text.find_first_of(" \n", start);
+            fields.push_back(text.substr(start, end - start));
+            if (end == std::string::npos)
+                break;
+            start = end + 1;
+        }
+        const auto dash = std::find(fields.begin(), fields.end(), "-");
+        if (fields.size() < 5 || dash == fields.end() || dash + 1 == fields.end())
+            continue;
+        const std::string point = UnescapedMountField(fields[4]);
+        const bool inside =
+            where == point || point == "/" ||
+            (where.size() > point.size() && where.compare(0, point.size(), point) == 0 &&
+             where[point.size()] == '/');
+        if (inside && point.size() >= longest) {
+            longest = point.size();
+            type = *(dash + 1);
+        }
+    }
+    std::free(line);
+    std::fclose(table);
+    return type;
+}
+
+} // namespace
+
+std::int64_t LargestFileBytes(const NativeString &path)
+{
+    constexpr unsigned long Msdos = 0x4d44;
+    constexpr unsigned long Fuse = 0x65735546;
+    struct statfs volume;
+    if (::statfs(path.c_str(), &volume) != 0)
+        return -1;
+    const auto type = static_cast<unsigned long>(volume.f_type);
+    if (type == Msdos)
+        return FatLargestFileBytes;
+    return type == Fuse && MountTypeOf(path) == "fuse.fusefat" ? FatLargestFileBytes : -1;
 }
 
 int ReplaceFile(const NativeString &from, const NativeString &to)

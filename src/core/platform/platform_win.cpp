@@ -601,6 +601,18 @@ std::int64_t FreeBytes(const NativeString &path)
     return std::int64_t(available.QuadPart);
 }
 
+std::int64_t LargestFileBytes(const NativeString &path)
+{
+    wchar_t root[MAX_PATH + 1];
+    wchar_t fileSystem[MAX_PATH + 1];
+    if (!::GetVolumePathNameW(path.c_str(), root, MAX_PATH + 1) ||
+        !::GetVolumeInformationW(root, nullptr, 0, nullptr, nullptr, nullptr, fileSystem,
+                                 MAX_PATH + 1))
+        return -1;
+    // "FAT" and "FAT32"; exFAT holds larger files.
+    return std::wstring_view(fileSystem).substr(0, 3) == L"FAT" ? FatLargestFileBytes : -1;
+}
+
 int ReplaceFile(const NativeString &from, const NativeString &to)
 {
     return ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)
