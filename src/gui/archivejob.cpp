@@ -5,14 +5,14 @@
 #include "core/error.h"
 #include "core/nativepath.h"
 #include "core/selectionrows.h"
-#include "gui/mainwindow_texts.h"
 #include "gui/processrunner.h"
 #include "gui/unattended.h"
+#include "run/runtexts.h"
 #include "run/sevenzipend.h"
 
 #include <QFileInfo>
 
-namespace Texts = MainWindowTexts;
+namespace Texts = RunTexts;
 
 ArchiveJob::ArchiveJob(ProcessRunner *process, QObject *parent)
     : QObject(parent), m_process(process)

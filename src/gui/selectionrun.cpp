@@ -7,17 +7,17 @@
 #include "core/progress.h"
 #include "core/scan.h"
 #include "gui/folderfield.h"
-#include "gui/mainwindow_texts.h"
 #include "gui/messagebox.h"
 #include "gui/selectiongrid.h"
 #include "gui/unattended.h"
 #include "gui/walksink.h"
+#include "run/runtexts.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QScopeGuard>
 
-namespace Texts = MainWindowTexts;
+namespace Texts = RunTexts;
 
 bool CancelFlag = false;
 

@@ -32,11 +32,19 @@ struct BackupRun::Work {
     QString source; // the folders ending with the delimiter
     QString target;
     bool notStarted = false;
+    // Something failed that is no file's, folder's or archive's (the log, the staging folder):
+    // said as a message, it fails the run without a failure line.
+    bool troubled = false;
 
     void fail(const QString &path, const QString &reason)
     {
         result.failures.append({path, reason});
         observer.failure(path, reason);
+    }
+    void trouble(const QString &text)
+    {
+        troubled = true;
+        observer.message(text);
     }
 };
 
@@ -167,7 +175,7 @@ BackupResult BackupRun::run(const RunRequest &request, RunObserver &observer)
     const ResultCounts counts = result.counts();
     if (work.notStarted)
         result.outcome = RunOutcome::NotStarted;
-    else if (!result.failures.isEmpty() || result.stopped ||
+    else if (!result.failures.isEmpty() || work.troubled || result.stopped ||
              (request.transfer && counts.notTransferred > 0))
         result.outcome = RunOutcome::Failed;
     result.seconds = double(MonotonicMilliseconds() - startedAt) / 1000.0;
@@ -222,7 +230,7 @@ void BackupRun::walk(Work &work)
     try {
         WriteLogFile(work.request.logFile, result.rows);
     } catch (const std::exception &e) {
-        work.observer.message(Texts::TagSelection + errorMessage(e));
+        work.trouble(Texts::TagSelection + errorMessage(e));
     }
 }
 
@@ -269,15 +277,14 @@ void BackupRun::archive(Work &work)
     try {
         staging.create(request.tempFolder, name);
     } catch (const std::exception &e) {
-        work.fail(result.archive.path, Texts::StagingFailed + errorMessage(e));
+        work.trouble(Texts::StagingFailed + errorMessage(e));
         return;
     }
     const qint64 free = FreeSpace(staging.path());
     if (free >= 0 && free < result.size && !staging.onVolumeOf(work.source)) {
-        work.fail(result.archive.path,
-                  Texts::TempFolderFull.arg(DisplayPath(request.tempFolder),
-                                            DecimalText(double(free) / 1000000.0, 1),
-                                            DecimalText(double(result.size) / 1000000.0, 1)));
+        work.trouble(Texts::TempFolderFull.arg(DisplayPath(request.tempFolder),
+                                               DecimalText(double(free) / 1000000.0, 1),
+                                               DecimalText(double(result.size) / 1000000.0, 1)));
         return;
     }
     // The staged files are mostly the sources themselves, read by 7-Zip later: what each was
@@ -305,8 +312,10 @@ void BackupRun::archive(Work &work)
                              : missing > 0 ? Texts::StagingIncomplete.arg(missing)
                                            : Texts::NothingToArchive;
         work.observer.consoleLine(text);
+        // Each file the archive lacks failed already: the archive's line says what follows from
+        // it, and counts no failure of its own.
         if (missing > 0)
-            work.fail(result.archive.path, text);
+            work.observer.failure(result.archive.path, text);
     }
     if (staged == 0)
         return;
@@ -357,6 +366,8 @@ void BackupRun::archive(Work &work)
             FailureLine(DisplayPath(result.rows.path(row)), Texts::ChangedWhileArchived));
         work.fail(result.rows.path(row), Texts::ChangedWhileArchived);
     }
+    if (made.state == ArchiveResult::State::Made && result.failures.isEmpty() && !work.troubled)
+        work.observer.message(Texts::CompressionOk);
 }
 
 QString BackupRun::runSevenZip(Work &work, const QString &passwordSwitch,

@@ -80,8 +80,15 @@ int ScheduledStart::exec()
     try {
         IniDocument ini(settingsFile);
         if (ini.damage().isEmpty()) {
-            ini.writeString(Keys::Source.section, Keys::Source.name, request.source);
-            ini.writeString(Keys::Target.section, Keys::Target.name, request.target);
+            // A walked source, and a target transferred to, end with the delimiter, as the
+            // window's fields do.
+            const bool transferred = result.walked && request.transfer && !result.rows.isEmpty();
+            ini.writeString(Keys::Source.section, Keys::Source.name,
+                            result.walked ? IncludeTrailingDelimiter(request.source)
+                                          : request.source);
+            ini.writeString(Keys::Target.section, Keys::Target.name,
+                            transferred ? IncludeTrailingDelimiter(request.target)
+                                        : request.target);
             ini.writeInteger(Keys::Compare.section, Keys::Compare.name,
                              DateModeButton(request.criterion.dateMode));
             if (result.outcome == RunOutcome::Done && request.sinceLastSuccess)

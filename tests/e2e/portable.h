@@ -49,7 +49,9 @@ public:
     // Started as a scheduler starts it: an environment of a few variables (home, path, language),
     // no display, dialogs as they are. Otherwise the test's environment, the offscreen platform
     // and dialogs that answer by themselves (see main.cpp).
-    bool scheduled = false;
+    // TARSEL_E2E_SCHEDULED set in the test's environment: every start is a scheduler's unless
+    // the test says otherwise, so the same tables check the run without a window.
+    bool scheduled = qEnvironmentVariableIsSet("TARSEL_E2E_SCHEDULED");
     // Variables set (or, with an empty value, removed) in the program's environment.
     QMap<QString, QString> environment;
     // Runs in the started process just before the program: limits, another account.

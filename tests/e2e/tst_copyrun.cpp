@@ -136,11 +136,15 @@ void TestCopyRun::unattendedCopyOfTodaysFiles()
     QCOMPARE(IniReadString(QStringLiteral("DOSSIER"), QStringLiteral("SOURCE"), QString(),
                            app.settingsFile()),
              source + u'/');
-    QVERIFY(!IniReadString(QStringLiteral("tarsel"), QStringLiteral("Form1"), QString(),
-                           app.settingsFile())
-                 .isEmpty());
-    QVERIFY(QFile::exists(app.folder() + QStringLiteral("/dossiers_source@") + UserComputerTag() +
-                          QStringLiteral(".txt")));
+    // The window's placement and the source history are the window's: a run without window
+    // leaves them as they were.
+    if (!app.scheduled) {
+        QVERIFY(!IniReadString(QStringLiteral("tarsel"), QStringLiteral("Form1"), QString(),
+                               app.settingsFile())
+                     .isEmpty());
+        QVERIFY(QFile::exists(app.folder() + QStringLiteral("/dossiers_source@") +
+                              UserComputerTag() + QStringLiteral(".txt")));
+    }
 
     // Without always replacing, a second run keeps every file as it is.
     QMap<QString, ino_t> inodes;

@@ -218,6 +218,9 @@ void TestUnattended::runEndsWithItsOutcome()
     QFETCH(int, exitCode);
     QFETCH(QStringList, lines);
 
+    // A start without display has no picker to offer for 7-Zip.
+    if (m_app->scheduled)
+        lines.removeAll(QStringLiteral("^Localisez le fichier 7z\\.exe$"));
     setUp(zip);
     if (fault == "open destination") {
         m_app->setOption("chk_OPEN", true);
