@@ -7,6 +7,7 @@
 #include "core/selectionrows.h"
 #include "gui/processrunner.h"
 #include "gui/unattended.h"
+#include "run/runobserver.h"
 #include "run/runtexts.h"
 #include "run/sevenzipend.h"
 
@@ -14,8 +15,8 @@
 
 namespace Texts = RunTexts;
 
-ArchiveJob::ArchiveJob(ProcessRunner *process, QObject *parent)
-    : QObject(parent), m_process(process)
+ArchiveJob::ArchiveJob(ProcessRunner *process, RunObserver &reports, QObject *parent)
+    : QObject(parent), m_process(process), m_reports(reports)
 {
     connect(process, &ProcessRunner::read, this, [this](const QString &text) { m_output << text; });
 }
@@ -66,7 +67,7 @@ StagedFiles ArchiveJob::stagedFiles(const SelectionRows &rows, const QString &ar
                                          : Texts::NothingToArchive;
         emit consoleLine(files.text);
         if (files.missing > 0)
-            Unattended::reportFailure(archivePath, files.text);
+            m_reports.failure(archivePath, files.text);
     }
     return files;
 }
@@ -163,7 +164,7 @@ ArchiveEnd ArchiveJob::finish(int exitCode, const SelectionRows &rows, bool clos
         // No file of the run is in an archive: none reads as backed up.
         end.result.outcome = RunOutcome::Failed;
         end.result.failures = 1;
-        Unattended::reportFailure(finalPath, failure);
+        m_reports.failure(finalPath, failure);
         for (int row = 0; row < rows.size(); ++row)
             if (Transferred(rows.result(row)))
                 end.unarchived.append(row);
@@ -175,7 +176,7 @@ ArchiveEnd ArchiveJob::finish(int exitCode, const SelectionRows &rows, bool clos
             m_record.changedFiles(rows, [&rows](int row) { return Transferred(rows.result(row)); });
         for (const int row : std::as_const(end.changed)) {
             emit consoleLine(FailureLine(DisplayPath(rows.path(row)), Texts::ChangedWhileArchived));
-            Unattended::reportFailure(rows.path(row), Texts::ChangedWhileArchived);
+            m_reports.failure(rows.path(row), Texts::ChangedWhileArchived);
         }
         end.result.failures = int(end.changed.size());
         if (!end.changed.isEmpty())

@@ -15,6 +15,7 @@
 #include <optional>
 
 class ProcessRunner;
+class RunObserver;
 class SelectionRows;
 
 // Why an archive run stops before its staging copy: the text of the message box that says so.
@@ -46,8 +47,9 @@ class ArchiveJob : public QObject
 {
     Q_OBJECT
 public:
-    // process runs 7-Zip; its output and end reach whoever connects to it.
-    explicit ArchiveJob(ProcessRunner *process, QObject *parent = nullptr);
+    // process runs 7-Zip; its output and end reach whoever connects to it. The archive's failures
+    // go to reports.
+    ArchiveJob(ProcessRunner *process, RunObserver &reports, QObject *parent = nullptr);
 
     // The staging of rows, size bytes from sourceFolder, for the archive's name: a new staging
     // folder in tempFolder with room enough, and the record of what the files are now. When
@@ -98,6 +100,7 @@ signals:
 
 private:
     ProcessRunner *m_process;
+    RunObserver &m_reports;
     StagingFolder m_staging; // the staging folder of the running or last archive run
     ArchiveWork m_archive;   // the temporary archive 7-Zip writes
     StagingRecord m_record;  // what the selected files were when their staging began

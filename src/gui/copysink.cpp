@@ -6,7 +6,7 @@
 #include "gui/messagebox.h"
 #include "gui/selectiongrid.h"
 #include "gui/transferrun.h"
-#include "gui/unattended.h"
+#include "run/runobserver.h"
 
 WorkerCopySink::WorkerCopySink(TransferRun &run, int gridRows, const QStringList &exclusions)
     : m_run(run), m_gridRows(gridRows), m_exclusions(exclusions)
@@ -50,7 +50,7 @@ bool WorkerCopySink::isExcluded(const QString &path)
 
 void WorkerCopySink::fileFailed(int, const QString &path, const QString &reason)
 {
-    Unattended::reportFailure(path, reason);
+    m_run.reports().failure(path, reason);
 }
 
 void WorkerCopySink::warning(const QString &text)

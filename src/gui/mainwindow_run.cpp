@@ -32,7 +32,8 @@ namespace Texts = MainWindowTexts;
 
 void TForm1::buildJobs()
 {
-    SelectionRun1 = new SelectionRun(DirSOURCE, DirCIBLE, ValueListEditorModel, this);
+    SelectionRun1 =
+        new SelectionRun(DirSOURCE, DirCIBLE, ValueListEditorModel, Unattended::reports(), this);
     SelectionRun1->setFolderMissing([this](FolderField *field) {
         if (field == DirSOURCE)
             askForMissingFolder(DirSOURCE, Texts::SourceMissingTitle, Texts::SourceMissingText,
@@ -57,7 +58,7 @@ void TForm1::buildJobs()
     connect(SelectionRun1, &SelectionRun::foldersFound, ListBox_PATH,
             qOverload<const QStringList &>(&QListWidget::addItems));
 
-    TransferRun1 = new TransferRun(ValueListEditorModel, this, this);
+    TransferRun1 = new TransferRun(ValueListEditorModel, this, Unattended::reports(), this);
     connect(TransferRun1, &TransferRun::copyingChanged, this, [this](bool copying) {
         if (copying) {
             ProgressBar->show();

@@ -13,6 +13,7 @@
 #include "gui/processrunner.h"
 #include "gui/selectiongrid.h"
 #include "gui/style.h"
+#include "gui/unattended.h"
 
 #include <QButtonGroup>
 #include <QCalendarWidget>
@@ -445,7 +446,7 @@ void TForm1::buildWidgets()
     JvCreateProcess1->setObjectName(QStringLiteral("JvCreateProcess1"));
     connect(JvCreateProcess1, &ProcessRunner::read, this, &TForm1::JvCreateProcess1Read);
     connect(JvCreateProcess1, &ProcessRunner::terminated, this, &TForm1::JvCreateProcess1Terminate);
-    ArchiveJob1 = new ArchiveJob(JvCreateProcess1, this);
+    ArchiveJob1 = new ArchiveJob(JvCreateProcess1, Unattended::reports(), this);
     connect(ArchiveJob1, &ArchiveJob::consoleLine, this,
             [this](const QString &line) { Memo1->appendLine(line); });
 

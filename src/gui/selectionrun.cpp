@@ -11,6 +11,7 @@
 #include "gui/selectiongrid.h"
 #include "gui/unattended.h"
 #include "gui/walksink.h"
+#include "run/runobserver.h"
 #include "run/runtexts.h"
 
 #include <QApplication>
@@ -22,8 +23,8 @@ namespace Texts = RunTexts;
 bool CancelFlag = false;
 
 SelectionRun::SelectionRun(FolderField *source, FolderField *target, SelectionGridModel *grid,
-                           QObject *parent)
-    : QObject(parent), m_source(source), m_target(target), m_grid(grid)
+                           RunObserver &reports, QObject *parent)
+    : QObject(parent), m_source(source), m_target(target), m_grid(grid), m_reports(reports)
 {
 }
 
@@ -104,7 +105,7 @@ void SelectionRun::Scan_Source(const QString &sourceFolder, const QString &mask,
     if (sink.specialsSkipped() > 0) {
         const QString line = Texts::SpecialsSkipped.arg(sink.specialsSkipped());
         emit consoleLine(line);
-        Unattended::reportNotice(line);
+        m_reports.notice(line);
     }
 }
 
@@ -112,12 +113,12 @@ void SelectionRun::folderUnreadable(const QString &folder, const QString &reason
 {
     ++m_unreadable;
     emit consoleLine(Texts::FolderUnreadable + DisplayPath(folder));
-    Unattended::reportFailure(folder, reason);
+    m_reports.failure(folder, reason);
 }
 
 void SelectionRun::linkNotFollowed(const QString &path)
 {
     const QString line = Texts::LinkNotFollowed + DisplayPath(path);
     emit consoleLine(line);
-    Unattended::reportNotice(line);
+    m_reports.notice(line);
 }

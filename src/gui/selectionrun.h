@@ -16,6 +16,7 @@
 #include <functional>
 
 class FolderField;
+class RunObserver;
 class SelectionGridModel;
 
 // The user's cancel of the walk (the cancel button, Escape): the walk stops after the folder under
@@ -41,8 +42,9 @@ class SelectionRun : public QObject
 public:
     // The source and target fields are read when a selection starts, and the source field gets
     // its final delimiter; the walk's files go into grid.
+    // Failed folders and the walk's notices go to reports.
     SelectionRun(FolderField *source, FolderField *target, SelectionGridModel *grid,
-                 QObject *parent = nullptr);
+                 RunObserver &reports, QObject *parent = nullptr);
 
     // A field that names no folder stops the selection: whoever runs it asks the user, who may
     // pick another folder for the next run.
@@ -82,6 +84,7 @@ private:
     FolderField *m_source;
     FolderField *m_target;
     SelectionGridModel *m_grid;
+    RunObserver &m_reports;
     std::function<void(FolderField *)> m_folderMissing;
     bool m_walking = false;
     bool m_stopped = false;

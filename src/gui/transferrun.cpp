@@ -8,8 +8,9 @@
 #include <QScopeGuard>
 #include <QTimer>
 
-TransferRun::TransferRun(SelectionGridModel *grid, QWidget *dialogParent, QObject *parent)
-    : QObject(parent), m_grid(grid), m_dialogParent(dialogParent)
+TransferRun::TransferRun(SelectionGridModel *grid, QWidget *dialogParent, RunObserver &reports,
+                         QObject *parent)
+    : QObject(parent), m_grid(grid), m_dialogParent(dialogParent), m_reports(reports)
 {
 }
 

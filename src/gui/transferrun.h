@@ -11,6 +11,7 @@
 #include <QStringList>
 
 class QWidget;
+class RunObserver;
 class SelectionGridModel;
 class WorkerCopySink;
 
@@ -18,8 +19,10 @@ class TransferRun : public QObject
 {
     Q_OBJECT
 public:
-    // The rows to copy are grid's; the copy's message boxes open over dialogParent.
-    TransferRun(SelectionGridModel *grid, QWidget *dialogParent, QObject *parent = nullptr);
+    // The rows to copy are grid's; the copy's message boxes open over dialogParent; its failed
+    // files go to reports.
+    TransferRun(SelectionGridModel *grid, QWidget *dialogParent, RunObserver &reports,
+                QObject *parent = nullptr);
 
     // The bytes of the selection, against which the bar measures the copy.
     void setSelectedSize(qint64 bytes) { m_selectedSize = bytes; }
@@ -42,6 +45,7 @@ public:
     // From the copy's sink, on the interface thread.
     SelectionGridModel *grid() const { return m_grid; }
     QWidget *dialogParent() const { return m_dialogParent; }
+    RunObserver &reports() const { return m_reports; }
     // Files done (-1 keeps the count) and bytes copied.
     void showCopyProgress(int filesDone, qint64 bytesDone);
 
@@ -55,6 +59,7 @@ signals:
 private:
     SelectionGridModel *m_grid;
     QWidget *m_dialogParent;
+    RunObserver &m_reports;
     WorkerCopySink *m_sink = nullptr; // the copy under way
     qint64 m_selectedSize = 0;
     qint64 m_startMillisecond = 0;

@@ -1,12 +1,10 @@
 #include "gui/unattended.h"
 
-#include "core/nativepath.h"
-#include "core/platform/platform.h"
 #include "gui/console.h"
+#include "run/unattendedreporter.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QMutex>
 #include <QPointer>
 
 namespace
@@ -15,13 +13,24 @@ namespace
 bool unattended = false;
 QPointer<Console> reportConsole;
 QElapsedTimer runClock;
-QMutex errorOutput;
+UnattendedReporter reporter;
 
-void writeLine(const QString &line)
+// Passes the jobs' reports on to the error output while the start is unattended.
+class JobReports : public RunObserver
 {
-    const QMutexLocker lock(&errorOutput);
-    platform::WriteErrorLine(PathToNative(OneLine(line)));
-}
+public:
+    void failure(const QString &path, const QString &reason) override
+    {
+        if (unattended)
+            reporter.failure(path, reason);
+    }
+    void notice(const QString &line) override
+    {
+        if (unattended)
+            reporter.notice(line);
+    }
+};
+JobReports jobReports;
 
 } // namespace
 
@@ -49,24 +58,17 @@ void report(const QString &text)
 {
     if (reportConsole)
         reportConsole->appendLine(text);
-    writeLine(text);
+    reporter.message(text);
 }
 
-void reportFailure(const QString &path, const QString &reason)
+RunObserver &reports()
 {
-    if (unattended)
-        writeLine(FailureLine(DisplayPath(path), reason));
-}
-
-void reportNotice(const QString &line)
-{
-    if (unattended)
-        writeLine(line);
+    return jobReports;
 }
 
 void reportSummary(const SelectionRows &rows, const RunResult &result)
 {
-    writeLine(SummaryLine(CountResults(rows), result, double(runClock.elapsed()) / 1000.0));
+    reporter.summary(CountResults(rows), result, double(runClock.elapsed()) / 1000.0);
 }
 
 } // namespace Unattended

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/runreport.h"
+#include "run/runobserver.h"
 
 #include <QString>
 #include <QStringList>
@@ -25,11 +26,9 @@ bool unseen();
 
 // A dialog's text: console and error output.
 void report(const QString &text);
-// A failed file or folder: error output only, in an unattended run. Safe from any thread.
-void reportFailure(const QString &path, const QString &reason);
-// A line of the run that is no failure but that whoever reads the error output should see:
-// error output only, in an unattended run.
-void reportNotice(const QString &line);
+// The reports of the window's jobs (failed files and folders, notices): to the error output while
+// the start is unattended, nowhere otherwise. Safe from any thread.
+RunObserver &reports();
 // The summary line of the rows' results and the program's result, with the time since begin().
 void reportSummary(const SelectionRows &rows, const RunResult &result);
 

@@ -58,6 +58,12 @@ void UnattendedReporter::stopRequested(const QString &signal)
 
 void UnattendedReporter::summary(const BackupResult &result)
 {
-    WriteLine(SummaryLine(result.counts(), RunResult{result.outcome, int(result.failures.size())},
-                          result.seconds));
+    summary(result.counts(), RunResult{result.outcome, int(result.failures.size())},
+            result.seconds);
+}
+
+void UnattendedReporter::summary(const ResultCounts &counts, const RunResult &result,
+                                 double seconds)
+{
+    WriteLine(SummaryLine(counts, result, seconds));
 }

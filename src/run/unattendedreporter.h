@@ -19,4 +19,5 @@ public:
     // The system asked the program to end (signal: "SIGTERM").
     void stopRequested(const QString &signal);
     void summary(const BackupResult &result);
+    void summary(const ResultCounts &counts, const RunResult &result, double seconds);
 };

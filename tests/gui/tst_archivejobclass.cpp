@@ -5,6 +5,7 @@
 #include "gui/archivejob.h"
 #include "gui/mainwindow_texts.h"
 #include "gui/processrunner.h"
+#include "run/runobserver.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -54,7 +55,8 @@ void TestArchiveJobClass::archiveFromTheStagingFolder()
     rows.setResult(1, RowResult::Replaced);
 
     ProcessRunner process;
-    ArchiveJob job(&process);
+    RunObserver reports;
+    ArchiveJob job(&process, reports);
     QStringList lines;
     connect(&job, &ArchiveJob::consoleLine, this, [&lines](const QString &line) { lines << line; });
     job.createStaging(dir.path() + u'/', QStringLiteral("archive.zip"));
@@ -111,7 +113,8 @@ void TestArchiveJobClass::stagingThatCannotBeginStagesNothing()
     QVERIFY(dir.isValid());
     const QString temp = tempFolder.isEmpty() ? dir.path() + u'/' : tempFolder;
     ProcessRunner process;
-    ArchiveJob job(&process);
+    RunObserver reports;
+    ArchiveJob job(&process, reports);
 
     const StagingStop stop = job.beginStaging(temp, QStringLiteral("archive.zip"), RowsOf({}),
                                               qint64(1) << 60, sourceFolder);
@@ -156,7 +159,8 @@ void TestArchiveJobClass::stagedFilesTellWhatTheArchiveLacks()
     for (int row = 0; row < results.size(); ++row)
         rows.setResult(row, RowResult(results[row]));
     ProcessRunner process;
-    ArchiveJob job(&process);
+    RunObserver reports;
+    ArchiveJob job(&process, reports);
     QStringList lines;
     connect(&job, &ArchiveJob::consoleLine, this, [&lines](const QString &line) { lines << line; });
     QVERIFY(job.beginStaging(dir.path() + u'/', QStringLiteral("archive.zip"), rows, 0, dir.path())

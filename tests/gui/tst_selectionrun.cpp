@@ -5,6 +5,7 @@
 #include "gui/mainwindow_texts.h"
 #include "gui/selectiongrid.h"
 #include "gui/selectionrun.h"
+#include "run/runobserver.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -36,7 +37,8 @@ private:
     FolderField m_sourceField;
     FolderField m_targetField;
     SelectionGridModel m_grid;
-    SelectionRun m_run{&m_sourceField, &m_targetField, &m_grid};
+    RunObserver m_reports;
+    SelectionRun m_run{&m_sourceField, &m_targetField, &m_grid, m_reports};
     QList<FolderField *> m_asked;
 };
 
@@ -167,7 +169,8 @@ void TestSelectionRun::logThatCannotBeWrittenIsReportedAndTheRunGoesOn()
 void TestSelectionRun::stopEndsTheWalkAfterItsFolder()
 {
     SelectionGridModel grid;
-    SelectionRun run(&m_sourceField, &m_targetField, &grid);
+    RunObserver reports;
+    SelectionRun run(&m_sourceField, &m_targetField, &grid, reports);
     run.stop();
     for (int i = 0; i < 2; ++i) {
         const SelectionEnd end = run.run(

@@ -2,6 +2,7 @@
 #include "gui/dialogseams.h"
 #include "gui/selectiongrid.h"
 #include "gui/transferrun.h"
+#include "run/runobserver.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -58,7 +59,8 @@ void TestTransferRun::copyGivesEachRowItsResult()
     QVERIFY(WriteStampedFile(target + QStringLiteral("sub/garde.txt"), "neuf",
                              QDateTime::currentDateTime()));
 
-    TransferRun run(&grid, nullptr);
+    RunObserver reports;
+    TransferRun run(&grid, nullptr, reports);
     run.setSelectedSize(100);
     QList<bool> copying;
     QList<bool> copyingWhileShown;
