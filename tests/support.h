@@ -40,6 +40,20 @@ inline bool RunningInCi()
     } while (false)
 #endif
 
+// Writes an executable shell script with this body (a stand-in for 7-Zip, say); its path, or ""
+// when it could not be written.
+inline QString ShellScript(const QString &path, const QByteArray &body)
+{
+    QFile script(path);
+    if (!script.open(QIODevice::WriteOnly) || script.write("#!/bin/sh\n" + body + '\n') < 0)
+        return {};
+    script.close();
+    const bool executable =
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                              QFile::ReadOther | QFile::ExeOther);
+    return executable ? path : QString();
+}
+
 // Waits out the last two minutes of a day, so that files a test writes "today" and the program
 // it starts see the same day, whatever the time the test runs at.
 inline void AwayFromMidnight()

@@ -100,14 +100,7 @@ void TestRunResult::addStartKinds()
 
 QString TestRunResult::sevenZipStandIn(const QByteArray &body) const
 {
-    const QString path = m_dir->path() + QStringLiteral("/7z-standin");
-    QFile script(path);
-    if (!script.open(QIODevice::WriteOnly) || script.write("#!/bin/sh\n" + body + '\n') < 0)
-        return {};
-    script.close();
-    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                          QFile::ReadOther | QFile::ExeOther);
-    return path;
+    return ShellScript(m_dir->path() + QStringLiteral("/7z-standin"), body);
 }
 
 void TestRunResult::failedArchive_data()
@@ -165,11 +158,7 @@ void TestRunResult::unlistableFolder()
 {
     QFETCH(bool, scheduled);
     REQUIRE_SUPERUSER("the run is made as the account nobody, whom mode bits stop");
-    if (SevenZipForTests().isEmpty()) {
-        if (RunningInCi())
-            QFAIL("no 7-Zip console program in CI");
-        QSKIP("no 7-Zip console program on this machine");
-    }
+    QVERIFY2(!SevenZipForTests().isEmpty(), "7-Zip (7zz, 7z or 7za) is not installed");
     const passwd *nobody = ::getpwnam("nobody");
     QVERIFY(nobody);
     const uid_t uid = nobody->pw_uid;

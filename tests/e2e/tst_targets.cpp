@@ -410,13 +410,9 @@ void TestTargets::archiveTooLargeForFat()
     }
     const QString temp = dir.path() + QStringLiteral("/temp");
     QVERIFY(QDir().mkpath(temp));
-    const QString sevenZip = dir.path() + QStringLiteral("/7z-standin");
-    {
-        QFile script(sevenZip);
-        QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\necho 'ERROR: File too large'\nexit 2\n");
-    }
-    QVERIFY(QFile(sevenZip).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString sevenZip = ShellScript(dir.path() + QStringLiteral("/7z-standin"),
+                                         "echo 'ERROR: File too large'\nexit 2");
+    QVERIFY(!sevenZip.isEmpty());
     PortableCopy app(dir.path() + QStringLiteral("/programme"));
     app.scheduled = scheduled;
     app.environment.insert(QStringLiteral("TMPDIR"), temp);

@@ -107,13 +107,7 @@ void TestBackupRun::init()
 
 QString TestBackupRun::sevenZipStandIn(const QByteArray &body)
 {
-    const QString path = m_dir->path() + QStringLiteral("/7z-standin");
-    QFile script(path);
-    if (!script.open(QIODevice::WriteOnly) || script.write("#!/bin/sh\n" + body + '\n') < 0)
-        return {};
-    script.close();
-    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return path;
+    return ShellScript(m_dir->path() + QStringLiteral("/7z-standin"), body);
 }
 
 RunRequest TestBackupRun::request(bool archive) const
@@ -155,8 +149,7 @@ void TestBackupRun::copyRun()
 
 void TestBackupRun::archiveRun()
 {
-    if (SevenZipForTests().isEmpty())
-        QSKIP("no 7-Zip console program on this machine");
+    QVERIFY2(!SevenZipForTests().isEmpty(), "7-Zip (7zz, 7z or 7za) is not installed");
     RecordingObserver observer;
     BackupRun run;
     const BackupResult result = run.run(request(true), observer);
