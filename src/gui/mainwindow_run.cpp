@@ -42,6 +42,15 @@ void TForm1::buildJobs()
             askForMissingFolder(DirCIBLE, Texts::TargetMissingTitle, Texts::TargetMissingText,
                                 SettingsKeys::Target);
     });
+    SelectionRun1->setRootQuestion([this] {
+        if (Messages::confirm(this, Texts::RootQuestion))
+            return true;
+        // Unattended, the refused root stops the run: no one is there to pick another.
+        if (Unattended::active())
+            return false;
+        DirSOURCE->browse();
+        return true;
+    });
     connect(SelectionRun1, &SelectionRun::walkingChanged, this, [this](bool walking) {
         if (walking) {
             // The bar shows activity: the number of files to come is not known.

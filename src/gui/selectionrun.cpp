@@ -7,9 +7,7 @@
 #include "core/progress.h"
 #include "core/scan.h"
 #include "gui/folderfield.h"
-#include "gui/messagebox.h"
 #include "gui/selectiongrid.h"
-#include "gui/unattended.h"
 #include "gui/walksink.h"
 #include "run/runobserver.h"
 #include "run/runtexts.h"
@@ -33,6 +31,11 @@ void SelectionRun::setFolderMissing(std::function<void(FolderField *)> ask)
     m_folderMissing = std::move(ask);
 }
 
+void SelectionRun::setRootQuestion(std::function<bool()> ask)
+{
+    m_rootQuestion = std::move(ask);
+}
+
 SelectionEnd SelectionRun::run(const QString &mask, const std::function<DateMode()> &dateMode,
                                const std::function<QDate()> &day)
 {
@@ -44,14 +47,10 @@ SelectionEnd SelectionRun::run(const QString &mask, const std::function<DateMode
             m_folderMissing(m_source);
         return end;
     }
-    if (source == QString(PathDelimiter()) &&
-        !Messages::confirm(m_source->window(), Texts::RootQuestion)) {
-        // Unattended, the refused root stops the run: no one is there to pick another.
-        if (Unattended::active()) {
-            end.outcome = RunOutcome::NotStarted;
-            return end;
-        }
-        m_source->browse();
+    // The root is walked only when whoever runs the selection confirms it or picks another.
+    if (source == QString(PathDelimiter()) && !(m_rootQuestion && m_rootQuestion())) {
+        end.outcome = RunOutcome::NotStarted;
+        return end;
     }
     const QString target = m_target->text();
     if (target.size() < 3 || !QFileInfo(target).isDir()) {

@@ -49,6 +49,9 @@ public:
     // A field that names no folder stops the selection: whoever runs it asks the user, who may
     // pick another folder for the next run.
     void setFolderMissing(std::function<void(FolderField *field)> ask);
+    // A source that is the file system's root is walked when ask confirms it or has the source
+    // field name another folder (true); false, or no ask, stops the selection before its walk.
+    void setRootQuestion(std::function<bool()> ask);
 
     // Checks the folders, walks the source for the files matching mask and the criterion (read
     // again for every folder, so that a change made during the walk applies from the next
@@ -86,6 +89,7 @@ private:
     SelectionGridModel *m_grid;
     RunObserver &m_reports;
     std::function<void(FolderField *)> m_folderMissing;
+    std::function<bool()> m_rootQuestion;
     bool m_walking = false;
     bool m_stopped = false;
     int m_unreadable = 0; // folders the walk under way could not list

@@ -23,6 +23,7 @@ private slots:
     void init();
     void missingFolderStopsBeforeTheWalk_data();
     void missingFolderStopsBeforeTheWalk();
+    void refusedRootStopsBeforeTheWalk();
     void walkFillsTheGridAndWritesTheLog();
     void logThatCannotBeWrittenIsReportedAndTheRunGoesOn();
     void stopEndsTheWalkAfterItsFolder();
@@ -112,6 +113,27 @@ void TestSelectionRun::missingFolderStopsBeforeTheWalk()
     QCOMPARE(walking.count(), 0);
     QCOMPARE(PathsOf(m_grid.rows()), QStringList{QStringLiteral("/avant/x.txt")});
     QVERIFY(!QFileInfo::exists(LogFileName()));
+}
+
+// A source that is the root is walked only when whoever runs the selection says so.
+void TestSelectionRun::refusedRootStopsBeforeTheWalk()
+{
+    int asked = 0;
+    m_run.setRootQuestion([&asked] {
+        ++asked;
+        return false;
+    });
+    m_sourceField.setText(QString(PathDelimiter()));
+    QSignalSpy walking(&m_run, &SelectionRun::walkingChanged);
+
+    const SelectionEnd end = select();
+    m_run.setRootQuestion({});
+
+    QCOMPARE(asked, 1);
+    QVERIFY(!end.walked);
+    QCOMPARE(end.outcome, RunOutcome::NotStarted);
+    QCOMPARE(walking.count(), 0);
+    QVERIFY(m_asked.isEmpty());
 }
 
 // Today's files reach the grid in walk order, their folders and the link not followed are
