@@ -149,7 +149,7 @@ private:
 BackupResult BackupRun::run(const RunRequest &request, RunObserver &observer)
 {
     const qint64 startedAt = MonotonicMilliseconds();
-    Work work{request, observer, {}, {}, {}, false};
+    Work work{request, observer, {}, {}, {}};
     try {
         if (checkFolders(work)) {
             walk(work);
@@ -163,12 +163,12 @@ BackupResult BackupRun::run(const RunRequest &request, RunObserver &observer)
     } catch (const std::exception &e) {
         // The walk or the transfer could not go on (no thread to spare, 7-Zip that cannot
         // start): said as the command that ran it says it.
-        observer.message((work.result.walked ? Texts::TagRun : Texts::TagSelection) +
-                         errorMessage(e));
-        if (!work.result.walked)
+        if (work.result.walked) {
+            work.trouble(Texts::TagRun + errorMessage(e));
+        } else {
             work.notStarted = true;
-        else
-            work.result.failures.append({work.source, errorMessage(e)});
+            observer.message(Texts::TagSelection + errorMessage(e));
+        }
     }
     BackupResult &result = work.result;
     result.stopped = stopping() && result.walked;
