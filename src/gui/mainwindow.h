@@ -259,6 +259,8 @@ private:
     // The transfer step: the copy or the archive, then the summary. Its errors reach whoever
     // started it.
     void runCommand();
+    // The run's summary in panel 3 and its count in the files' caption, with the failures so far.
+    void showRunSummary();
     void runArchiveJob();  // the archive job; its errors reach the run command
     void archiveAborted(); // the warning for an empty archive selection, and the reset of the day
     // The window's own close, which ends the program; also where the window system made no window

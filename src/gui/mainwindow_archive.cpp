@@ -134,6 +134,9 @@ void TForm1::JvCreateProcess1Terminate(int exitCode)
     }
     ValueListEditorModel->setValues(words);
     m_lastFailed += end.result.failures;
+    // The summary was written while 7-Zip packed: a failure since then is added to it.
+    if (end.result.failures > 0)
+        showRunSummary();
     QString status = ArchiveDoneText(DirCIBLE->text(), exitCode);
     if (end.missing > 0)
         status += QStringLiteral(" | ") + Texts::MissingFromArchive.arg(end.missing);

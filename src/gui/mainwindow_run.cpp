@@ -161,6 +161,14 @@ void TForm1::runCommand()
         if (chk_OPEN->isChecked() && !Unattended::unseen() && !ending())
             Open_CibleExecute();
     }
+    showRunSummary();
+    // An archive run succeeds when 7-Zip has ended; an unattended one when the program ends.
+    if (!Unattended::active() && (empty || !chk_ZIP->isChecked()))
+        recordSuccessfulRun();
+}
+
+void TForm1::showRunSummary()
+{
     const int count = selection().size();
     group_FICHIERS->setTitle(
         RunCountCaption(count, Calendar1->selectedDate(), QTime::currentTime()));
@@ -172,9 +180,6 @@ void TForm1::runCommand()
         recordOutcome(RunOutcome::Failed);
     }
     setPanelText(3, summary);
-    // An archive run succeeds when 7-Zip has ended; an unattended one when the program ends.
-    if (!Unattended::active() && (empty || !chk_ZIP->isChecked()))
-        recordSuccessfulRun();
 }
 
 void TForm1::act_BtnOk_captionExecute()

@@ -179,6 +179,10 @@ void TestArchiveJob::archiveThatCannotTakeItsNameIsNoSuccess()
     QVERIFY(!console.contains(QStringLiteral("Echec : %1 : %1").arg(archive)));
     for (const Messages::Shown &shown : Messages::shown())
         QVERIFY(shown.text != QStringLiteral("Compression OK"));
+    // No row reads as backed up, and the summary counts the archive's failure.
+    QCOMPARE(m_form->selection().result(0), RowResult::Failed);
+    QVERIFY2(m_form->panelText(3).endsWith(QStringLiteral(", 1 échec(s)")),
+             qPrintable(m_form->panelText(3)));
     // The folder stays as it was, and neither 7-Zip's file nor the staging folder is left.
     QVERIFY(QFileInfo(archive).isDir());
     QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
