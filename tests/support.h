@@ -26,17 +26,22 @@ inline bool RunningInCi()
     return qgetenv("CI") == "true";
 }
 
+// Ends a test whose fault this machine cannot set up: it fails in CI, where everything the tests
+// need is installed, and is skipped elsewhere, with the reason either way.
+#define CANNOT_SET_UP(reason)                                                                      \
+    do {                                                                                           \
+        if (RunningInCi())                                                                         \
+            QFAIL(reason);                                                                         \
+        QSKIP(reason);                                                                             \
+    } while (false)
+
 #ifndef Q_OS_WIN
 // Ends a test whose fault only the superuser can set up (a device node, another account's files,
-// a loop device or a mount) when it does not run as the superuser: it fails in CI and is skipped
-// elsewhere, with the reason either way.
+// a loop device or a mount) when it does not run as the superuser.
 #define REQUIRE_SUPERUSER(reason)                                                                  \
     do {                                                                                           \
-        if (::geteuid() != 0) {                                                                    \
-            if (RunningInCi())                                                                     \
-                QFAIL("needs the superuser in CI: " reason);                                       \
-            QSKIP("needs the superuser: " reason);                                                 \
-        }                                                                                          \
+        if (::geteuid() != 0)                                                                      \
+            CANNOT_SET_UP("needs the superuser: " reason);                                         \
     } while (false)
 #endif
 

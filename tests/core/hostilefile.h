@@ -48,6 +48,18 @@ inline bool MakeHostile(Hostile kind, const QString &path)
     return false;
 }
 
+// The "kind" column and a row for each kind this system can put in place.
+inline void AddHostileRows()
+{
+    QTest::addColumn<Hostile>("kind");
+#ifndef Q_OS_WIN
+    QTest::newRow("named pipe") << Hostile::NamedPipe;
+    QTest::newRow("device") << Hostile::Device;
+#endif
+    QTest::newRow("folder") << Hostile::Folder;
+    QTest::newRow("over the size cap") << Hostile::OverSizeCap;
+}
+
 // Puts the entry at path in a test function, which ends there when it cannot: only the superuser
 // makes a device node.
 #ifdef Q_OS_WIN

@@ -103,13 +103,7 @@ void TestCommandLine::startMode()
 
 void TestCommandLine::unreadableSettingsSaySo_data()
 {
-    QTest::addColumn<Hostile>("kind");
-#ifndef Q_OS_WIN
-    QTest::newRow("named pipe") << Hostile::NamedPipe;
-    QTest::newRow("device") << Hostile::Device;
-#endif
-    QTest::newRow("folder") << Hostile::Folder;
-    QTest::newRow("over the size cap") << Hostile::OverSizeCap;
+    AddHostileRows();
 }
 
 // Without a display, settings that cannot be read leave the options unknown: the start says that

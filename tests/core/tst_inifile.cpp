@@ -468,13 +468,7 @@ void TestIniFile::repeatedNamesFollowTheFile()
 
 void TestIniFile::hostileFileTold_data()
 {
-    QTest::addColumn<Hostile>("kind");
-#ifndef Q_OS_WIN
-    QTest::newRow("named pipe") << Hostile::NamedPipe;
-    QTest::newRow("device") << Hostile::Device;
-#endif
-    QTest::newRow("folder") << Hostile::Folder;
-    QTest::newRow("over the size cap") << Hostile::OverSizeCap;
+    AddHostileRows();
 }
 
 // What is no plain file, or too large, is told at once and read as defaults; it is never

@@ -242,13 +242,7 @@ void TestListFile::unreadableFileThrows()
 
 void TestListFile::hostileFile_data()
 {
-    QTest::addColumn<Hostile>("kind");
-#ifndef Q_OS_WIN
-    QTest::newRow("named pipe") << Hostile::NamedPipe;
-    QTest::newRow("device") << Hostile::Device;
-#endif
-    QTest::newRow("folder") << Hostile::Folder;
-    QTest::newRow("over the size cap") << Hostile::OverSizeCap;
+    AddHostileRows();
 }
 
 // A list where something that is no plain file stands, or a file too large, is refused at once

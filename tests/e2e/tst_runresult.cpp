@@ -211,11 +211,8 @@ void TestRunResult::stopWhileStaging()
 {
     QFETCH(bool, scheduled);
     QTemporaryDir memory(QStringLiteral("/dev/shm/tarsel-XXXXXX"));
-    if (!memory.isValid()) {
-        if (RunningInCi())
-            QFAIL("no memory file system at /dev/shm in CI");
-        QSKIP("no memory file system at /dev/shm");
-    }
+    if (!memory.isValid())
+        CANNOT_SET_UP("no memory file system at /dev/shm");
     m_app->environment.insert(QStringLiteral("TMPDIR"), memory.path());
     m_app->scheduled = scheduled;
     for (int folder = 0; folder < 100; ++folder)

@@ -188,11 +188,7 @@ void TestScheduledStart::staleDisplayNeverAborts()
 
 void TestScheduledStart::unreadableSettingsNeverHang_data()
 {
-    QTest::addColumn<Hostile>("kind");
-    QTest::newRow("named pipe") << Hostile::NamedPipe;
-    QTest::newRow("device") << Hostile::Device;
-    QTest::newRow("folder") << Hostile::Folder;
-    QTest::newRow("over the size cap") << Hostile::OverSizeCap;
+    AddHostileRows();
 }
 
 // What stands in the place of the settings file cannot be read (a named pipe is read by nobody):

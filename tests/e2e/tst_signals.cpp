@@ -41,15 +41,6 @@ QStringList ErrorLines(const QString &errors)
     return errors.split(u'\n', Qt::SkipEmptyParts);
 }
 
-// A fault this machine cannot set up fails the test in CI, where it must be set up, and skips it
-// elsewhere, with the reason.
-#define CANNOT_SET_UP(reason)                                                                      \
-    do {                                                                                           \
-        if (qEnvironmentVariable("CI") == QLatin1String("true"))                                   \
-            QFAIL(reason);                                                                         \
-        QSKIP(reason);                                                                             \
-    } while (false)
-
 // The size of a plain file that the process has open in folder (ending with "/"): the copy's file
 // before it has its name (a file without a name reads "folder#number (deleted)"); -1 when none.
 qint64 SizeOfFileOpenIn(qint64 pid, const QString &folder)
