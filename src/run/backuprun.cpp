@@ -178,6 +178,8 @@ BackupResult BackupRun::run(const RunRequest &request, RunObserver &observer)
     else if (!result.failures.isEmpty() || work.troubled || result.stopped ||
              (request.transfer && counts.notTransferred > 0))
         result.outcome = RunOutcome::Failed;
+    if (result.compressionOk())
+        observer.message(Texts::CompressionOk);
     result.seconds = double(MonotonicMilliseconds() - startedAt) / 1000.0;
     return std::move(work.result);
 }
@@ -366,8 +368,6 @@ void BackupRun::archive(Work &work)
             FailureLine(DisplayPath(result.rows.path(row)), Texts::ChangedWhileArchived));
         work.fail(result.rows.path(row), Texts::ChangedWhileArchived);
     }
-    if (made.state == ArchiveResult::State::Made && result.failures.isEmpty() && !work.troubled)
-        work.observer.message(Texts::CompressionOk);
 }
 
 QString BackupRun::runSevenZip(Work &work, const QString &passwordSwitch,

@@ -157,6 +157,7 @@ void TestBackupRun::archiveRun()
     QCOMPARE(result.outcome, RunOutcome::Done);
     QCOMPARE(result.archive.state, ArchiveResult::State::Made);
     QVERIFY(result.compressionOk());
+    QCOMPARE(observer.messages, QStringList{RunTexts::CompressionOk});
     QCOMPARE(WordsOf(result.rows), QStringList({CoreTexts::RowCreated, CoreTexts::RowCreated}));
     QCOMPARE(ArchivedFiles(result.archive.path),
              QStringList({QStringLiteral("a.txt"), QStringLiteral("sous/b.txt")}));
@@ -197,6 +198,7 @@ void TestBackupRun::sevenZipFailures()
     QCOMPARE(result.exitCode(), 1);
     QCOMPARE(result.archive.state, ArchiveResult::State::NotMade);
     QVERIFY(!result.compressionOk());
+    QCOMPARE(observer.messages, QStringList());
     QCOMPARE(WordsOf(result.rows), QStringList({CoreTexts::RowFailed, CoreTexts::RowFailed}));
     QCOMPARE(result.failures.size(), 1);
     QCOMPARE(result.failures.first().path, result.archive.path);
