@@ -20,10 +20,10 @@
 #include "gui/placement.h"
 #include "gui/processrunner.h"
 #include "gui/selectiongrid.h"
-#include "gui/selectionrun.h"
 #include "gui/style.h"
 #include "gui/transferrun.h"
 #include "gui/unattended.h"
+#include "run/backuprun.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -240,7 +240,7 @@ void TForm1::closeEvent(QCloseEvent *event)
         m_life = Life::Closed;
     }
     // A walk under way stops: no transfer follows it.
-    SelectionRun1->stop();
+    BackupRun1->stop();
     event->accept();
     if (JvCreateProcess1->isRunning()) {
         // The program ends once 7-Zip has finished; meanwhile the tray icon says so, and a
@@ -291,8 +291,8 @@ void TForm1::endProgram()
             recordOutcome(RunOutcome::Failed);
         if (m_programOutcome == RunOutcome::Done)
             recordSuccessfulRun();
-        Unattended::reportSummary(
-            selection(), RunResult{m_programOutcome, m_lastFailed + SelectionRun1->unreadable()});
+        Unattended::reportSummary(selection(),
+                                  RunResult{m_programOutcome, m_lastFailed + m_unreadable});
         exitCode = int(m_programOutcome);
     }
     emit programEnded(exitCode);
@@ -310,8 +310,7 @@ void TForm1::stopOnRequest(const QString &signal)
     if (m_stopRequested || m_life == Life::Quitting)
         return;
     m_stopRequested = true;
-    SelectionRun1->stop();
-    CancelFlag = true;
+    BackupRun1->stop();
     TransferRun1->stop();
     // An unattended start is at work until its run has closed the window.
     if (workUnderWay() || JvCreateProcess1->isRunning() ||
@@ -396,7 +395,7 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
     case QEvent::KeyPress:
         // FormKeyPress: the window previews every key; Escape still reaches the control.
         if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
-            CancelFlag = true;
+            BackupRun1->cancelWalk();
         break;
     case QEvent::ShortcutOverride: {
         // The window's shortcuts are looked up before the focused control handles the key, so
@@ -440,7 +439,7 @@ void TForm1::Quitter1Click()
     // "&Quitter" ends the program without saving: the toolkit may still close the window on its
     // way out, and that close then saves nothing.
     m_life = Life::Quitting;
-    SelectionRun1->stop();
+    BackupRun1->stop();
     QCoreApplication::quit();
 }
 

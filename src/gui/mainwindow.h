@@ -7,8 +7,8 @@
 #include "core/runreport.h"
 #include "core/settingskeys.h"
 #include "core/staging.h"
-#include "gui/selectionrun.h"
 #include "gui/settingsstore.h"
+#include "run/runobserver.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -33,6 +33,7 @@ class QSystemTrayIcon;
 class QTableView;
 class QToolButton;
 class ArchiveJob;
+class BackupRun;
 class Console;
 class FolderField;
 class ProcessRunner;
@@ -40,7 +41,7 @@ class SelectionGridModel;
 class TForm_exclu;
 class TransferRun;
 
-// Run state shared by the main window's commands (and CancelFlag, in selectionrun.h). All are
+// Run state shared by the main window's commands. All are
 // zero, false or empty when the process starts and are touched only on the interface thread.
 extern DateMode CurrentDateMode;
 extern qint32 DelaySetting;
@@ -52,8 +53,8 @@ extern QString SourcesListFile;
 extern QString TargetsListFile;
 extern QString ExclusionsListFile;
 
-// The main window Form1.
-class TForm1 : public QMainWindow
+// The main window Form1. It shows what its run reports and asks the run's questions.
+class TForm1 : public QMainWindow, private RunObserver
 {
     Q_OBJECT
 public:
@@ -124,9 +125,9 @@ public:
     QMenu *Popup_source;
     QMenu *Popup_CIBLE;
     ProcessRunner *JvCreateProcess1;
-    ArchiveJob *ArchiveJob1;     // the archive job, over JvCreateProcess1
-    SelectionRun *SelectionRun1; // the selection: folder checks, the walk, the log
-    TransferRun *TransferRun1;   // the copy of the selection, its progress and the run's clock
+    ArchiveJob *ArchiveJob1;   // the archive job, over JvCreateProcess1
+    BackupRun *BackupRun1;     // the run: the folders' checks, the walk, the log
+    TransferRun *TransferRun1; // the copy of the selection, its progress and the run's clock
     TForm_exclu *Form_exclu = nullptr;
     QAction *chk_AffDossierTrouve;
     QAction *chk_AFFConsole;
@@ -230,6 +231,18 @@ private:
     void runSequence(RunStep first);
     // The selection step: false when it stopped before its walk or failed.
     bool selectFiles();
+    // What the run asks and reports, shown in the window; while the start is unattended its
+    // failures and notices also reach the error output.
+    void consoleLine(const QString &line) override;
+    void failure(const QString &path, const QString &reason) override;
+    void notice(const QString &line) override;
+    void message(const QString &text) override;
+    void folderMissing(RunFolder folder, const QString &path) override;
+    bool confirmRoot(QString &source) override;
+    void walkStarted(const QString &source) override;
+    void walkProgress(const WalkProgress &progress) override;
+    void walkEnded() override;
+    DayCriterion criterionNow(const DayCriterion &requested) override;
     // The copy command, also the transfer of a copy run and the staging of an archive run (into
     // stagingFolder, never written into the target field): the selection first when there is
     // none. Nothing starts while a walk or a copy is under way.
@@ -287,6 +300,8 @@ private:
     bool m_endPending = false;    // the program ends once the walk or the copy has ended
     bool m_ended = false;
     int m_lastFailed = 0;
+    bool m_walking = false;
+    int m_unreadable = 0; // folders the last walk could not list: failures of the run
     RunOutcome m_runOutcome = RunOutcome::Done; // the run under way, since its selection began
     // Every run since the start: the exit code of an unattended start.
     RunOutcome m_programOutcome = RunOutcome::Done;

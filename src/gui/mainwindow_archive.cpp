@@ -147,7 +147,7 @@ void TForm1::JvCreateProcess1Terminate(int exitCode)
     // lacks files, or holds files that changed while 7-Zip read them.
     // Nor when anything else in the run failed, folders the walk could not list included.
     if (end.named && end.missing == 0 && end.changed.isEmpty() && m_lastFailed == 0 &&
-        SelectionRun1->unreadable() == 0 && Memo1->toPlainText().contains(Texts::SuccessLine))
+        m_unreadable == 0 && Memo1->toPlainText().contains(Texts::SuccessLine))
         Messages::show(this, Messages::Plain, Texts::CompressionOk);
     if (!Unattended::active())
         recordSuccessfulRun();

@@ -16,9 +16,9 @@
 #include "gui/mainwindow_texts.h"
 #include "gui/messagebox.h"
 #include "gui/selectiongrid.h"
-#include "gui/selectionrun.h"
 #include "gui/transferrun.h"
 #include "gui/unattended.h"
+#include "run/backuprun.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,40 +32,8 @@ namespace Texts = MainWindowTexts;
 
 void TForm1::buildJobs()
 {
-    SelectionRun1 =
-        new SelectionRun(DirSOURCE, DirCIBLE, ValueListEditorModel, Unattended::reports(), this);
-    SelectionRun1->setFolderMissing([this](FolderField *field) {
-        if (field == DirSOURCE)
-            askForMissingFolder(DirSOURCE, Texts::SourceMissingTitle, Texts::SourceMissingText,
-                                SettingsKeys::Source);
-        else
-            askForMissingFolder(DirCIBLE, Texts::TargetMissingTitle, Texts::TargetMissingText,
-                                SettingsKeys::Target);
-    });
-    SelectionRun1->setRootQuestion([this] {
-        if (Messages::confirm(this, Texts::RootQuestion))
-            return true;
-        // Unattended, the refused root stops the run: no one is there to pick another.
-        if (Unattended::active())
-            return false;
-        DirSOURCE->browse();
-        return true;
-    });
-    connect(SelectionRun1, &SelectionRun::walkingChanged, this, [this](bool walking) {
-        if (walking) {
-            // The bar shows activity: the number of files to come is not known.
-            ProgressBar->setRange(0, 0);
-            ProgressBar->show();
-        } else {
-            ProgressBar->hide();
-            workEnded();
-        }
-    });
-    connect(SelectionRun1, &SelectionRun::barText, ProgressBar, &QProgressBar::setFormat);
-    connect(SelectionRun1, &SelectionRun::panelText, this, &TForm1::setPanelText);
-    connect(SelectionRun1, &SelectionRun::consoleLine, Memo1, &Console::appendLine);
-    connect(SelectionRun1, &SelectionRun::foldersFound, ListBox_PATH,
-            qOverload<const QStringList &>(&QListWidget::addItems));
+    BackupRun1 = new BackupRun(this);
+    BackupRun1->setObjectName(QStringLiteral("BackupRun1"));
 
     TransferRun1 = new TransferRun(ValueListEditorModel, this, Unattended::reports(), this);
     connect(TransferRun1, &TransferRun::copyingChanged, this, [this](bool copying) {
@@ -93,7 +61,7 @@ bool TForm1::ending() const
 
 bool TForm1::workUnderWay() const
 {
-    return SelectionRun1->walking() || TransferRun1->copying();
+    return m_walking || TransferRun1->copying();
 }
 
 void TForm1::act_BtnOKExecute()
@@ -174,7 +142,7 @@ void TForm1::showRunSummary()
         RunCountCaption(count, Calendar1->selectedDate(), QTime::currentTime()));
     QString summary = RunSummaryText(act_BtnOK->text(), consoleLine(4), count, consoleLine(1),
                                      TransferRun1->secondsSinceStart());
-    const int failures = m_lastFailed + SelectionRun1->unreadable();
+    const int failures = m_lastFailed + m_unreadable;
     if (failures > 0) {
         summary += Texts::FailedSuffix.arg(failures);
         recordOutcome(RunOutcome::Failed);

@@ -28,6 +28,8 @@ public:
 
     // The hidden lists: ListBox1's path and ListBox2's text of each row.
     const SelectionRows &rows() const { return m_rows; }
+    // The same for a run: the rows it adds reach the views at the next flush().
+    SelectionRows &rows() { return m_rows; }
 
     // The grid's rows only. rowCount() counts the rows the views know of: those added before
     // the last flush.

@@ -21,6 +21,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTimer>
 
 namespace Texts = RunTexts;
@@ -29,7 +30,8 @@ struct BackupRun::Work {
     const RunRequest &request;
     RunObserver &observer;
     BackupResult result;
-    QString source; // the folders ending with the delimiter
+    SelectionRows *rows = nullptr; // the result's own, or the caller's
+    QString source;                // the folders ending with the delimiter
     QString target;
     bool notStarted = false;
     // Something failed that is no file's, folder's or archive's (the log, the staging folder):
@@ -54,38 +56,56 @@ namespace
 // How long 7-Zip asked to end may take to clean up before it is killed.
 constexpr int SevenZipPatienceMs = 3000;
 
-// The walk's files into the result's rows; the event loop runs between folders.
+// The walk's files into the run's rows. Whoever attends sees its progress at most every 50 ms;
+// the event loop runs after the first folder's files, then after a folder's files at most every
+// 5 ms, so that a stop or a cancel acts at once.
 class WalkInto : public ScanSink
 {
 public:
-    WalkInto(BackupResult &result, RunObserver &observer, const std::atomic<bool> &stop,
+    WalkInto(SelectionRows &rows, RunObserver &observer, const std::function<bool()> &goOn,
              const std::function<void(const QString &, const QString &)> &fail)
-        : m_result(result), m_observer(observer), m_stop(stop), m_fail(fail)
+        : m_rows(rows), m_observer(observer), m_goOn(goOn), m_fail(fail)
     {
+        m_paint.start();
     }
     int specials() const { return m_specials; }
+    int unreadable() const { return m_unreadable; }
+    qint64 size() const { return m_size; }
+    // The progress since the last report, once the walk has ended.
+    void finish() { report(); }
 
-    void folderEntered(const QString &) override {}
-    void fileSelected(const QString &fullPath, qint64 fileLocalMsecs, qint64 fileUtcMsecs,
-                      qint64 size, int, int) override
+    void folderEntered(const QString &folder) override
     {
-        m_result.rows.append(fullPath, m_dateTexts.textOf(fileLocalMsecs), fileUtcMsecs);
-        m_result.size += size;
+        m_progress.folder = folder;
+        ++m_progress.folders;
+        reportIfDue();
     }
-    void folderFound(const QString &) override {}
+    void fileSelected(const QString &fullPath, qint64 fileLocalMsecs, qint64 fileUtcMsecs,
+                      qint64 size, int selectedCount, int listingPosition) override
+    {
+        m_rows.append(fullPath, m_dateTexts.textOf(fileLocalMsecs), fileUtcMsecs);
+        m_size += size;
+        m_progress.selected = selectedCount;
+        m_progress.position = listingPosition;
+    }
+    void folderFound(const QString &relativeFolder) override
+    {
+        m_progress.found.append(DisplayPath(relativeFolder));
+    }
     bool folderFilesDone() override
     {
-        // A stop request arrives through the event loop; asking it after each of thousands of
-        // small folders costs more than listing them.
+        reportIfDue();
+        // Asking the event loop after each of thousands of small folders costs more than
+        // listing them.
         if (!m_events.isValid() || m_events.elapsed() >= 5) {
             QCoreApplication::processEvents();
             m_events.restart();
         }
-        return !m_stop.load(std::memory_order_relaxed);
+        return m_goOn();
     }
     void folderUnreadable(const QString &folder, const QString &reason) override
     {
-        ++m_result.unreadable;
+        ++m_unreadable;
         m_observer.consoleLine(Texts::FolderUnreadable + DisplayPath(folder));
         m_fail(folder, reason);
     }
@@ -98,33 +118,49 @@ public:
     }
 
 private:
-    BackupResult &m_result;
+    void reportIfDue()
+    {
+        if (m_paint.elapsed() < 50)
+            return;
+        report();
+        m_paint.restart();
+    }
+    void report()
+    {
+        m_observer.walkProgress(m_progress);
+        m_progress.found.clear();
+    }
+
+    SelectionRows &m_rows;
     RunObserver &m_observer;
-    const std::atomic<bool> &m_stop;
+    std::function<bool()> m_goOn;
     std::function<void(const QString &, const QString &)> m_fail;
     FileDateTexts m_dateTexts;
+    QElapsedTimer m_paint;
     QElapsedTimer m_events;
+    WalkProgress m_progress;
     int m_specials = 0;
+    int m_unreadable = 0;
+    qint64 m_size = 0;
 };
 
 // The copy's words into the result's rows, from the copy's thread.
 class CopyInto : public CopySink
 {
 public:
-    CopyInto(BackupResult &result, RunObserver &observer, const QStringList &exclusions,
+    CopyInto(SelectionRows &rows, RunObserver &observer, const QStringList &exclusions,
              const std::atomic<bool> &stop,
              const std::function<void(const QString &, const QString &)> &fail)
-        : m_result(result), m_observer(observer), m_exclusions(exclusions), m_stop(stop),
-          m_fail(fail)
+        : m_rows(rows), m_observer(observer), m_exclusions(exclusions), m_stop(stop), m_fail(fail)
     {
     }
 
     void setRowResult(int row, RowResult result, bool gridOnly) override
     {
         if (gridOnly)
-            m_result.rows.setGridText(row, RowResultWord(result));
+            m_rows.setGridText(row, RowResultWord(result));
         else
-            m_result.rows.setResult(row, result);
+            m_rows.setResult(row, result);
     }
     void fileStarted(int, const QString &) override {}
     void message(const QString &text) override { m_observer.message(text); }
@@ -137,7 +173,7 @@ public:
     bool stopRequested() override { return m_stop.load(std::memory_order_relaxed); }
 
 private:
-    BackupResult &m_result;
+    SelectionRows &m_rows;
     RunObserver &m_observer;
     Exclusions m_exclusions;
     const std::atomic<bool> &m_stop;
@@ -148,12 +184,25 @@ private:
 
 BackupResult BackupRun::run(const RunRequest &request, RunObserver &observer)
 {
+    return run(request, observer, nullptr);
+}
+
+BackupResult BackupRun::run(const RunRequest &request, RunObserver &observer, SelectionRows &rows)
+{
+    return run(request, observer, &rows);
+}
+
+BackupResult BackupRun::run(const RunRequest &request, RunObserver &observer, SelectionRows *given)
+{
     const qint64 startedAt = MonotonicMilliseconds();
-    Work work{request, observer, {}, {}, {}};
+    Work work{request, observer, {}, nullptr, {}, {}};
+    work.rows = given ? given : &work.result.rows;
+    SelectionRows &rows = *work.rows;
     try {
         if (checkFolders(work)) {
-            walk(work);
-            if (request.transfer && !work.result.rows.isEmpty() && !stopping()) {
+            if (request.walk)
+                walk(work);
+            if (request.transfer && !rows.isEmpty() && !stopping()) {
                 if (request.archive)
                     archive(work);
                 else
@@ -163,7 +212,7 @@ BackupResult BackupRun::run(const RunRequest &request, RunObserver &observer)
     } catch (const std::exception &e) {
         // The walk or the transfer could not go on (no thread to spare, 7-Zip that cannot
         // start): said as the command that ran it says it.
-        if (work.result.walked) {
+        if (work.result.walked || !request.walk) {
             work.trouble(Texts::TagRun + errorMessage(e));
         } else {
             work.notStarted = true;
@@ -171,12 +220,12 @@ BackupResult BackupRun::run(const RunRequest &request, RunObserver &observer)
         }
     }
     BackupResult &result = work.result;
-    result.stopped = stopping() && result.walked;
-    const ResultCounts counts = result.counts();
+    result.stopped = stopping() && (result.walked || !request.walk);
+    result.counts = CountResults(rows);
     if (work.notStarted)
         result.outcome = RunOutcome::NotStarted;
     else if (!result.failures.isEmpty() || work.troubled || result.stopped ||
-             (request.transfer && counts.notTransferred > 0))
+             (request.transfer && result.counts.notTransferred > 0))
         result.outcome = RunOutcome::Failed;
     if (result.compressionOk())
         observer.message(Texts::CompressionOk);
@@ -192,13 +241,15 @@ bool BackupRun::checkFolders(Work &work)
         work.observer.folderMissing(RunFolder::Source, request.source);
         return false;
     }
-    if (request.source == QString(PathDelimiter()) && !work.observer.confirmRoot())
+    // Whoever attends may walk another folder than the root.
+    QString source = request.source;
+    if (source == QString(PathDelimiter()) && !work.observer.confirmRoot(source))
         return false;
     if (request.target.size() < 3 || !QFileInfo(request.target).isDir()) {
         work.observer.folderMissing(RunFolder::Target, request.target);
         return false;
     }
-    work.source = IncludeTrailingDelimiter(request.source);
+    work.source = IncludeTrailingDelimiter(source);
     work.target = IncludeTrailingDelimiter(request.target);
     // An archive may be written into its source folder: only a copy needs two folders.
     if (request.transfer && !request.archive &&
@@ -214,15 +265,34 @@ void BackupRun::walk(Work &work)
 {
     BackupResult &result = work.result;
     result.walked = true;
+    result.source = work.source;
+    result.walkStartedAt = MonotonicMilliseconds();
+    m_cancel = false;
+    work.rows->clear();
+    work.observer.walkStarted(work.source);
     ScanContext context;
     context.mask = work.request.mask;
     context.sourceText = work.source;
-    const DayCriterion criterion = work.request.criterion;
-    context.dateMode = [criterion] { return int(criterion.dateMode); };
-    context.calendarDay = [criterion] { return criterion.day; };
-    WalkInto sink(result, work.observer, m_stop,
-                  [&work](const QString &path, const QString &reason) { work.fail(path, reason); });
-    ScanFolder(work.source, context, sink);
+    // The criterion is asked again for every folder: a change made while the walk runs applies
+    // from the next folder.
+    context.dateMode = [&work] {
+        return int(work.observer.criterionNow(work.request.criterion).dateMode);
+    };
+    context.calendarDay = [&work] {
+        return work.observer.criterionNow(work.request.criterion).day;
+    };
+    WalkInto sink(
+        *work.rows, work.observer, [this] { return !stopping() && !m_cancel; },
+        [&work](const QString &path, const QString &reason) { work.fail(path, reason); });
+    {
+        auto ended = qScopeGuard([&] {
+            sink.finish();
+            result.size = sink.size();
+            result.unreadable = sink.unreadable();
+            work.observer.walkEnded();
+        });
+        ScanFolder(work.source, context, sink);
+    }
     if (sink.specials() > 0) {
         const QString line = Texts::SpecialsSkipped.arg(sink.specials());
         work.observer.consoleLine(line);
@@ -230,18 +300,19 @@ void BackupRun::walk(Work &work)
     }
     // A log that cannot be written is reported, but the backup still runs.
     try {
-        WriteLogFile(work.request.logFile, result.rows);
+        WriteLogFile(work.request.logFile, *work.rows);
     } catch (const std::exception &e) {
         work.trouble(Texts::TagSelection + errorMessage(e));
     }
+    result.walkSeconds = double(MonotonicMilliseconds() - result.walkStartedAt) / 1000.0;
 }
 
 void BackupRun::copy(Work &work, const QString &target, bool staging)
 {
-    CopyInto sink(work.result, work.observer, work.request.exclusions, m_stop,
+    CopyInto sink(*work.rows, work.observer, work.request.exclusions, m_stop,
                   [&work](const QString &path, const QString &reason) { work.fail(path, reason); });
     RunInWorker(this, [&] {
-        RunCopy(work.result.rows, work.source, target, work.request.force, sink,
+        RunCopy(*work.rows, work.source, target, work.request.force, sink,
                 staging ? CopyMode::Stage : CopyMode::Copy);
     });
 }
@@ -250,6 +321,7 @@ void BackupRun::archive(Work &work)
 {
     const RunRequest &request = work.request;
     BackupResult &result = work.result;
+    SelectionRows &rows = *work.rows;
     // Nothing is staged for an archiver that cannot start, nor for a protected archive without
     // its password.
     if (!SevenZipFound(request.sevenZip)) {
@@ -292,13 +364,13 @@ void BackupRun::archive(Work &work)
     // The staged files are mostly the sources themselves, read by 7-Zip later: what each was
     // when staging began tells, once 7-Zip has ended, which changed meanwhile.
     StagingRecord record;
-    record.record(result.rows);
+    record.record(rows);
     copy(work, staging.path(), true);
     // Stopped: what was staged is in no archive, and reads as not transferred.
     if (stopping()) {
-        for (int row = 0; row < result.rows.size(); ++row)
-            if (Transferred(result.rows.result(row)))
-                result.rows.setResult(row, RowResult::NotTransferred);
+        for (int row = 0; row < rows.size(); ++row)
+            if (Transferred(rows.result(row)))
+                rows.setResult(row, RowResult::NotTransferred);
         return;
     }
     work.observer.consoleLine(Texts::CompressionNotice);
@@ -306,7 +378,7 @@ void BackupRun::archive(Work &work)
     work.observer.consoleLine(Texts::WaitNotice);
     // What could be staged is archived; each file that could not is a failed row already, and
     // the run says how many the archive lacks. A staging folder without files makes no archive.
-    const ResultCounts counts = result.counts();
+    const ResultCounts counts = CountResults(rows);
     const int staged = counts.created + counts.replaced;
     const int missing = counts.failed + counts.notTransferred;
     if (staged == 0 || missing > 0) {
@@ -353,20 +425,20 @@ void BackupRun::archive(Work &work)
         made.state = ArchiveResult::State::NotMade;
         work.fail(made.path, failure);
         // No file of the run is in an archive: none reads as backed up.
-        for (int row = 0; row < result.rows.size(); ++row)
-            if (Transferred(result.rows.result(row)))
-                result.rows.setResult(row, RowResult::Failed);
+        for (int row = 0; row < rows.size(); ++row)
+            if (Transferred(rows.result(row)))
+                rows.setResult(row, RowResult::Failed);
         return;
     }
     // A file that changed while it was staged or archived may be half-written in the archive,
     // which is kept all the same: it holds what 7-Zip read. The row fails as in a copy.
-    const QList<int> changed = record.changedFiles(
-        result.rows, [&result](int row) { return Transferred(result.rows.result(row)); });
+    const QList<int> changed =
+        record.changedFiles(rows, [&rows](int row) { return Transferred(rows.result(row)); });
     for (const int row : changed) {
-        result.rows.setResult(row, RowResult::Failed);
+        rows.setResult(row, RowResult::Failed);
         work.observer.consoleLine(
-            FailureLine(DisplayPath(result.rows.path(row)), Texts::ChangedWhileArchived));
-        work.fail(result.rows.path(row), Texts::ChangedWhileArchived);
+            FailureLine(DisplayPath(rows.path(row)), Texts::ChangedWhileArchived));
+        work.fail(rows.path(row), Texts::ChangedWhileArchived);
     }
 }
 

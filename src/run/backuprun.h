@@ -19,17 +19,26 @@ class BackupRun : public QObject
 public:
     explicit BackupRun(QObject *parent = nullptr) : QObject(parent) {}
 
-    // Runs the request to its end. The event loop runs between the walk's folders and while the
-    // copy and 7-Zip work, so that a stop can arrive.
+    // Runs the request to its end on rows of its own, which the result holds. The event loop
+    // runs between the walk's folders and while the copy and 7-Zip work, so that a stop can
+    // arrive.
     BackupResult run(const RunRequest &request, RunObserver &observer);
+    // The same on the caller's rows (the window's grid): the walk empties them and adds its
+    // files, a request without walk transfers them as they are.
+    BackupResult run(const RunRequest &request, RunObserver &observer, SelectionRows &rows);
     // Ends the work under way at once: the walk after its folder, the copy between two chunks of
     // its file (no file is left under its final name half-written), 7-Zip, whose working archive
     // and staging folder go. The run then ends with what it has done. Safe from any thread.
     void stop() { m_stop = true; }
     bool stopping() const { return m_stop.load(std::memory_order_relaxed); }
+    // The user's cancel (the cancel button, Escape): the walk stops after the folder under way
+    // and the run goes on with what it selected. Each walk clears it when it starts.
+    void cancelWalk() { m_cancel = true; }
+    bool walkCancelled() const { return m_cancel; }
 
 private:
     struct Work;
+    BackupResult run(const RunRequest &request, RunObserver &observer, SelectionRows *given);
     bool checkFolders(Work &work);
     void walk(Work &work);
     void copy(Work &work, const QString &target, bool staging);
@@ -40,4 +49,5 @@ private:
                         const QString &stagingFolder);
 
     std::atomic<bool> m_stop = false;
+    bool m_cancel = false;
 };

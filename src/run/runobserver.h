@@ -4,9 +4,22 @@
 // console, boxes), the report of a run nobody attends another. Every call has the answer of a run
 // nobody attends, so an observer overrides only what it shows or asks.
 
+#include "core/criterion.h"
+
 #include <QString>
+#include <QStringList>
 
 enum class RunFolder { Source, Target };
+
+// Where the walk is: reported at most every 50 ms and once at its end.
+struct WalkProgress {
+    QString folder;    // the folder under way
+    int folders = 0;   // folders entered so far
+    int selected = 0;  // files selected so far: the rows added
+    int position = 0;  // the last selected file's place in its folder's listing
+    QStringList found; // folders holding selected files since the last report, relative to the
+                       // source, in walk order
+};
 
 class RunObserver
 {
@@ -26,6 +39,15 @@ public:
 
     // The folder does not exist: the run stops before its walk.
     virtual void folderMissing(RunFolder, const QString &) {}
-    // The source is the root of the file system: true goes on. Nobody attending, the run stops.
-    virtual bool confirmRoot() { return false; }
+    // The source is the root of the file system: true walks source, which whoever attends may
+    // have changed to another folder. Nobody attending, the run stops.
+    virtual bool confirmRoot(QString &) { return false; }
+
+    // The walk of source starts, its rows added to the run's rows from now on.
+    virtual void walkStarted(const QString &) {}
+    virtual void walkProgress(const WalkProgress &) {}
+    virtual void walkEnded() {}
+    // The criterion the walk applies from its next folder: the requested one, unless whoever
+    // attends changes it while the walk runs.
+    virtual DayCriterion criterionNow(const DayCriterion &requested) { return requested; }
 };

@@ -20,6 +20,8 @@ struct RunRequest {
     QString target;
     QString mask = QStringLiteral("*.*");
     DayCriterion criterion;
+    // false: no walk; the run transfers the rows it is given, a selection made before.
+    bool walk = true;
     // Only the selection: no transfer follows it ("Lancer la copie automatiquement après la
     // sélection" unticked).
     bool transfer = true;

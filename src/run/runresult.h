@@ -31,18 +31,22 @@ struct ArchiveResult {
 };
 
 struct BackupResult {
+    // The rows, when the run kept its own; a caller that gave its rows finds them there.
     SelectionRows rows;
-    bool walked = false;  // the folders passed their checks and the source was walked
-    qint64 size = 0;      // the selected files' bytes
-    int unreadable = 0;   // folders the walk could not list
-    bool stopped = false; // a stop left work undone
+    ResultCounts counts;      // of the rows' results, at the run's end
+    bool walked = false;      // the folders passed their checks and the source was walked
+    QString source;           // the walked folder, ending with the delimiter
+    qint64 walkStartedAt = 0; // monotonic milliseconds
+    double walkSeconds = 0;   // the walk's and the log's time
+    qint64 size = 0;          // the selected files' bytes
+    int unreadable = 0;       // folders the walk could not list
+    bool stopped = false;     // a stop left work undone
     ArchiveResult archive;
     QList<RunFailure> failures;
     RunOutcome outcome = RunOutcome::Done;
     double seconds = 0; // from the start of the run to its end
 
     int exitCode() const { return int(outcome); }
-    ResultCounts counts() const { return CountResults(rows); }
     // "Compression OK" may show: the archive was made whole and nothing in the run failed.
     bool compressionOk() const
     {

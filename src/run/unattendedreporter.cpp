@@ -45,7 +45,7 @@ void UnattendedReporter::folderMissing(RunFolder folder, const QString &path)
               (source ? Texts::SourceMissingText : Texts::TargetMissingText));
 }
 
-bool UnattendedReporter::confirmRoot()
+bool UnattendedReporter::confirmRoot(QString &)
 {
     WriteLine(Texts::RootQuestion);
     return false;
@@ -58,8 +58,7 @@ void UnattendedReporter::stopRequested(const QString &signal)
 
 void UnattendedReporter::summary(const BackupResult &result)
 {
-    summary(result.counts(), RunResult{result.outcome, int(result.failures.size())},
-            result.seconds);
+    summary(result.counts, RunResult{result.outcome, int(result.failures.size())}, result.seconds);
 }
 
 void UnattendedReporter::summary(const ResultCounts &counts, const RunResult &result,

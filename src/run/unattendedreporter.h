@@ -14,7 +14,7 @@ public:
     void notice(const QString &line) override;
     void message(const QString &text) override;
     void folderMissing(RunFolder folder, const QString &path) override;
-    bool confirmRoot() override;
+    bool confirmRoot(QString &source) override;
 
     // The system asked the program to end (signal: "SIGTERM").
     void stopRequested(const QString &signal);

@@ -14,6 +14,7 @@
 #include "gui/selectiongrid.h"
 #include "gui/shellopen.h"
 #include "gui/textprompt.h"
+#include "run/backuprun.h"
 #include "windowfixture.h"
 
 #include <QAction>
@@ -442,11 +443,9 @@ void TestMainWindow::escapeSetsCancelAndReachesTheControl()
     KeyCounter counter;
     m_form->Edit_Masque->installEventFilter(&counter);
     m_form->Edit_Masque->setFocus();
-    CancelFlag = false;
     QTest::keyClick(m_form->Edit_Masque, Qt::Key_Escape);
-    QVERIFY(CancelFlag);
+    QVERIFY(m_form->findChild<BackupRun *>()->walkCancelled());
     QCOMPARE(counter.escapes, 1);
-    CancelFlag = false;
 }
 
 void TestMainWindow::hintsReachPanelThree()
@@ -731,8 +730,7 @@ void TestMainWindow::missingSourceAsksTheQuestion()
     QCOMPARE(IniReadString(QStringLiteral("DOSSIER"), QStringLiteral("SOURCE"), QString(),
                            UserIniFileName()),
              m_dir.path());
-    QVERIFY(CancelFlag);
-    CancelFlag = false;
+    QVERIFY(m_form->findChild<BackupRun *>()->walkCancelled());
 }
 
 void TestMainWindow::selectionListsPanelsAndLog()
@@ -811,7 +809,6 @@ void TestMainWindow::cancelStopsAfterTheFirstFolder()
     m_form->act_BtnSEL->trigger();
     QCOMPARE(PathsOf(m_form->selection()), QStringList({src + QStringLiteral("top.txt")}));
     QVERIFY(m_form->panelText(3).startsWith(QStringLiteral("1 fichiers trouvés")));
-    CancelFlag = false;
 }
 
 void TestMainWindow::selectionChainsIntoACopyAndReports()

@@ -40,7 +40,6 @@ inline void StartAsANewProcess()
     RemoveWindowFiles();
     SwitchDialogsToTestMode();
     CurrentDateMode = DateMode::On;
-    CancelFlag = false;
 }
 
 // The main window as the program makes it, with its exclusions window.

@@ -25,6 +25,11 @@ public:
     QStringList notices;
     QList<RunFolder> missing;
     int rootQuestions = 0;
+    QString rootAnswer; // the folder walked instead of the root; none: the root is refused
+    QStringList lines;  // the console's
+    QStringList walks;  // "started <source>", "ended"
+    QStringList found;  // folders holding selected files, as the walk's progress gave them
+    std::function<void()> onWalkStarted;
 
     void failure(const QString &path, const QString &reason) override
     {
@@ -33,11 +38,21 @@ public:
     void notice(const QString &line) override { notices << line; }
     void message(const QString &text) override { messages << text; }
     void folderMissing(RunFolder folder, const QString &) override { missing << folder; }
-    bool confirmRoot() override
+    bool confirmRoot(QString &source) override
     {
         ++rootQuestions;
-        return false;
+        source = rootAnswer;
+        return !rootAnswer.isEmpty();
     }
+    void consoleLine(const QString &line) override { lines << line; }
+    void walkStarted(const QString &source) override
+    {
+        walks << QStringLiteral("started ") + source;
+        if (onWalkStarted)
+            onWalkStarted();
+    }
+    void walkProgress(const WalkProgress &progress) override { found << progress.found; }
+    void walkEnded() override { walks << QStringLiteral("ended"); }
 };
 
 // Every entry below folder, relative to it.
@@ -76,7 +91,10 @@ private slots:
     void stopsBeforeAnyWork();
     void stopWhileSevenZipWorks();
     void stopDuringTheWalk();
-    void selectionOnly();
+    void selectionIntoTheCallersRows();
+    void cancelStopsOnlyTheWalk();
+    void rootAnsweredWithAnotherFolder();
+    void logThatCannotBeWrittenFailsTheRun();
 
 private:
     // A stand-in for 7-Zip: a shell script with this body.
@@ -305,23 +323,90 @@ void TestBackupRun::stopDuringTheWalk()
     QCOMPARE(result.outcome, RunOutcome::Failed);
     QVERIFY(result.stopped);
     QVERIFY(result.rows.size() < 52);
-    QCOMPARE(result.counts().notTransferred, result.rows.size());
+    QCOMPARE(result.counts.notTransferred, result.rows.size());
     QCOMPARE(EntriesOf(m_target), QStringList());
 }
 
-// "Lancer la copie automatiquement après la sélection" unticked: a selection alone succeeds.
-void TestBackupRun::selectionOnly()
+// "Lancer la copie automatiquement après la sélection" unticked: a selection alone succeeds. It
+// empties the caller's rows (the window's grid) and adds today's files in walk order, with their
+// folders and the link it did not follow; a cancel left from an earlier walk does not stop it;
+// the log lists the files.
+void TestBackupRun::selectionIntoTheCallersRows()
 {
+    QVERIFY(QFile::link(m_dir->path(), m_source + QStringLiteral("ailleurs")));
     RunRequest asked = request(true);
     asked.transfer = false;
+    asked.source.chop(1);
+    SelectionRows rows;
+    rows.append(QStringLiteral("/avant/x.txt"), QStringLiteral("date"));
+    RecordingObserver observer;
+    BackupRun run;
+    run.cancelWalk();
+    const BackupResult result = run.run(asked, observer, rows);
+
+    QCOMPARE(result.outcome, RunOutcome::Done);
+    QCOMPARE(result.source, m_source);
+    const QStringList paths{m_source + QStringLiteral("a.txt"),
+                            m_source + QStringLiteral("sous/b.txt")};
+    QCOMPARE(PathsOf(rows), paths);
+    QCOMPARE(result.rows.size(), 0);
+    QCOMPARE(result.size, qint64(2));
+    QCOMPARE(result.archive.state, ArchiveResult::State::NotAsked);
+    QCOMPARE(observer.walks,
+             QStringList({QStringLiteral("started ") + m_source, QStringLiteral("ended")}));
+    QCOMPARE(observer.found, QStringList({QString(), QStringLiteral("sous/")}));
+    const QString link = RunTexts::LinkNotFollowed + m_source + QStringLiteral("ailleurs");
+    QCOMPARE(observer.lines, QStringList{link});
+    QCOMPARE(observer.notices, QStringList{link});
+    QCOMPARE(ContentOf(asked.logFile), (paths.join(QStringLiteral("\r\n")) + "\r\n").toUtf8());
+    QCOMPARE(EntriesOf(m_target), QStringList());
+}
+
+// The user's cancel ends the walk after the folder under way; the files found so far are copied
+// and the run succeeds.
+void TestBackupRun::cancelStopsOnlyTheWalk()
+{
+    RecordingObserver observer;
+    BackupRun run;
+    observer.onWalkStarted = [&run] { run.cancelWalk(); };
+    const BackupResult result = run.run(request(false), observer);
+
+    QCOMPARE(result.outcome, RunOutcome::Done);
+    QCOMPARE(PathsOf(result.rows), QStringList{m_source + QStringLiteral("a.txt")});
+    QCOMPARE(EntriesOf(m_target), QStringList{QStringLiteral("a.txt")});
+}
+
+// Whoever attends may answer the root's question with another folder, which is walked.
+void TestBackupRun::rootAnsweredWithAnotherFolder()
+{
+    RunRequest asked = request(false);
+    asked.source = QStringLiteral("/");
+    asked.transfer = false;
+    RecordingObserver observer;
+    observer.rootAnswer = m_source + QStringLiteral("sous");
+    BackupRun run;
+    const BackupResult result = run.run(asked, observer);
+
+    QCOMPARE(observer.rootQuestions, 1);
+    QCOMPARE(result.outcome, RunOutcome::Done);
+    QCOMPARE(result.source, m_source + QStringLiteral("sous/"));
+    QCOMPARE(PathsOf(result.rows), QStringList{m_source + QStringLiteral("sous/b.txt")});
+}
+
+// A log that cannot be written is said and fails the run, but the backup is made.
+void TestBackupRun::logThatCannotBeWrittenFailsTheRun()
+{
+    const RunRequest asked = request(false);
+    QVERIFY(QDir().mkpath(asked.logFile));
     RecordingObserver observer;
     BackupRun run;
     const BackupResult result = run.run(asked, observer);
 
-    QCOMPARE(result.outcome, RunOutcome::Done);
-    QCOMPARE(result.rows.size(), 2);
-    QCOMPARE(result.archive.state, ArchiveResult::State::NotAsked);
-    QCOMPARE(EntriesOf(m_target), QStringList());
+    QCOMPARE(result.outcome, RunOutcome::Failed);
+    QCOMPARE(observer.messages.size(), 1);
+    QVERIFY(observer.messages.first().startsWith(RunTexts::TagSelection));
+    QCOMPARE(EntriesOf(m_target), QStringList({QStringLiteral("a.txt"), QStringLiteral("sous"),
+                                               QStringLiteral("sous/b.txt")}));
 }
 
 QTEST_GUILESS_MAIN(TestBackupRun)
