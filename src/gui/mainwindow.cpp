@@ -21,7 +21,6 @@
 #include "gui/processrunner.h"
 #include "gui/selectiongrid.h"
 #include "gui/style.h"
-#include "gui/transferrun.h"
 #include "gui/unattended.h"
 #include "run/backuprun.h"
 
@@ -311,7 +310,6 @@ void TForm1::stopOnRequest(const QString &signal)
         return;
     m_stopRequested = true;
     BackupRun1->stop();
-    TransferRun1->stop();
     // An unattended start is at work until its run has closed the window.
     if (workUnderWay() || JvCreateProcess1->isRunning() ||
         (Unattended::active() && m_life == Life::Open)) {

@@ -39,7 +39,6 @@ class FolderField;
 class ProcessRunner;
 class SelectionGridModel;
 class TForm_exclu;
-class TransferRun;
 
 // Run state shared by the main window's commands. All are
 // zero, false or empty when the process starts and are touched only on the interface thread.
@@ -125,9 +124,8 @@ public:
     QMenu *Popup_source;
     QMenu *Popup_CIBLE;
     ProcessRunner *JvCreateProcess1;
-    ArchiveJob *ArchiveJob1;   // the archive job, over JvCreateProcess1
-    BackupRun *BackupRun1;     // the run: the folders' checks, the walk, the log
-    TransferRun *TransferRun1; // the copy of the selection, its progress and the run's clock
+    ArchiveJob *ArchiveJob1; // the archive job, over JvCreateProcess1
+    BackupRun *BackupRun1;   // the run: the folders' checks, the walk, the log, the copy
     TForm_exclu *Form_exclu = nullptr;
     QAction *chk_AffDossierTrouve;
     QAction *chk_AFFConsole;
@@ -243,6 +241,10 @@ private:
     void walkProgress(const WalkProgress &progress) override;
     void walkEnded() override;
     DayCriterion criterionNow(const DayCriterion &requested) override;
+    void copyStarted() override;
+    int rowsShown(int rows) override;
+    void copyProgress(const CopyProgress &progress) override;
+    void copyEnded() override;
     // The copy command, also the transfer of a copy run and the staging of an archive run (into
     // stagingFolder, never written into the target field): the selection first when there is
     // none. Nothing starts while a walk or a copy is under way.
@@ -301,7 +303,10 @@ private:
     bool m_ended = false;
     int m_lastFailed = 0;
     bool m_walking = false;
-    int m_unreadable = 0; // folders the last walk could not list: failures of the run
+    bool m_copying = false;
+    qint64 m_selectedSize = 0; // the selection's bytes, against which the bar measures the copy
+    qint64 m_runClock = 0;     // monotonic milliseconds at which the operation under way started
+    int m_unreadable = 0;      // folders the last walk could not list: failures of the run
     RunOutcome m_runOutcome = RunOutcome::Done; // the run under way, since its selection began
     // Every run since the start: the exit code of an unattended start.
     RunOutcome m_programOutcome = RunOutcome::Done;

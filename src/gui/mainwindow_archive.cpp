@@ -23,7 +23,6 @@
 #include "gui/selectiongrid.h"
 #include "gui/shellopen.h"
 #include "gui/textprompt.h"
-#include "gui/transferrun.h"
 #include "gui/unattended.h"
 #include "run/sevenzipend.h"
 
@@ -64,8 +63,8 @@ void TForm1::runArchiveJob()
     if (JvCreateProcess1->isRunning())
         throw TarselError(Texts::ArchiverRunning);
     const QString name = ArchiveName(UserComputerTag(), DirSOURCE->text(), QDate::currentDate());
-    const StagingStop stop = ArchiveJob1->beginStaging(
-        TempFolder(), name, selection(), TransferRun1->selectedSize(), DirSOURCE->text());
+    const StagingStop stop = ArchiveJob1->beginStaging(TempFolder(), name, selection(),
+                                                       m_selectedSize, DirSOURCE->text());
     if (!stop.text.isEmpty()) {
         recordOutcome(RunOutcome::Failed);
         Messages::show(this, stop.warning ? Messages::Warning : Messages::Plain, stop.text);
@@ -95,7 +94,7 @@ void TForm1::runArchiveJob()
     if (staged.staged == 0)
         return;
     // A FAT target that cannot hold what 7-Zip may write is told before it writes.
-    if (const QString warning = ArchiveSizeWarning(TransferRun1->selectedSize(), DirCIBLE->text());
+    if (const QString warning = ArchiveSizeWarning(m_selectedSize, DirCIBLE->text());
         !warning.isEmpty())
         Messages::show(this, Messages::Warning, warning);
     if (!chk_Zip_PW->isChecked()) {

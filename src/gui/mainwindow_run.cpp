@@ -6,6 +6,7 @@
 #include "core/copyengine.h"
 #include "core/criterion.h"
 #include "core/environment.h"
+#include "core/nativepath.h"
 #include "core/progress.h"
 #include "core/settingskeys.h"
 #include "gui/archivejob.h"
@@ -16,7 +17,6 @@
 #include "gui/mainwindow_texts.h"
 #include "gui/messagebox.h"
 #include "gui/selectiongrid.h"
-#include "gui/transferrun.h"
 #include "gui/unattended.h"
 #include "run/backuprun.h"
 
@@ -34,24 +34,6 @@ void TForm1::buildJobs()
 {
     BackupRun1 = new BackupRun(this);
     BackupRun1->setObjectName(QStringLiteral("BackupRun1"));
-
-    TransferRun1 = new TransferRun(ValueListEditorModel, this, Unattended::reports(), this);
-    connect(TransferRun1, &TransferRun::copyingChanged, this, [this](bool copying) {
-        if (copying) {
-            ProgressBar->show();
-        } else {
-            ProgressBar->hide();
-            workEnded();
-        }
-    });
-    connect(TransferRun1, &TransferRun::progress, this, [this](int perMille, const QString &text) {
-        ProgressBar->setRange(0, 1000);
-        ProgressBar->setValue(perMille);
-        ProgressBar->setFormat(text);
-    });
-    connect(TransferRun1, &TransferRun::fileUnderWay, this,
-            [this](const QString &path) { setPanelText(3, path); });
-    connect(TransferRun1, &TransferRun::consoleLine, Memo1, &Console::appendLine);
 }
 
 bool TForm1::ending() const
@@ -61,7 +43,7 @@ bool TForm1::ending() const
 
 bool TForm1::workUnderWay() const
 {
-    return m_walking || TransferRun1->copying();
+    return m_walking || m_copying;
 }
 
 void TForm1::act_BtnOKExecute()
@@ -141,7 +123,7 @@ void TForm1::showRunSummary()
     group_FICHIERS->setTitle(
         RunCountCaption(count, Calendar1->selectedDate(), QTime::currentTime()));
     QString summary = RunSummaryText(act_BtnOK->text(), consoleLine(4), count, consoleLine(1),
-                                     TransferRun1->secondsSinceStart());
+                                     double(MonotonicMilliseconds() - m_runClock) / 1000.0);
     const int failures = m_lastFailed + m_unreadable;
     if (failures > 0) {
         summary += Texts::FailedSuffix.arg(failures);
@@ -180,7 +162,7 @@ void TForm1::copySelection(const QString &stagingFolder)
             Messages::show(this, Messages::Warning, Texts::SameFolders);
             return;
         }
-        TransferRun1->startClock(MonotonicMilliseconds());
+        m_runClock = MonotonicMilliseconds();
         // Without a selection the copy makes one first; it is a step of the copy, which no
         // transfer of its own follows.
         if (selection().isEmpty()) {
@@ -190,13 +172,50 @@ void TForm1::copySelection(const QString &stagingFolder)
         // Nothing is copied once the program ends.
         if (selection().isEmpty() || ending())
             return;
+        RunRequest request;
+        request.source = source;
         // Into the staging folder of an archive run, files are linked where the system allows it.
-        const CopyMode mode = stagingFolder.isEmpty() ? CopyMode::Copy : CopyMode::Stage;
-        m_lastFailed = TransferRun1
-                           ->copy(source, copyTarget, chk_FORCE->isChecked(),
-                                  Form_exclu ? Form_exclu->patterns() : QStringList(), mode)
-                           .failed;
+        request.target = stagingFolder.isEmpty() ? target : stagingFolder;
+        request.stage = !stagingFolder.isEmpty();
+        request.walk = false;
+        request.force = chk_FORCE->isChecked();
+        request.exclusions = Form_exclu ? Form_exclu->patterns() : QStringList();
+        const BackupResult result = BackupRun1->run(request, *this, ValueListEditorModel->rows());
+        m_lastFailed = int(result.failures.size());
+        recordOutcome(result.outcome);
     } catch (const std::exception &e) {
         ShowTaggedError(this, Texts::TagRun, e);
     }
+}
+
+void TForm1::copyStarted()
+{
+    m_copying = true;
+    ProgressBar->show();
+}
+
+int TForm1::rowsShown(int)
+{
+    return ValueListEditorModel->rowCount();
+}
+
+void TForm1::copyProgress(const CopyProgress &progress)
+{
+    if (progress.firstChanged >= 0)
+        ValueListEditorModel->rowsChanged(progress.firstChanged, progress.lastChanged);
+    if (!progress.path.isEmpty())
+        setPanelText(3, DisplayPath(progress.path));
+    const qint64 totalBytes = qMax(m_selectedSize, progress.bytesDone);
+    ProgressBar->setRange(0, 1000);
+    ProgressBar->setValue(
+        CopyBarPerMille(progress.filesDone, progress.files, progress.bytesDone, totalBytes));
+    ProgressBar->setFormat(
+        CopyBarText(progress.filesDone, progress.files, progress.bytesDone, totalBytes));
+}
+
+void TForm1::copyEnded()
+{
+    m_copying = false;
+    ProgressBar->hide();
+    workEnded();
 }

@@ -17,7 +17,6 @@
 #include "gui/messagebox.h"
 #include "gui/questionbox.h"
 #include "gui/selectiongrid.h"
-#include "gui/transferrun.h"
 #include "gui/unattended.h"
 #include "run/backuprun.h"
 
@@ -41,7 +40,7 @@ bool TForm1::selectFiles()
 {
     m_runOutcome = RunOutcome::Done;
     m_runStartDay = QDate::currentDate();
-    TransferRun1->setSelectedSize(0);
+    m_selectedSize = 0;
     ListBox_PATH->clear();
     RunRequest request;
     request.source = DirSOURCE->text();
@@ -55,8 +54,8 @@ bool TForm1::selectFiles()
     m_unreadable = result.unreadable;
     if (!result.walked)
         return false;
-    TransferRun1->setSelectedSize(result.size);
-    TransferRun1->startClock(result.walkStartedAt);
+    m_selectedSize = result.size;
+    m_runClock = result.walkStartedAt;
     const QDate day = Calendar1->selectedDate();
     const int count = selection().size();
     group_FICHIERS->setTitle(SelectionCountCaption(count, day));

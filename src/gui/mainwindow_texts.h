@@ -155,7 +155,7 @@ inline const QString CancelButton = QStringLiteral("&");
 inline const QString ZipMode = QStringLiteral("ZIP");
 inline const QString CopyMode = QStringLiteral("COPY");
 inline const QString FolderPickerTitle = QStringLiteral("Choisir un dossier");
-inline const QString ListIndexOutOfBounds = QStringLiteral("Index de liste hors limites (%1)");
+using RunTexts::ListIndexOutOfBounds;
 
 // Names that screen readers say for the window's fields and the icon-only cancel button.
 inline const QString CancelName = QStringLiteral("Annuler");

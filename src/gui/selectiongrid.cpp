@@ -116,6 +116,14 @@ void SelectionGridModel::setValues(const QList<QPair<int, QString>> &values)
         emit dataChanged(index(first, 1), index(last, 1), {Qt::DisplayRole});
 }
 
+void SelectionGridModel::rowsChanged(int first, int last)
+{
+    first = qMax(first - m_first, 0);
+    last = qMin(last - m_first, m_shown - 1);
+    if (first <= last)
+        emit dataChanged(index(first, 1), index(last, 1), {Qt::DisplayRole});
+}
+
 QString SelectionGridModel::path(int row) const
 {
     return row >= 0 && row < gridRows() ? m_rows.path(m_first + row) : QString();

@@ -55,6 +55,8 @@ public:
     // entry of the found folders); -1 for none or an empty text.
     int findFirstContaining(const QString &text) const;
 
+    // A run set the results of the rows from first to last in rows(): the views are told once.
+    void rowsChanged(int first, int last);
     // The result of a row of the lists, whose word becomes ListBox2's text.
     void setListResult(int row, RowResult result);
 

@@ -12,6 +12,7 @@
 #include "core/progress.h"
 #include "core/scan.h"
 #include "core/staging.h"
+#include "run/copyreports.h"
 #include "run/runtexts.h"
 #include "run/sevenzipend.h"
 #include "run/workerrun.h"
@@ -144,42 +145,6 @@ private:
     qint64 m_size = 0;
 };
 
-// The copy's words into the result's rows, from the copy's thread.
-class CopyInto : public CopySink
-{
-public:
-    CopyInto(SelectionRows &rows, RunObserver &observer, const QStringList &exclusions,
-             const std::atomic<bool> &stop,
-             const std::function<void(const QString &, const QString &)> &fail)
-        : m_rows(rows), m_observer(observer), m_exclusions(exclusions), m_stop(stop), m_fail(fail)
-    {
-    }
-
-    void setRowResult(int row, RowResult result, bool gridOnly) override
-    {
-        if (gridOnly)
-            m_rows.setGridText(row, RowResultWord(result));
-        else
-            m_rows.setResult(row, result);
-    }
-    void fileStarted(int, const QString &) override {}
-    void message(const QString &text) override { m_observer.message(text); }
-    bool isExcluded(const QString &path) override { return m_exclusions.excludes(path); }
-    void warning(const QString &text) override { m_observer.consoleLine(text); }
-    void fileFailed(int, const QString &path, const QString &reason) override
-    {
-        m_fail(path, reason);
-    }
-    bool stopRequested() override { return m_stop.load(std::memory_order_relaxed); }
-
-private:
-    SelectionRows &m_rows;
-    RunObserver &m_observer;
-    Exclusions m_exclusions;
-    const std::atomic<bool> &m_stop;
-    std::function<void(const QString &, const QString &)> m_fail;
-};
-
 } // namespace
 
 BackupResult BackupRun::run(const RunRequest &request, RunObserver &observer)
@@ -206,7 +171,7 @@ BackupResult BackupRun::run(const RunRequest &request, RunObserver &observer, Se
                 if (request.archive)
                     archive(work);
                 else
-                    copy(work, work.target, false);
+                    copy(work, work.target, request.stage);
             }
         }
     } catch (const std::exception &e) {
@@ -309,10 +274,23 @@ void BackupRun::walk(Work &work)
 
 void BackupRun::copy(Work &work, const QString &target, bool staging)
 {
-    CopyInto sink(*work.rows, work.observer, work.request.exclusions, m_stop,
-                  [&work](const QString &path, const QString &reason) { work.fail(path, reason); });
+    CopyReports reports(
+        this, *work.rows, work.observer, work.request.exclusions, m_stop,
+        [&work](const QString &path, const QString &reason) { work.fail(path, reason); });
+    work.observer.copyStarted();
+    reports.show();
+    // The rows' results and the progress are shown at most every 50 ms, as the walk's.
+    QTimer paint;
+    paint.setInterval(50);
+    connect(&paint, &QTimer::timeout, this, [&reports] { reports.show(); });
+    paint.start();
+    auto ended = qScopeGuard([&] {
+        paint.stop();
+        reports.show();
+        work.observer.copyEnded();
+    });
     RunInWorker(this, [&] {
-        RunCopy(*work.rows, work.source, target, work.request.force, sink,
+        RunCopy(*work.rows, work.source, target, work.request.force, reports,
                 staging ? CopyMode::Stage : CopyMode::Copy);
     });
 }

@@ -21,6 +21,17 @@ struct WalkProgress {
                        // source, in walk order
 };
 
+// Where the copy is: reported at most every 50 ms and once at its end.
+struct CopyProgress {
+    int filesDone = 0; // the row of the file under way
+    int files = 0;
+    qint64 bytesDone = 0;
+    QString path; // the file under way; empty before the first
+    // The rows whose result changed since the last report, from first to last; -1: none.
+    int firstChanged = -1;
+    int lastChanged = -1;
+};
+
 class RunObserver
 {
 public:
@@ -33,8 +44,8 @@ public:
     // A line that is no failure but that whoever reads the report should see: a link not
     // followed, entries that are no files.
     virtual void notice(const QString &) {}
-    // A message the user would read in a box (the copy's messages, a missing password). Called
-    // from the copy's thread too.
+    // A message the user would read in a box (the copy's messages, a missing password); the
+    // copy waits for it.
     virtual void message(const QString &) {}
 
     // The folder does not exist: the run stops before its walk.
@@ -50,4 +61,14 @@ public:
     // The criterion the walk applies from its next folder: the requested one, unless whoever
     // attends changes it while the walk runs.
     virtual DayCriterion criterionNow(const DayCriterion &requested) { return requested; }
+
+    // The copy (or the staging of an archive's files) starts, ends; the rows' results are set
+    // when its progress is reported.
+    virtual void copyStarted() {}
+    // How many of the rows can take their results: a result for a row past them ends the copy
+    // with the list-index error (the window's grid emptied by "Tout Effacer" shows none, while
+    // its hidden lists keep the selection).
+    virtual int rowsShown(int rows) { return rows; }
+    virtual void copyProgress(const CopyProgress &) {}
+    virtual void copyEnded() {}
 };

@@ -26,7 +26,10 @@ struct RunRequest {
     // sélection" unticked).
     bool transfer = true;
     bool archive = false; // pack into the day's ZIP archive rather than copy
-    bool force = true;    // replace existing files; false: keep the target's newer ones
+    // The copy's target is the staging folder of an archive its caller makes: files are linked
+    // where the system allows it.
+    bool stage = false;
+    bool force = true; // replace existing files; false: keep the target's newer ones
     QStringList exclusions;
     PasswordSource passwordSource = PasswordSource::None;
     QString password;

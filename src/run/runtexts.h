@@ -30,6 +30,7 @@ inline const QString CompressionOk = QStringLiteral("Compression OK");
 inline const QString SuccessLine = QStringLiteral("Everything is Ok");
 inline const QString TagSelection = QStringLiteral("ERR:btn_SELExecute =>");
 inline const QString TagRun = QStringLiteral("ERR:btn_OKExecute =>");
+inline const QString ListIndexOutOfBounds = QStringLiteral("Index de liste hors limites (%1)");
 inline const QString FolderUnreadable = QStringLiteral("Echec: Lecture du dossier\r");
 inline const QString LinkNotFollowed = QStringLiteral("lien non suivi : ");
 inline const QString SpecialsSkipped =

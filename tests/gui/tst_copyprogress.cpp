@@ -1,6 +1,5 @@
 #include "../support.h"
 #include "core/environment.h"
-#include "gui/copysink.h"
 #include "gui/dialogseams.h"
 #include "gui/filedialogs.h"
 #include "gui/folderfield.h"
@@ -9,17 +8,13 @@
 #include "gui/questionbox.h"
 #include "gui/selectiongrid.h"
 #include "gui/shellopen.h"
-#include "gui/transferrun.h"
 #include "windowfixture.h"
 
 #include <QAction>
 #include <QDir>
 #include <QProgressBar>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <thread>
 
 class TestCopyProgress : public QObject
 {
@@ -28,7 +23,6 @@ class TestCopyProgress : public QObject
 private slots:
     void initTestCase();
     void largeCopyKeepsItsWords();
-    void wordsReachTheGridInOrderOneChangePerBatch();
 };
 
 void TestCopyProgress::initTestCase()
@@ -80,44 +74,6 @@ void TestCopyProgress::largeCopyKeepsItsWords()
     QVERIFY(copiedLarge.open(QIODevice::ReadOnly));
     QVERIFY(copiedLarge.seek(95 << 20));
     QCOMPARE(copiedLarge.read(1), QByteArray(1, char(95)));
-    RemoveWindowFiles();
-}
-
-// The worker's words wait for the window's next paint; each row then shows its last word, the
-// first pass's grid-only mark never reaches the hidden list, and the grid changes once.
-void TestCopyProgress::wordsReachTheGridInOrderOneChangePerBatch()
-{
-    StartAsANewProcess();
-    const std::unique_ptr<TForm1> form = NewForm();
-    for (int row = 0; row < 3; ++row)
-        form->ValueListEditorModel->appendRow(QStringLiteral("/s/f%1").arg(row),
-                                              QStringLiteral("date"));
-    form->ValueListEditorModel->flush();
-    WorkerCopySink sink(*form->TransferRun1, 3, {});
-    QSignalSpy changes(form->ValueListEditorModel, &QAbstractItemModel::dataChanged);
-    std::thread worker([&] {
-        sink.setRowResult(1, RowResult::Created, true);
-        for (int row = 0; row < 3; ++row) {
-            sink.setRowResult(row, RowResult::NotTransferred, false);
-            sink.fileStarted(row, form->selection().path(row));
-            sink.setRowResult(row, row == 1 ? RowResult::Created : RowResult::Replaced, false);
-        }
-        sink.setRowResult(1, RowResult::Failed, false);
-    });
-    worker.join();
-    QCOMPARE(TextsOf(form->selection()), QStringList(3, QStringLiteral("date")));
-    // The bar shows the bytes copied so far, inside a file too.
-    form->TransferRun1->setSelectedSize(1000);
-    sink.bytesCopied(400);
-    sink.show();
-    QCOMPARE(form->ProgressBar->value(), 400);
-    QCOMPARE(changes.size(), 1);
-    QCOMPARE(TextsOf(form->selection()),
-             (QStringList{QStringLiteral("Remplacé"), QStringLiteral("Echec"),
-                          QStringLiteral("Remplacé")}));
-    for (int row = 0; row < 3; ++row)
-        QCOMPARE(form->ValueListEditorModel->value(row), form->selection().text(row));
-    QCOMPARE(form->panelText(3), QStringLiteral("/s/f2"));
     RemoveWindowFiles();
 }
 

@@ -6,12 +6,15 @@
 #include "core/archive.h"
 #include "core/environment.h"
 #include "run/backuprun.h"
+#include "run/copyreports.h"
 #include "run/runtexts.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <thread>
 
 namespace
 {
@@ -30,6 +33,8 @@ public:
     QStringList walks;  // "started <source>", "ended"
     QStringList found;  // folders holding selected files, as the walk's progress gave them
     std::function<void()> onWalkStarted;
+    QStringList copies;           // "started", "ended"
+    QList<CopyProgress> progress; // the copy's
 
     void failure(const QString &path, const QString &reason) override
     {
@@ -53,6 +58,9 @@ public:
     }
     void walkProgress(const WalkProgress &progress) override { found << progress.found; }
     void walkEnded() override { walks << QStringLiteral("ended"); }
+    void copyStarted() override { copies << QStringLiteral("started"); }
+    void copyProgress(const CopyProgress &reported) override { progress << reported; }
+    void copyEnded() override { copies << QStringLiteral("ended"); }
 };
 
 // Every entry below folder, relative to it.
@@ -95,6 +103,9 @@ private slots:
     void cancelStopsOnlyTheWalk();
     void rootAnsweredWithAnotherFolder();
     void logThatCannotBeWrittenFailsTheRun();
+    void transferOfAnEarlierSelection_data();
+    void transferOfAnEarlierSelection();
+    void copyReportsOneChangePerBatch();
 
 private:
     // A stand-in for 7-Zip: a shell script with this body.
@@ -407,6 +418,98 @@ void TestBackupRun::logThatCannotBeWrittenFailsTheRun()
     QVERIFY(observer.messages.first().startsWith(RunTexts::TagSelection));
     QCOMPARE(EntriesOf(m_target), QStringList({QStringLiteral("a.txt"), QStringLiteral("sous"),
                                                QStringLiteral("sous/b.txt")}));
+}
+
+void TestBackupRun::transferOfAnEarlierSelection_data()
+{
+    QTest::addColumn<bool>("force");
+    QTest::addColumn<QString>("keptWord");
+
+    QTest::newRow("newer target kept") << false << QStringLiteral("Conservé");
+    QTest::newRow("forced over it") << true << QStringLiteral("Remplacé");
+}
+
+// A request without walk copies the caller's rows as they are: a new file is created, an
+// excluded one ignored, one gone since the selection fails, and one older than its copy in the
+// target is kept unless forced. The rows' list and grid texts agree.
+void TestBackupRun::transferOfAnEarlierSelection()
+{
+    QFETCH(bool, force);
+    QFETCH(QString, keptWord);
+    const QDateTime yesterday = QDateTime::currentDateTime().addDays(-1);
+    const QStringList names{QStringLiteral("a.txt"), QStringLiteral("b.log"),
+                            QStringLiteral("parti.txt"), QStringLiteral("sous/garde.txt")};
+    SelectionRows rows;
+    for (const QString &name : names) {
+        QVERIFY(WriteStampedFile(m_source + name, name.toUtf8(), yesterday));
+        rows.append(m_source + name, QStringLiteral("date"));
+    }
+    QVERIFY(QFile::remove(m_source + QStringLiteral("parti.txt")));
+    QVERIFY(WriteStampedFile(m_target + QStringLiteral("sous/garde.txt"), "neuf",
+                             QDateTime::currentDateTime()));
+    RunRequest asked = request(false);
+    asked.walk = false;
+    asked.force = force;
+    asked.exclusions = {QStringLiteral("*.log")};
+    RecordingObserver observer;
+    BackupRun run;
+    const BackupResult result = run.run(asked, observer, rows);
+
+    QCOMPARE(result.outcome, RunOutcome::Failed);
+    QVERIFY(!result.walked);
+    QCOMPARE(observer.walks, QStringList());
+    QCOMPARE(result.failures.size(), 1);
+    QCOMPARE(result.failures.first().path, m_source + QStringLiteral("parti.txt"));
+    QCOMPARE(TextsOf(rows), (QStringList{QStringLiteral("Créé"), QStringLiteral("Ignoré"),
+                                         QStringLiteral("Echec"), keptWord}));
+    for (int row = 0; row < rows.size(); ++row)
+        QCOMPARE(rows.gridText(row), rows.text(row));
+    QCOMPARE(ContentOf(m_target + QStringLiteral("a.txt")), QByteArray("a.txt"));
+    QVERIFY(!QFileInfo::exists(m_target + QStringLiteral("b.log")));
+    QCOMPARE(ContentOf(m_target + QStringLiteral("sous/garde.txt")),
+             force ? QByteArray("sous/garde.txt") : QByteArray("neuf"));
+    QCOMPARE(observer.copies, QStringList({QStringLiteral("started"), QStringLiteral("ended")}));
+    QVERIFY(!observer.progress.isEmpty());
+    QCOMPARE(observer.progress.last().files, 4);
+}
+
+// The copy's words wait for the run's next report; each row then gets its last word, a grid-only
+// mark never reaches the list, and the rows changed are told once per batch with the bytes so far.
+void TestBackupRun::copyReportsOneChangePerBatch()
+{
+    SelectionRows rows;
+    for (int row = 0; row < 3; ++row)
+        rows.append(QStringLiteral("/s/f%1").arg(row), QStringLiteral("date"));
+    RecordingObserver observer;
+    const std::atomic<bool> stop = false;
+    QObject receiver;
+    CopyReports reports(&receiver, rows, observer, {}, stop, {});
+    std::thread worker([&] {
+        reports.setRowResult(1, RowResult::Created, true);
+        for (int row = 0; row < 3; ++row) {
+            reports.setRowResult(row, RowResult::NotTransferred, false);
+            reports.fileStarted(row, rows.path(row));
+            reports.setRowResult(row, row == 1 ? RowResult::Created : RowResult::Replaced, false);
+        }
+        reports.setRowResult(1, RowResult::Failed, false);
+        reports.bytesCopied(400);
+    });
+    worker.join();
+    QCOMPARE(TextsOf(rows), QStringList(3, QStringLiteral("date")));
+    reports.show();
+
+    QCOMPARE(observer.progress.size(), 1);
+    const CopyProgress &shown = observer.progress.first();
+    QCOMPARE(shown.firstChanged, 0);
+    QCOMPARE(shown.lastChanged, 2);
+    QCOMPARE(shown.filesDone, 2);
+    QCOMPARE(shown.files, 3);
+    QCOMPARE(shown.bytesDone, qint64(400));
+    QCOMPARE(shown.path, QStringLiteral("/s/f2"));
+    QCOMPARE(TextsOf(rows), (QStringList{QStringLiteral("Remplacé"), QStringLiteral("Echec"),
+                                         QStringLiteral("Remplacé")}));
+    for (int row = 0; row < 3; ++row)
+        QCOMPARE(rows.gridText(row), rows.text(row));
 }
 
 QTEST_GUILESS_MAIN(TestBackupRun)
