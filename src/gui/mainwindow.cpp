@@ -9,7 +9,6 @@
 #include "core/inifile.h"
 #include "core/runreport.h"
 #include "core/staging.h"
-#include "gui/archivejob.h"
 #include "gui/console.h"
 #include "gui/eventhook.h"
 #include "gui/exclusionswindow.h"
@@ -18,11 +17,12 @@
 #include "gui/mainwindow_texts.h"
 #include "gui/messagebox.h"
 #include "gui/placement.h"
-#include "gui/processrunner.h"
 #include "gui/selectiongrid.h"
 #include "gui/style.h"
 #include "gui/unattended.h"
+#include "run/archivejob.h"
 #include "run/backuprun.h"
+#include "run/processrunner.h"
 
 #include <QApplication>
 #include <QCloseEvent>

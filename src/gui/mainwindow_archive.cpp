@@ -12,21 +12,22 @@
 #include "core/runreport.h"
 #include "core/settingskeys.h"
 #include "core/staging.h"
-#include "gui/archivejob.h"
 #include "gui/console.h"
 #include "gui/filedialogs.h"
 #include "gui/folderfield.h"
 #include "gui/mainwindow_shared.h"
 #include "gui/mainwindow_texts.h"
 #include "gui/messagebox.h"
-#include "gui/processrunner.h"
 #include "gui/selectiongrid.h"
 #include "gui/shellopen.h"
 #include "gui/textprompt.h"
 #include "gui/unattended.h"
+#include "run/archivejob.h"
+#include "run/processrunner.h"
 #include "run/sevenzipend.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -54,10 +55,16 @@ void TForm1::runArchiveJob()
         recordOutcome(RunOutcome::NotStarted);
         throw TarselError(SevenZipMissingText(SevenZipExe));
     }
-    if (chk_Zip_PW->isChecked() && Unattended::active() &&
-        !ArchiveJob::takeUnattendedPassword(ZipPasswordSwitch)) {
-        recordOutcome(RunOutcome::NotStarted);
-        return;
+    // Nobody types the password of an unattended run: without it in the environment no archive
+    // is made rather than an unprotected one.
+    if (chk_Zip_PW->isChecked() && Unattended::active()) {
+        const std::optional<QString> password = ArchiveJob::unattendedPasswordSwitch();
+        if (!password) {
+            Unattended::report(Texts::NoPassword);
+            recordOutcome(RunOutcome::NotStarted);
+            return;
+        }
+        ZipPasswordSwitch = *password;
     }
     // The staging folder of a 7-Zip that still runs is not taken from under it.
     if (JvCreateProcess1->isRunning())
@@ -87,6 +94,8 @@ void TForm1::runArchiveJob()
         Open_TEMPExecute();
         return;
     }
+    if (staged.failure)
+        Unattended::reports().failure(staged.failure->path, staged.failure->reason);
     if (!staged.text.isEmpty())
         setPanelText(2, staged.text);
     if (staged.missing > 0)
@@ -109,6 +118,8 @@ void TForm1::runArchiveJob()
         if (ending())
             return;
     }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
     ArchiveJob1->start(SevenZipExe, ZipPasswordSwitch, archivePath, staged.missing);
     // From here the staging folder lives until 7-Zip has ended.
     dropStaging.dismiss();
@@ -124,6 +135,8 @@ void TForm1::JvCreateProcess1Terminate(int exitCode)
 {
     const ArchiveEnd end = ArchiveJob1->finish(exitCode, selection(), m_life == Life::Destroyed);
     recordOutcome(end.result.outcome);
+    for (const RunFailure &failure : end.failures)
+        Unattended::reports().failure(failure.path, failure.reason);
     if (m_life == Life::Destroyed)
         return;
     QList<QPair<int, QString>> words;

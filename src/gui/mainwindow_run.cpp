@@ -9,7 +9,6 @@
 #include "core/nativepath.h"
 #include "core/progress.h"
 #include "core/settingskeys.h"
-#include "gui/archivejob.h"
 #include "gui/console.h"
 #include "gui/exclusionswindow.h"
 #include "gui/folderfield.h"
@@ -18,6 +17,7 @@
 #include "gui/messagebox.h"
 #include "gui/selectiongrid.h"
 #include "gui/unattended.h"
+#include "run/archivejob.h"
 #include "run/backuprun.h"
 
 #include <QAction>

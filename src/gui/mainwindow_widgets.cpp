@@ -4,16 +4,16 @@
 
 #include "core/criterion.h"
 #include "core/settingskeys.h"
-#include "gui/archivejob.h"
 #include "gui/console.h"
 #include "gui/folderfield.h"
 #include "gui/historycombo.h"
 #include "gui/mainwindow_shared.h"
 #include "gui/mainwindow_texts.h"
-#include "gui/processrunner.h"
 #include "gui/selectiongrid.h"
 #include "gui/style.h"
 #include "gui/unattended.h"
+#include "run/archivejob.h"
+#include "run/processrunner.h"
 
 #include <QButtonGroup>
 #include <QCalendarWidget>
@@ -446,7 +446,7 @@ void TForm1::buildWidgets()
     JvCreateProcess1->setObjectName(QStringLiteral("JvCreateProcess1"));
     connect(JvCreateProcess1, &ProcessRunner::read, this, &TForm1::JvCreateProcess1Read);
     connect(JvCreateProcess1, &ProcessRunner::terminated, this, &TForm1::JvCreateProcess1Terminate);
-    ArchiveJob1 = new ArchiveJob(JvCreateProcess1, Unattended::reports(), this);
+    ArchiveJob1 = new ArchiveJob(JvCreateProcess1, this);
     connect(ArchiveJob1, &ArchiveJob::consoleLine, this,
             [this](const QString &line) { Memo1->appendLine(line); });
 

@@ -12,7 +12,9 @@
 #include "core/progress.h"
 #include "core/scan.h"
 #include "core/staging.h"
+#include "run/archivejob.h"
 #include "run/copyreports.h"
+#include "run/processrunner.h"
 #include "run/runtexts.h"
 #include "run/sevenzipend.h"
 #include "run/workerrun.h"
@@ -53,9 +55,6 @@ struct BackupRun::Work {
 
 namespace
 {
-
-// How long 7-Zip asked to end may take to clean up before it is killed.
-constexpr int SevenZipPatienceMs = 3000;
 
 // The walk's files into the run's rows. Whoever attends sees its progress at most every 50 ms;
 // the event loop runs after the first folder's files, then after a folder's files at most every
@@ -315,35 +314,31 @@ void BackupRun::archive(Work &work)
         passwordSwitch = QStringLiteral("-p") + request.password;
         break;
     case PasswordSource::Environment:
-        if (!qEnvironmentVariableIsSet(ZipPasswordVariable)) {
+        if (const std::optional<QString> password = ArchiveJob::unattendedPasswordSwitch()) {
+            passwordSwitch = *password;
+        } else {
             work.notStarted = true;
             work.observer.message(Texts::NoPassword);
             return;
         }
-        passwordSwitch = QStringLiteral("-p") + qEnvironmentVariable(ZipPasswordVariable);
         break;
     }
     const QString name = ArchiveName(UserComputerTag(), work.source, QDate::currentDate());
     result.archive.path = work.target + name;
-    StagingFolder staging;
-    try {
-        staging.create(request.tempFolder, name);
-    } catch (const std::exception &e) {
-        work.trouble(Texts::StagingFailed + errorMessage(e));
+    ProcessRunner process;
+    ArchiveJob job(&process);
+    connect(&job, &ArchiveJob::consoleLine, this,
+            [&work](const QString &line) { work.observer.consoleLine(line); });
+    connect(&process, &ProcessRunner::read, this,
+            [&work](const QString &line) { work.observer.consoleLine(line); });
+    const StagingStop staging =
+        job.beginStaging(request.tempFolder, name, rows, result.size, work.source);
+    if (!staging.text.isEmpty()) {
+        work.trouble(staging.text);
         return;
     }
-    const qint64 free = FreeSpace(staging.path());
-    if (free >= 0 && free < result.size && !staging.onVolumeOf(work.source)) {
-        work.trouble(Texts::TempFolderFull.arg(DisplayPath(request.tempFolder),
-                                               DecimalText(double(free) / 1000000.0, 1),
-                                               DecimalText(double(result.size) / 1000000.0, 1)));
-        return;
-    }
-    // The staged files are mostly the sources themselves, read by 7-Zip later: what each was
-    // when staging began tells, once 7-Zip has ended, which changed meanwhile.
-    StagingRecord record;
-    record.record(rows);
-    copy(work, staging.path(), true);
+    auto dropStaging = qScopeGuard([&job] { job.dropStaging(); });
+    copy(work, job.stagingPath(), true);
     // Stopped: what was staged is in no archive, and reads as not transferred.
     if (stopping()) {
         for (int row = 0; row < rows.size(); ++row)
@@ -351,122 +346,66 @@ void BackupRun::archive(Work &work)
                 rows.setResult(row, RowResult::NotTransferred);
         return;
     }
-    work.observer.consoleLine(Texts::CompressionNotice);
-    work.observer.consoleLine(QString());
-    work.observer.consoleLine(Texts::WaitNotice);
-    // What could be staged is archived; each file that could not is a failed row already, and
-    // the run says how many the archive lacks. A staging folder without files makes no archive.
-    const ResultCounts counts = CountResults(rows);
-    const int staged = counts.created + counts.replaced;
-    const int missing = counts.failed + counts.notTransferred;
-    if (staged == 0 || missing > 0) {
-        const QString text = staged > 0    ? Texts::ArchiveIncomplete.arg(missing)
-                             : missing > 0 ? Texts::StagingIncomplete.arg(missing)
-                                           : Texts::NothingToArchive;
-        work.observer.consoleLine(text);
-        // Each file the archive lacks failed already: the archive's line says what follows from
-        // it, and counts no failure of its own.
-        if (missing > 0)
-            work.observer.failure(result.archive.path, text);
+    const StagedFiles staged = job.stagedFiles(rows, result.archive.path);
+    if (staged.folderGone) {
+        work.troubled = true;
+        return;
     }
-    if (staged == 0)
+    // Each file the archive lacks failed already: the archive's line says what follows from it,
+    // and counts no failure of its own.
+    if (staged.failure)
+        work.observer.failure(staged.failure->path, staged.failure->reason);
+    if (staged.staged == 0)
         return;
     if (const QString warning = ArchiveSizeWarning(result.size, work.target); !warning.isEmpty())
         work.observer.message(warning);
-    ArchiveWork archive;
     try {
-        archive.begin(result.archive.path);
+        job.start(request.sevenZip, passwordSwitch, result.archive.path, staged.missing);
     } catch (const std::exception &e) {
         work.fail(result.archive.path, errorMessage(e));
         return;
     }
-    work.observer.consoleLine(SevenZipCommandLineText(request.sevenZip, passwordSwitch,
-                                                      archive.workingPath(), staging.path()));
+    // From here the job's end removes the staging folder.
+    dropStaging.dismiss();
+    const int exitCode = waitForSevenZip(process);
+    const ArchiveEnd end = job.finish(exitCode, rows, false);
     ArchiveResult &made = result.archive;
-    QString failure = runSevenZip(work, passwordSwitch, archive.workingPath(), staging.path());
-    if (failure.isEmpty())
-        failure = SevenZipFailureText(made.exitCode, made.signalled, made.sevenZipErrors);
-    if (failure.isEmpty() && stopping())
-        failure = Texts::ArchiveNotMade;
-    if (failure.isEmpty()) {
-        try {
-            archive.commit();
-            made.state =
-                missing > 0 ? ArchiveResult::State::Incomplete : ArchiveResult::State::Made;
-        } catch (const std::exception &e) {
-            failure = errorMessage(e);
-        }
-    }
-    archive.abandon();
-    staging.remove();
-    if (!failure.isEmpty()) {
-        made.state = ArchiveResult::State::NotMade;
-        work.fail(made.path, failure);
-        // No file of the run is in an archive: none reads as backed up.
-        for (int row = 0; row < rows.size(); ++row)
-            if (Transferred(rows.result(row)))
-                rows.setResult(row, RowResult::Failed);
-        return;
-    }
-    // A file that changed while it was staged or archived may be half-written in the archive,
-    // which is kept all the same: it holds what 7-Zip read. The row fails as in a copy.
-    const QList<int> changed =
-        record.changedFiles(rows, [&rows](int row) { return Transferred(rows.result(row)); });
-    for (const int row : changed) {
+    made.exitCode = end.exitCode;
+    made.signalled = end.signalled;
+    made.sevenZipErrors = end.sevenZipErrors;
+    made.state = !end.named           ? ArchiveResult::State::NotMade
+                 : staged.missing > 0 ? ArchiveResult::State::Incomplete
+                                      : ArchiveResult::State::Made;
+    for (const RunFailure &failure : end.failures)
+        work.fail(failure.path, failure.reason);
+    // No file of the run is in an archive that was not made; a file that changed while it was
+    // staged or archived may be half-written in the archive, which is kept all the same.
+    for (const int row : end.unarchived + end.changed)
         rows.setResult(row, RowResult::Failed);
-        work.observer.consoleLine(
-            FailureLine(DisplayPath(rows.path(row)), Texts::ChangedWhileArchived));
-        work.fail(rows.path(row), Texts::ChangedWhileArchived);
-    }
 }
 
-QString BackupRun::runSevenZip(Work &work, const QString &passwordSwitch,
-                               const QString &workingPath, const QString &stagingFolder)
+int BackupRun::waitForSevenZip(ProcessRunner &process)
 {
-    ArchiveResult &made = work.result.archive;
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.setProcessEnvironment(SevenZipEnvironment());
-    const QByteArray input = SevenZipStandardInput(passwordSwitch);
-    // A child that asks for input without being given any reads its end at once.
-    process.setStandardInputFile(input.isEmpty() ? QProcess::nullDevice() : QString());
-    OutputCutter cutter;
-    QStringList lines;
-    // The last piece of a feed is the line under way, which a later piece completes.
-    const auto show = [&](const QStringList &pieces, bool last) {
-        for (const QString &piece : pieces)
-            work.observer.consoleLine(piece);
-        lines << (last ? pieces : pieces.mid(0, pieces.size() - 1));
-    };
+    int exitCode = 0;
+    bool ended = false;
     QEventLoop loop;
-    connect(&process, &QProcess::readyReadStandardOutput, &loop,
-            [&] { show(cutter.feed(process.readAllStandardOutput()), false); });
-    connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    connect(&process, &ProcessRunner::terminated, &loop, [&](int code) {
+        exitCode = code;
+        ended = true;
+        loop.quit();
+    });
     QTimer stopWatch;
     stopWatch.setInterval(20);
     connect(&stopWatch, &QTimer::timeout, &loop, [&] {
-        if (!stopping())
-            return;
-        stopWatch.stop();
-        process.terminate();
-        QTimer::singleShot(SevenZipPatienceMs, &process, &QProcess::kill);
+        if (stopping())
+            loop.quit();
     });
-    // 7-Zip ends with the program, even a killed one.
-    if (!StartTiedToProgram(process, work.request.sevenZip,
-                            SevenZipArguments(passwordSwitch, workingPath, stagingFolder)))
-        return process.errorString();
-    if (!input.isEmpty()) {
-        process.write(input);
-        process.closeWriteChannel();
-    }
     stopWatch.start();
-    if (process.state() != QProcess::NotRunning)
+    if (process.isRunning())
         loop.exec();
-    show(cutter.feed(process.readAllStandardOutput()), true);
-    show(cutter.finish(), true);
-    made.signalled = process.exitStatus() == QProcess::CrashExit;
-    made.exitCode = process.exitCode();
-    if (made.signalled || made.exitCode != 0)
-        made.sevenZipErrors = SevenZipErrorLines(lines);
-    return QString();
+    // Stopped, or the program ends and ended the loop: 7-Zip is asked to end, killed a few
+    // seconds later, and its end is waited for.
+    if (!ended)
+        process.stop();
+    return exitCode;
 }

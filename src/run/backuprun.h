@@ -11,6 +11,8 @@
 
 #include <QObject>
 
+class ProcessRunner;
+
 #include <atomic>
 
 class BackupRun : public QObject
@@ -43,10 +45,8 @@ private:
     void walk(Work &work);
     void copy(Work &work, const QString &target, bool staging);
     void archive(Work &work);
-    // 7-Zip packs the staging folder into the working archive; the archive's result gets its
-    // end and its own error lines. The system's reason when 7-Zip could not start.
-    QString runSevenZip(Work &work, const QString &passwordSwitch, const QString &workingPath,
-                        const QString &stagingFolder);
+    // The exit code of the 7-Zip process runs; a stop ends it.
+    int waitForSevenZip(ProcessRunner &process);
 
     std::atomic<bool> m_stop = false;
     bool m_cancel = false;

@@ -59,6 +59,5 @@ inline const QString ArchiveSignalled = QStringLiteral("7-Zip arrêté par le si
 inline const QString TooLargeForTarget = QStringLiteral(
     "Attention : %1 Mo à archiver, or la cible \"%2\" (FAT) ne peut pas garder un fichier de "
     "plus de 4 Go : si l'archive compressée les dépasse, 7-Zip échouera");
-inline const QString ArchiveNotMade = QStringLiteral("archive non créée");
 
 } // namespace RunTexts

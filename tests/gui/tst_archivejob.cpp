@@ -8,11 +8,11 @@
 #include "gui/folderfield.h"
 #include "gui/mainwindow.h"
 #include "gui/messagebox.h"
-#include "gui/processrunner.h"
 #include "gui/questionbox.h"
 #include "gui/selectiongrid.h"
 #include "gui/shellopen.h"
 #include "gui/textprompt.h"
+#include "run/processrunner.h"
 #include "windowfixture.h"
 
 #include <QAbstractButton>

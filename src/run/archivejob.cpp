@@ -1,13 +1,11 @@
-#include "gui/archivejob.h"
+#include "run/archivejob.h"
 
 #include "core/archive.h"
 #include "core/criterion.h"
 #include "core/error.h"
 #include "core/nativepath.h"
 #include "core/selectionrows.h"
-#include "gui/processrunner.h"
-#include "gui/unattended.h"
-#include "run/runobserver.h"
+#include "run/processrunner.h"
 #include "run/runtexts.h"
 #include "run/sevenzipend.h"
 
@@ -15,8 +13,8 @@
 
 namespace Texts = RunTexts;
 
-ArchiveJob::ArchiveJob(ProcessRunner *process, RunObserver &reports, QObject *parent)
-    : QObject(parent), m_process(process), m_reports(reports)
+ArchiveJob::ArchiveJob(ProcessRunner *process, QObject *parent)
+    : QObject(parent), m_process(process)
 {
     connect(process, &ProcessRunner::read, this, [this](const QString &text) { m_output << text; });
 }
@@ -67,7 +65,7 @@ StagedFiles ArchiveJob::stagedFiles(const SelectionRows &rows, const QString &ar
                                          : Texts::NothingToArchive;
         emit consoleLine(files.text);
         if (files.missing > 0)
-            m_reports.failure(archivePath, files.text);
+            files.failure = RunFailure{archivePath, files.text};
     }
     return files;
 }
@@ -104,17 +102,6 @@ std::optional<QString> ArchiveJob::unattendedPasswordSwitch()
     if (!qEnvironmentVariableIsSet(ZipPasswordVariable))
         return std::nullopt;
     return QStringLiteral("-p") + qEnvironmentVariable(ZipPasswordVariable);
-}
-
-bool ArchiveJob::takeUnattendedPassword(QString &passwordSwitch)
-{
-    const std::optional<QString> password = unattendedPasswordSwitch();
-    if (!password) {
-        Unattended::report(Texts::NoPassword);
-        return false;
-    }
-    passwordSwitch = *password;
-    return true;
 }
 
 void ArchiveJob::start(const QString &sevenZip, const QString &passwordSwitch,
@@ -155,8 +142,10 @@ ArchiveEnd ArchiveJob::finish(int exitCode, const SelectionRows &rows, bool clos
     }
     if (exitCode != 0) {
         const int signal = m_process->endSignal();
-        failure = SevenZipFailureText(signal != 0 ? signal : exitCode, signal != 0,
-                                      SevenZipErrorLines(m_output));
+        end.signalled = signal != 0;
+        end.exitCode = end.signalled ? signal : exitCode;
+        end.sevenZipErrors = SevenZipErrorLines(m_output);
+        failure = SevenZipFailureText(end.exitCode, end.signalled, end.sevenZipErrors);
     } else if (end.named && !QFileInfo(finalPath).isFile()) {
         failure = Texts::ArchiveMissing;
     }
@@ -164,7 +153,7 @@ ArchiveEnd ArchiveJob::finish(int exitCode, const SelectionRows &rows, bool clos
         // No file of the run is in an archive: none reads as backed up.
         end.result.outcome = RunOutcome::Failed;
         end.result.failures = 1;
-        m_reports.failure(finalPath, failure);
+        end.failures.append({finalPath, failure});
         for (int row = 0; row < rows.size(); ++row)
             if (Transferred(rows.result(row)))
                 end.unarchived.append(row);
@@ -176,7 +165,7 @@ ArchiveEnd ArchiveJob::finish(int exitCode, const SelectionRows &rows, bool clos
             m_record.changedFiles(rows, [&rows](int row) { return Transferred(rows.result(row)); });
         for (const int row : std::as_const(end.changed)) {
             emit consoleLine(FailureLine(DisplayPath(rows.path(row)), Texts::ChangedWhileArchived));
-            m_reports.failure(rows.path(row), Texts::ChangedWhileArchived);
+            end.failures.append({rows.path(row), Texts::ChangedWhileArchived});
         }
         end.result.failures = int(end.changed.size());
         if (!end.changed.isEmpty())

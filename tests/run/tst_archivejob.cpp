@@ -2,10 +2,9 @@
 #include "core/archive.h"
 #include "core/runreport.h"
 #include "core/selectionrows.h"
-#include "gui/archivejob.h"
-#include "gui/mainwindow_texts.h"
-#include "gui/processrunner.h"
-#include "run/runobserver.h"
+#include "run/archivejob.h"
+#include "run/processrunner.h"
+#include "run/runtexts.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -14,7 +13,7 @@
 
 // The archive job alone, with the real 7-Zip and no window: the staging folder, 7-Zip's run from
 // it, and the end, where a file that changed after its staging began fails its row.
-class TestArchiveJobClass : public QObject
+class TestArchiveJob : public QObject
 {
     Q_OBJECT
 
@@ -28,7 +27,7 @@ private slots:
     void unattendedPasswordComesFromTheEnvironment();
 };
 
-void TestArchiveJobClass::archiveFromTheStagingFolder_data()
+void TestArchiveJob::archiveFromTheStagingFolder_data()
 {
     QTest::addColumn<bool>("changeAfterRecord");
     QTest::addColumn<bool>("closing");
@@ -38,7 +37,7 @@ void TestArchiveJobClass::archiveFromTheStagingFolder_data()
     QTest::newRow("changed, window closing") << true << true;
 }
 
-void TestArchiveJobClass::archiveFromTheStagingFolder()
+void TestArchiveJob::archiveFromTheStagingFolder()
 {
     QFETCH(bool, changeAfterRecord);
     QFETCH(bool, closing);
@@ -55,8 +54,7 @@ void TestArchiveJobClass::archiveFromTheStagingFolder()
     rows.setResult(1, RowResult::Replaced);
 
     ProcessRunner process;
-    RunObserver reports;
-    ArchiveJob job(&process, reports);
+    ArchiveJob job(&process);
     QStringList lines;
     connect(&job, &ArchiveJob::consoleLine, this, [&lines](const QString &line) { lines << line; });
     job.createStaging(dir.path() + u'/', QStringLiteral("archive.zip"));
@@ -86,24 +84,24 @@ void TestArchiveJobClass::archiveFromTheStagingFolder()
     QCOMPARE(end.result.outcome, failed ? RunOutcome::Failed : RunOutcome::Done);
     QCOMPARE(lines.size(), failed ? 2 : 1);
     if (failed)
-        QVERIFY(lines.last().endsWith(MainWindowTexts::ChangedWhileArchived));
+        QVERIFY(lines.last().endsWith(RunTexts::ChangedWhileArchived));
 }
 
-void TestArchiveJobClass::stagingThatCannotBeginStagesNothing_data()
+void TestArchiveJob::stagingThatCannotBeginStagesNothing_data()
 {
     QTest::addColumn<QString>("tempFolder");
     QTest::addColumn<QString>("sourceFolder");
     QTest::addColumn<QString>("textStart");
     QTest::addColumn<bool>("warning");
 
-    QTest::newRow("no temporary folder") << QStringLiteral("/parti/") << QStringLiteral("/")
-                                         << MainWindowTexts::StagingFailed << false;
+    QTest::newRow("no temporary folder")
+        << QStringLiteral("/parti/") << QStringLiteral("/") << RunTexts::StagingFailed << false;
     // The sources on another volume: the files would be copied, and they need room.
     QTest::newRow("no room") << QString() << QStringLiteral("/proc/")
-                             << MainWindowTexts::TempFolderFull.section(u'%', 0, 0) << true;
+                             << RunTexts::TempFolderFull.section(u'%', 0, 0) << true;
 }
 
-void TestArchiveJobClass::stagingThatCannotBeginStagesNothing()
+void TestArchiveJob::stagingThatCannotBeginStagesNothing()
 {
     QFETCH(QString, tempFolder);
     QFETCH(QString, sourceFolder);
@@ -113,8 +111,7 @@ void TestArchiveJobClass::stagingThatCannotBeginStagesNothing()
     QVERIFY(dir.isValid());
     const QString temp = tempFolder.isEmpty() ? dir.path() + u'/' : tempFolder;
     ProcessRunner process;
-    RunObserver reports;
-    ArchiveJob job(&process, reports);
+    ArchiveJob job(&process);
 
     const StagingStop stop = job.beginStaging(temp, QStringLiteral("archive.zip"), RowsOf({}),
                                               qint64(1) << 60, sourceFolder);
@@ -125,7 +122,7 @@ void TestArchiveJobClass::stagingThatCannotBeginStagesNothing()
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
-void TestArchiveJobClass::stagedFilesTellWhatTheArchiveLacks_data()
+void TestArchiveJob::stagedFilesTellWhatTheArchiveLacks_data()
 {
     QTest::addColumn<QList<int>>("results"); // RowResult of each row
     QTest::addColumn<int>("staged");
@@ -137,15 +134,15 @@ void TestArchiveJobClass::stagedFilesTellWhatTheArchiveLacks_data()
     const int untouched = int(RowResult::NotTransferred);
     QTest::newRow("all staged") << QList<int>{created, replaced} << 2 << QString();
     QTest::newRow("one missing") << QList<int>{created, failed} << 1
-                                 << MainWindowTexts::ArchiveIncomplete.arg(1);
+                                 << RunTexts::ArchiveIncomplete.arg(1);
     QTest::newRow("none staged") << QList<int>{failed, untouched} << 0
-                                 << MainWindowTexts::StagingIncomplete.arg(2);
-    QTest::newRow("nothing to stage") << QList<int>{} << 0 << MainWindowTexts::NothingToArchive;
+                                 << RunTexts::StagingIncomplete.arg(2);
+    QTest::newRow("nothing to stage") << QList<int>{} << 0 << RunTexts::NothingToArchive;
 }
 
 // Once the staging copy has ended, the job tells whether the archive lacks files or would have
 // none, on the console too, after the notices that 7-Zip is about to run.
-void TestArchiveJobClass::stagedFilesTellWhatTheArchiveLacks()
+void TestArchiveJob::stagedFilesTellWhatTheArchiveLacks()
 {
     QFETCH(QList<int>, results);
     QFETCH(int, staged);
@@ -159,8 +156,7 @@ void TestArchiveJobClass::stagedFilesTellWhatTheArchiveLacks()
     for (int row = 0; row < results.size(); ++row)
         rows.setResult(row, RowResult(results[row]));
     ProcessRunner process;
-    RunObserver reports;
-    ArchiveJob job(&process, reports);
+    ArchiveJob job(&process);
     QStringList lines;
     connect(&job, &ArchiveJob::consoleLine, this, [&lines](const QString &line) { lines << line; });
     QVERIFY(job.beginStaging(dir.path() + u'/', QStringLiteral("archive.zip"), rows, 0, dir.path())
@@ -172,8 +168,11 @@ void TestArchiveJobClass::stagedFilesTellWhatTheArchiveLacks()
     QCOMPARE(files.staged, staged);
     QCOMPARE(files.missing, int(results.size()) - staged);
     QCOMPARE(files.text, text);
-    QStringList expected{MainWindowTexts::CompressionNotice, QString(),
-                         MainWindowTexts::WaitNotice};
+    // The archive fails for the files it lacks.
+    QCOMPARE(files.failure.has_value(), files.missing > 0);
+    if (files.failure)
+        QCOMPARE(files.failure->reason, text);
+    QStringList expected{RunTexts::CompressionNotice, QString(), RunTexts::WaitNotice};
     if (!text.isEmpty())
         expected << text;
     QCOMPARE(lines, expected);
@@ -190,21 +189,18 @@ void TestArchiveJobClass::stagedFilesTellWhatTheArchiveLacks()
     lines.clear();
     const StagedFiles gone = job.stagedFiles(rows, dir.path() + QStringLiteral("/archive.zip"));
     QVERIFY(gone.folderGone);
-    QCOMPARE(lines.at(3), MainWindowTexts::StagingNotConform);
+    QCOMPARE(lines.at(3), RunTexts::StagingNotConform);
     job.dropStaging();
 }
 
-void TestArchiveJobClass::unattendedPasswordComesFromTheEnvironment()
+void TestArchiveJob::unattendedPasswordComesFromTheEnvironment()
 {
-    QString passwordSwitch = QStringLiteral("-pavant");
     qunsetenv(ZipPasswordVariable);
-    QVERIFY(!ArchiveJob::takeUnattendedPassword(passwordSwitch));
-    QCOMPARE(passwordSwitch, QStringLiteral("-pavant"));
+    QCOMPARE(ArchiveJob::unattendedPasswordSwitch(), std::nullopt);
     qputenv(ZipPasswordVariable, "secret");
-    QVERIFY(ArchiveJob::takeUnattendedPassword(passwordSwitch));
-    QCOMPARE(passwordSwitch, QStringLiteral("-psecret"));
+    QCOMPARE(ArchiveJob::unattendedPasswordSwitch(), QStringLiteral("-psecret"));
     qunsetenv(ZipPasswordVariable);
 }
 
-QTEST_MAIN(TestArchiveJobClass)
-#include "tst_archivejobclass.moc"
+QTEST_GUILESS_MAIN(TestArchiveJob)
+#include "tst_archivejob.moc"

@@ -6,6 +6,7 @@
 
 #include "core/runreport.h"
 #include "core/staging.h"
+#include "run/runresult.h"
 
 #include <QList>
 #include <QObject>
@@ -15,7 +16,6 @@
 #include <optional>
 
 class ProcessRunner;
-class RunObserver;
 class SelectionRows;
 
 // Why an archive run stops before its staging copy: the text of the message box that says so.
@@ -31,14 +31,21 @@ struct StagedFiles {
     int missing = 0;         // the files that could not be: the archive lacks them
     // When the archive lacks files or would have none: the console's and panel 2's text.
     QString text;
+    // The archive's failure when it lacks files: each of them failed already, and the archive's
+    // line says what follows from it.
+    std::optional<RunFailure> failure;
 };
 
 // What an archive run ended with, once 7-Zip has ended.
 struct ArchiveEnd {
-    RunResult result;   // failures: the files that changed while 7-Zip read them
-    bool named = false; // the archive took its final name
-    int missing = 0;    // files the archive lacks: they could not be staged
-    QList<int> changed; // rows whose file changed while it was staged or archived
+    RunResult result; // failures: the archive's and the files that changed while 7-Zip read them
+    QList<RunFailure> failures; // the same, each with its path and reason
+    int exitCode = 0;           // 7-Zip's; the signal that ended it when signalled
+    bool signalled = false;
+    QStringList sevenZipErrors; // 7-Zip's own error lines when it failed
+    bool named = false;         // the archive took its final name
+    int missing = 0;            // files the archive lacks: they could not be staged
+    QList<int> changed;         // rows whose file changed while it was staged or archived
     // Rows staged for an archive that was not made: none of their files is in an archive.
     QList<int> unarchived;
 };
@@ -48,8 +55,8 @@ class ArchiveJob : public QObject
     Q_OBJECT
 public:
     // process runs 7-Zip; its output and end reach whoever connects to it. The archive's failures
-    // go to reports.
-    ArchiveJob(ProcessRunner *process, RunObserver &reports, QObject *parent = nullptr);
+    // are in the values the job returns, for whoever runs it to report.
+    explicit ArchiveJob(ProcessRunner *process, QObject *parent = nullptr);
 
     // The staging of rows, size bytes from sourceFolder, for the archive's name: a new staging
     // folder in tempFolder with room enough, and the record of what the files are now. When
@@ -57,8 +64,7 @@ public:
     StagingStop beginStaging(const QString &tempFolder, const QString &archiveName,
                              const SelectionRows &rows, qint64 size, const QString &sourceFolder);
     // The staging copy has ended: the console's notices, and what the staging folder holds for
-    // the archive at archivePath. A file that could not be staged is a failure of the run,
-    // reported as such.
+    // the archive at archivePath.
     StagedFiles stagedFiles(const SelectionRows &rows, const QString &archivePath);
 
     // A new staging folder in tempFolder for the archive's name. Throws TarselError.
@@ -78,9 +84,6 @@ public:
     // Nobody types the password of a scheduled run: its switch comes from the environment, and
     // without it no archive is made rather than an unprotected one.
     static std::optional<QString> unattendedPasswordSwitch();
-    // The unattended password's switch into passwordSwitch; without one, the run says so and
-    // no archive is made: false.
-    static bool takeUnattendedPassword(QString &passwordSwitch);
 
     // 7-Zip writes a temporary archive from the staging folder, which takes archivePath once
     // complete; missing files could not be staged. The password reaches 7-Zip on its standard
@@ -92,7 +95,7 @@ public:
     // 7-Zip has ended with exitCode: the archive takes its name or goes, the staging folder goes.
     // With closing (the window is closing) nothing more is asked nor reported; otherwise the
     // rows put into the staging folder whose file changed since its record are found, and every
-    // failure is reported.
+    // failure is in the end.
     ArchiveEnd finish(int exitCode, const SelectionRows &rows, bool closing);
 
 signals:
@@ -100,7 +103,6 @@ signals:
 
 private:
     ProcessRunner *m_process;
-    RunObserver &m_reports;
     StagingFolder m_staging; // the staging folder of the running or last archive run
     ArchiveWork m_archive;   // the temporary archive 7-Zip writes
     StagingRecord m_record;  // what the selected files were when their staging began

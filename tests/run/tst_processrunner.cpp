@@ -1,7 +1,7 @@
 #include "../support.h"
 #include "core/archive.h"
 #include "core/error.h"
-#include "gui/processrunner.h"
+#include "run/processrunner.h"
 
 #include <QDir>
 #include <QFile>
@@ -371,5 +371,5 @@ void TestProcessRunner::crashIsNotReportedAsSuccess()
     QCOMPARE(recorder.exitCodes, QList<int>{-1});
 }
 
-QTEST_MAIN(TestProcessRunner)
+QTEST_GUILESS_MAIN(TestProcessRunner)
 #include "tst_processrunner.moc"

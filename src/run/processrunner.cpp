@@ -1,25 +1,13 @@
-#include "gui/processrunner.h"
+#include "run/processrunner.h"
 
 #include "core/childprocess.h"
 #include "core/error.h"
-
-#include <QCursor>
-#include <QGuiApplication>
 
 namespace
 {
 
 // How long a child asked to end may take to clean up before it is killed.
 constexpr int StopPatienceMs = 3000;
-
-class BusyCursor
-{
-public:
-    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor &) = delete;
-    BusyCursor &operator=(const BusyCursor &) = delete;
-};
 
 } // namespace
 
@@ -42,7 +30,6 @@ void ProcessRunner::start(const QString &program, const QStringList &arguments,
 {
     if (isRunning())
         throw TarselError(QStringLiteral("Cannot perform this operation when process is running"));
-    const BusyCursor busy;
     // A child that asks for input without being given any reads its end at once, instead of
     // waiting for ever. An empty file name gives the child a pipe.
     m_process.setStandardInputFile(standardInput.isEmpty() ? QProcess::nullDevice() : QString());
