@@ -239,7 +239,7 @@ void TForm1::closeEvent(QCloseEvent *event)
         m_life = Life::Closed;
     }
     // A walk under way stops: no transfer follows it.
-    BackupRun1->stop();
+    BackupRun1->cancelWalk();
     event->accept();
     if (JvCreateProcess1->isRunning()) {
         // The program ends once 7-Zip has finished; meanwhile the tray icon says so, and a
@@ -437,7 +437,7 @@ void TForm1::Quitter1Click()
     // "&Quitter" ends the program without saving: the toolkit may still close the window on its
     // way out, and that close then saves nothing.
     m_life = Life::Quitting;
-    BackupRun1->stop();
+    BackupRun1->cancelWalk();
     QCoreApplication::quit();
 }
 
