@@ -1,8 +1,8 @@
 #pragma once
 
-// Every section, key and default of the settings file, in one table. The option items (actions
-// named "chk_...") are kept under their own names in the options section; the window's placement
-// under the section of the executable, keyed by the window's object name.
+// Every section, key and default of the settings file, in one table. The option items are kept
+// under their own names ("chk_...") in the options section (the whole list: core/windowoptions.h);
+// the window's placement under the section of the executable, keyed by the window's object name.
 
 #include <QString>
 
