@@ -38,7 +38,7 @@ bool TForm1::selectFiles()
     ListBox_PATH->clear();
     try {
         const SelectionEnd end = SelectionRun1->run(
-            Edit_Masque->text(), [] { return CurrentDateMode; },
+            Edit_Masque->text(), [this] { return m_dateMode; },
             [this] { return Calendar1->selectedDate(); });
         recordOutcome(end.outcome);
         if (!end.walked)
@@ -72,7 +72,7 @@ void TForm1::askForMissingFolder(FolderField *field, const QString &title, const
     if (answer == QuestionAnswer::No) {
         field->setText(ExeFolder());
         field->browse();
-        IniWriteString(key.section, key.name, field->text(), UserSettingsFile);
+        IniWriteString(key.section, key.name, field->text(), settingsFile());
     } else {
         field->setFocus();
     }

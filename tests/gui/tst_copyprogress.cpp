@@ -61,20 +61,21 @@ void TestCopyProgress::largeCopyKeepsItsWords()
 
     const std::unique_ptr<TForm1> owner = NewForm();
     TForm1 &form = *owner;
-    form.chk_AutoCopy->setChecked(false);
-    form.DirSOURCE->setText(source);
-    form.DirCIBLE->setText(target);
+    const WindowView view(&form);
+    view.setOption("chk_AutoCopy", false);
+    view.find<FolderField>("DirSOURCE")->setText(source);
+    view.find<FolderField>("DirCIBLE")->setText(target);
     form.show();
-    form.act_BtnSEL->trigger();
-    QCOMPARE(form.selection().size(), 4);
+    view.trigger("act_BtnSEL");
+    QCOMPARE(view.rows().size(), 4);
 
-    form.DO_COPY->trigger();
-    QVERIFY(!form.ProgressBar->isVisible());
+    view.trigger("DO_COPY");
+    QVERIFY(!view.find<QProgressBar>("ProgressBar")->isVisible());
 
-    for (int i = 0; i < form.selection().size(); ++i) {
-        QCOMPARE(form.selection().text(i), QStringLiteral("Créé"));
-        const QString copied = target + form.selection().path(i).mid(source.size());
-        QCOMPARE(QFileInfo(copied).size(), QFileInfo(form.selection().path(i)).size());
+    for (int i = 0; i < view.rows().size(); ++i) {
+        QCOMPARE(view.rows().text(i), QStringLiteral("Créé"));
+        const QString copied = target + view.rows().path(i).mid(source.size());
+        QCOMPARE(QFileInfo(copied).size(), QFileInfo(view.rows().path(i)).size());
     }
     QFile copiedLarge(target + QStringLiteral("gros/image.iso"));
     QVERIFY(copiedLarge.open(QIODevice::ReadOnly));
@@ -89,35 +90,34 @@ void TestCopyProgress::wordsReachTheGridInOrderOneChangePerBatch()
 {
     StartAsANewProcess();
     const std::unique_ptr<TForm1> form = NewForm();
+    const WindowView view(form.get());
     for (int row = 0; row < 3; ++row)
-        form->ValueListEditorModel->appendRow(QStringLiteral("/s/f%1").arg(row),
-                                              QStringLiteral("date"));
-    form->ValueListEditorModel->flush();
-    WorkerCopySink sink(*form->TransferRun1, 3, {});
-    QSignalSpy changes(form->ValueListEditorModel, &QAbstractItemModel::dataChanged);
+        view.grid()->appendRow(QStringLiteral("/s/f%1").arg(row), QStringLiteral("date"));
+    view.grid()->flush();
+    WorkerCopySink sink(*view.only<TransferRun>(), 3, {});
+    QSignalSpy changes(view.grid(), &QAbstractItemModel::dataChanged);
     std::thread worker([&] {
         sink.setRowResult(1, RowResult::Created, true);
         for (int row = 0; row < 3; ++row) {
             sink.setRowResult(row, RowResult::NotTransferred, false);
-            sink.fileStarted(row, form->selection().path(row));
+            sink.fileStarted(row, view.rows().path(row));
             sink.setRowResult(row, row == 1 ? RowResult::Created : RowResult::Replaced, false);
         }
         sink.setRowResult(1, RowResult::Failed, false);
     });
     worker.join();
-    QCOMPARE(TextsOf(form->selection()), QStringList(3, QStringLiteral("date")));
+    QCOMPARE(TextsOf(view.rows()), QStringList(3, QStringLiteral("date")));
     // The bar shows the bytes copied so far, inside a file too.
-    form->TransferRun1->setSelectedSize(1000);
+    view.only<TransferRun>()->setSelectedSize(1000);
     sink.bytesCopied(400);
     sink.show();
-    QCOMPARE(form->ProgressBar->value(), 400);
+    QCOMPARE(view.find<QProgressBar>("ProgressBar")->value(), 400);
     QCOMPARE(changes.size(), 1);
-    QCOMPARE(TextsOf(form->selection()),
-             (QStringList{QStringLiteral("Remplacé"), QStringLiteral("Echec"),
-                          QStringLiteral("Remplacé")}));
+    QCOMPARE(TextsOf(view.rows()), (QStringList{QStringLiteral("Remplacé"), QStringLiteral("Echec"),
+                                                QStringLiteral("Remplacé")}));
     for (int row = 0; row < 3; ++row)
-        QCOMPARE(form->ValueListEditorModel->value(row), form->selection().text(row));
-    QCOMPARE(form->panelText(3), QStringLiteral("/s/f2"));
+        QCOMPARE(view.grid()->value(row), view.rows().text(row));
+    QCOMPARE(view.panelText(3), QStringLiteral("/s/f2"));
     RemoveWindowFiles();
 }
 
