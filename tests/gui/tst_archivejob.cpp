@@ -109,8 +109,8 @@ void TestArchiveJob::protectedArchiveThroughTheRun()
     view().setOption("chk_ZIP", true);
     view().setOption("chk_Zip_PW", true);
     view().setOption("chk_OPEN", false);
-    view().find<FolderField>("DirSOURCE")->setText(source);
-    view().find<FolderField>("DirCIBLE")->setText(target);
+    view().setText("DirSOURCE", source);
+    view().setText("DirCIBLE", target);
     TextPrompt::setNextAnswer(QStringLiteral("secret"));
     // Wide enough for each console line to hold on one displayed line.
     m_form->show();
@@ -165,8 +165,8 @@ void TestArchiveJob::archiveThatCannotTakeItsNameIsNoSuccess()
     SevenZipExe = SevenZipForTests();
     view().setOption("chk_ZIP", true);
     view().setOption("chk_OPEN", false);
-    view().find<FolderField>("DirSOURCE")->setText(source);
-    view().find<FolderField>("DirCIBLE")->setText(target);
+    view().setText("DirSOURCE", source);
+    view().setText("DirCIBLE", target);
     m_form->show();
     m_form->resize(1800, 700);
 
@@ -219,8 +219,8 @@ void TestArchiveJob::archiveOfWhatCouldBeStaged()
     view().setOption("chk_ZIP", true);
     view().setOption("chk_OPEN", false);
     view().setOption("chk_AutoCopy", false);
-    view().find<FolderField>("DirSOURCE")->setText(source);
-    view().find<FolderField>("DirCIBLE")->setText(target);
+    view().setText("DirSOURCE", source);
+    view().setText("DirCIBLE", target);
     m_form->show();
     m_form->resize(1800, 700);
     view().trigger("act_BtnSEL");
@@ -278,8 +278,8 @@ void TestArchiveJob::emptySelectionIsAborted()
     view().find<QCalendarWidget>("Calendar1")->setSelectedDate(QDate(2020, 2, 2));
     view().find<QButtonGroup>("RadioGroup_DATEButtons")->button(0)->click();
     view().grid()->clearAll();
-    view().find<FolderField>("DirSOURCE")->setText(folder("vide"));
-    view().find<FolderField>("DirCIBLE")->setText(folder("sortie"));
+    view().setText("DirSOURCE", folder("vide"));
+    view().setText("DirCIBLE", folder("sortie"));
     QDir().mkpath(folder("vide"));
     QDir().mkpath(folder("sortie"));
     SevenZipExe = SevenZipForTests();
@@ -324,8 +324,8 @@ void TestArchiveJob::passwordPromptCancelRules()
     view().setOption("chk_Zip_PW", true);
     view().setOption("chk_OPEN", false);
     view().setOption("chk_AutoCopy", false);
-    view().find<FolderField>("DirSOURCE")->setText(source);
-    view().find<FolderField>("DirCIBLE")->setText(target);
+    view().setText("DirSOURCE", source);
+    view().setText("DirCIBLE", target);
     view().trigger("act_BtnSEL");
     QCOMPARE(view().rows().size(), 1);
     QSignalSpy ended(view().find<ProcessRunner>("JvCreateProcess1"), &ProcessRunner::terminated);
@@ -363,8 +363,8 @@ void TestArchiveJob::missingArchiverIsReported()
         WriteStampedFile(source + QStringLiteral("note.txt"), {}, QDateTime::currentDateTime()));
     SevenZipExe = m_dir.path() + QStringLiteral("/absent/7zz");
     view().setOption("chk_OPEN", false);
-    view().find<FolderField>("DirSOURCE")->setText(source);
-    view().find<FolderField>("DirCIBLE")->setText(target);
+    view().setText("DirSOURCE", source);
+    view().setText("DirCIBLE", target);
     view().trigger("act_BtnSEL");
 
     // The locator was offered (and cancelled), then the start failed with the system's text,
@@ -404,8 +404,8 @@ void TestArchiveJob::closeWaitsForTheArchiver()
     SevenZipExe = slow;
     view().setOption("chk_ZIP", true);
     view().setOption("chk_OPEN", false);
-    view().find<FolderField>("DirSOURCE")->setText(source);
-    view().find<FolderField>("DirCIBLE")->setText(target);
+    view().setText("DirSOURCE", source);
+    view().setText("DirCIBLE", target);
     m_form->show();
     view().trigger("act_BtnSEL");
     QVERIFY(view().find<ProcessRunner>("JvCreateProcess1")->isRunning());

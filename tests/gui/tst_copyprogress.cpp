@@ -63,8 +63,8 @@ void TestCopyProgress::largeCopyKeepsItsWords()
     TForm1 &form = *owner;
     const WindowView view(&form);
     view.setOption("chk_AutoCopy", false);
-    view.find<FolderField>("DirSOURCE")->setText(source);
-    view.find<FolderField>("DirCIBLE")->setText(target);
+    view.setText("DirSOURCE", source);
+    view.setText("DirCIBLE", target);
     form.show();
     view.trigger("act_BtnSEL");
     QCOMPARE(view.rows().size(), 4);

@@ -236,8 +236,8 @@ private:
         m_form->resize(1800, 700);
         view().setOption("chk_ZIP", false);
         view().setOption("chk_OPEN", false);
-        view().find<FolderField>("DirSOURCE")->setText(source);
-        view().find<FolderField>("DirCIBLE")->setText(target);
+        view().setText("DirSOURCE", source);
+        view().setText("DirCIBLE", target);
     }
     // F4 with the copy chained after it.
     void selectAndCopy(const QString &source, const QString &target)
@@ -425,7 +425,7 @@ void TestMainWindow::shortcutInTextFieldRunsTheCommand()
     QTest::keyClick(view().find<QLineEdit>("Edit_Masque"), Qt::Key_F4);
     QCOMPARE(QuestionBox::asked().size(), 1);
 
-    view().find<FolderField>("DirSOURCE")->setText(QStringLiteral("/un/dossier"));
+    view().setText("DirSOURCE", QStringLiteral("/un/dossier"));
     view().find<FolderField>("DirSOURCE")->edit()->selectAll();
     view().find<FolderField>("DirSOURCE")->edit()->setFocus();
     bool exclusionsShown = false;
@@ -477,8 +477,8 @@ void TestMainWindow::criterionTexts()
 {
     const QDate day(2022, 1, 10);
     view().find<QCalendarWidget>("Calendar1")->setSelectedDate(day);
-    view().find<FolderField>("DirSOURCE")->setText(QStringLiteral("/src"));
-    view().find<FolderField>("DirCIBLE")->setText(QStringLiteral("/dst"));
+    view().setText("DirSOURCE", QStringLiteral("/src"));
+    view().setText("DirCIBLE", QStringLiteral("/dst"));
     const struct {
         int item;
         int mode;
@@ -491,7 +491,7 @@ void TestMainWindow::criterionTexts()
         QCOMPARE(int(view().dateMode()), c.mode);
         QCOMPARE(view().find<QGroupBox>("group_FICHIERS")->title(), QString::fromUtf8(c.caption));
     }
-    view().find<QLineEdit>("Edit_Masque")->setText(QString());
+    view().setText("Edit_Masque", QString());
     QCOMPARE(view().consoleText(),
              CriterionConsoleText(QStringLiteral("OK"), QString(), DateMode::On, day,
                                   QStringLiteral("/src"), QStringLiteral("/dst"))
@@ -546,7 +546,7 @@ void TestMainWindow::saveReplacesTheFileOnce()
     RenameWatch watch(QFileInfo(UserIniFileName()).path());
     QVERIFY(watch.isValid());
     view().trigger("chk_FORCE");
-    view().find<FolderField>("DirSOURCE")->setText(under("ailleurs/"));
+    view().setText("DirSOURCE", under("ailleurs/"));
     view().trigger("INI_SAVE");
 
     QCOMPARE(watch.renamesTo(QFileInfo(UserIniFileName()).fileName()), 1);
@@ -561,8 +561,8 @@ void TestMainWindow::lineBreakInAFolderCostsOnlyItsKey()
 {
     const QString kept = under("avant/");
     IniWriteString(QStringLiteral("DOSSIER"), QStringLiteral("SOURCE"), kept, UserIniFileName());
-    view().find<FolderField>("DirSOURCE")->setText(QStringLiteral("/un\ndeux/"));
-    view().find<FolderField>("DirCIBLE")->setText(under("cible/"));
+    view().setText("DirSOURCE", QStringLiteral("/un\ndeux/"));
+    view().setText("DirCIBLE", under("cible/"));
     Messages::clearShown();
     view().trigger("INI_SAVE");
     QCOMPARE(Messages::shown().size(), 1);
@@ -583,8 +583,8 @@ void TestMainWindow::restartRestoresPlacementOptionsAndFolders()
     m_form->setGeometry(30, 40, 700, 520); // inside the offscreen screen of 800 by 600
     QCoreApplication::processEvents();
     const QRect frame = m_form->frameGeometry();
-    view().find<FolderField>("DirSOURCE")->setText(under("source"));
-    view().find<FolderField>("DirCIBLE")->setText(under("cible"));
+    view().setText("DirSOURCE", under("source"));
+    view().setText("DirCIBLE", under("cible"));
     view().trigger("chk_ZIP");
     view().trigger("chk_FORCE");
     view().find<QButtonGroup>("RadioGroup_DATEButtons")->button(2)->click();
@@ -726,7 +726,7 @@ void TestMainWindow::hostileSettingsFileToldOnce()
 
 void TestMainWindow::missingSourceAsksTheQuestion()
 {
-    view().find<FolderField>("DirSOURCE")->setText(under("absent"));
+    view().setText("DirSOURCE", under("absent"));
     QuestionBox::setNextAnswer(QuestionAnswer::No);
     FileDialogs::setNextFolder(m_dir.path());
     view().trigger("act_BtnSEL");
@@ -761,8 +761,8 @@ void TestMainWindow::selectionListsPanelsAndLog()
     QDir().mkpath(under("selout"));
 
     view().setOption("chk_AutoCopy", false);
-    view().find<FolderField>("DirSOURCE")->setText(under("sel"));
-    view().find<FolderField>("DirCIBLE")->setText(under("selout"));
+    view().setText("DirSOURCE", under("sel"));
+    view().setText("DirCIBLE", under("selout"));
     view().trigger("act_BtnSEL");
 
     QCOMPARE(view().text("DirSOURCE"), src);
@@ -813,8 +813,8 @@ void TestMainWindow::cancelStopsAfterTheFirstFolder()
     QVERIFY(WriteStampedFile(src + QStringLiteral("deeper/below.txt"), "b", at(9, 0)));
     QDir().mkpath(under("cancelout"));
     view().setOption("chk_AutoCopy", false);
-    view().find<FolderField>("DirSOURCE")->setText(src);
-    view().find<FolderField>("DirCIBLE")->setText(under("cancelout"));
+    view().setText("DirSOURCE", src);
+    view().setText("DirCIBLE", under("cancelout"));
     m_form->show();
     // The Escape key waits in the queue: the walk lets it through after the first folder.
     QCoreApplication::postEvent(view().find<QLineEdit>("Edit_Masque"),
@@ -873,7 +873,7 @@ void TestMainWindow::selectionChainsIntoACopyAndReports()
                  {src + QDir::toNativeSeparators("d/excluded.ini"), QStringLiteral("Ignoré")}}));
 
     // The same folder as source and target is refused.
-    view().find<FolderField>("DirCIBLE")->setText(src);
+    view().setText("DirCIBLE", src);
     Messages::clearShown();
     view().trigger("DO_COPY");
     QCOMPARE(Messages::shown().size(), 1);
@@ -887,8 +887,8 @@ void TestMainWindow::emptySelectionEndsWithoutLooping()
     QVERIFY(WriteStampedFile(src + QStringLiteral("old.txt"), "o", at(10, 0).addDays(-10)));
     QDir().mkpath(under("emptyout"));
     view().setOption("chk_ZIP", false);
-    view().find<FolderField>("DirSOURCE")->setText(src);
-    view().find<FolderField>("DirCIBLE")->setText(under("emptyout"));
+    view().setText("DirSOURCE", src);
+    view().setText("DirCIBLE", under("emptyout"));
     view().trigger("act_BtnSEL");
     QCOMPARE(view().rows().size(), 0);
     QVERIFY(view()
@@ -960,7 +960,7 @@ void TestMainWindow::clearAllKeepsHiddenLists()
 
 void TestMainWindow::dropPutsFirstPathIntoSource()
 {
-    view().find<FolderField>("DirCIBLE")->setText(QStringLiteral("/cible"));
+    view().setText("DirCIBLE", QStringLiteral("/cible"));
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/un fichier.txt")),
                   QUrl::fromLocalFile(QStringLiteral("/tmp/deux"))});
@@ -982,7 +982,7 @@ void TestMainWindow::leavingAFieldAddsToItsHistory()
     m_form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
     view().find<FolderField>("DirSOURCE")->edit()->setFocus();
-    view().find<FolderField>("DirSOURCE")->setText(QStringLiteral("/données/Photos"));
+    view().setText("DirSOURCE", QStringLiteral("/données/Photos"));
     view().find<QLineEdit>("Edit_Masque")->setFocus();
     QCOMPARE(view().find<QComboBox>("JvComboSources")->count(), 1);
     // Where names ignore case, the history keeps them in capitals.
@@ -998,7 +998,7 @@ void TestMainWindow::leavingAFieldAddsToItsHistory()
     QCOMPARE(Messages::shown().size(), 1);
 
     // Choosing an entry fills the field; closing writes the history file.
-    view().find<FolderField>("DirSOURCE")->setText(QString());
+    view().setText("DirSOURCE", QString());
     emit view().find<QComboBox>("JvComboSources")->activated(0);
     QCOMPARE(view().text("DirSOURCE"), kept);
     m_form->close();
@@ -1018,14 +1018,14 @@ void TestMainWindow::folderShortcutsAndOpening()
     QCOMPARE(view().find<QComboBox>("JvComboSources")->count(), 0);
 
     // A missing folder is told with the field's text, and the desktop is not asked.
-    view().find<FolderField>("DirSOURCE")->setText(QStringLiteral("/nulle/part"));
+    view().setText("DirSOURCE", QStringLiteral("/nulle/part"));
     m_form->findChild<QAction *>(QStringLiteral("OuvrirSource2"))->trigger();
     QCOMPARE(ShellOpenSeam::opened(), QStringList());
     QCOMPARE(Messages::shown().last().text,
              QStringLiteral("La SOURCE n'existe pas !\r/nulle/part"));
     // An existing folder opens without a word.
     const QTemporaryDir target;
-    view().find<FolderField>("DirCIBLE")->setText(target.path());
+    view().setText("DirCIBLE", target.path());
     ShellOpenSeam::setNextResult(true);
     m_form->findChild<QAction *>(QStringLiteral("Ouvrirdestination2"))->trigger();
     QCOMPARE(ShellOpenSeam::opened(), QStringList{target.path()});
@@ -1038,7 +1038,7 @@ void TestMainWindow::folderShortcutsAndOpening()
     QCOMPARE(Messages::shown().size(), 2);
     QCOMPARE(Messages::shown().last().kind, Messages::Warning);
     QVERIFY(Messages::shown().last().text.contains(QStringLiteral("xdg-utils")));
-    view().find<FolderField>("DirCIBLE")->setText(QStringLiteral("/nulle/part"));
+    view().setText("DirCIBLE", QStringLiteral("/nulle/part"));
     m_form->findChild<QAction *>(QStringLiteral("Ouvrirdestination3"))->trigger();
     QCOMPARE(Messages::shown().last().text, QStringLiteral("La Cible n'existe pas !\r/nulle/part"));
 }

@@ -101,6 +101,17 @@ public:
             return line->text();
         qFatal("\"%s\" is no text field", qPrintable(field));
     }
+    // Puts a text into a folder field or a line field, as typing it would leave it.
+    void setText(const QString &field, const QString &text) const
+    {
+        auto *widget = find<QWidget>(field);
+        if (auto *folder = qobject_cast<FolderField *>(widget))
+            folder->setText(text);
+        else if (auto *line = qobject_cast<QLineEdit *>(widget))
+            line->setText(text);
+        else
+            qFatal("\"%s\" is no text field", qPrintable(field));
+    }
     // The grid's model and the selection's rows it keeps (the hidden lists).
     SelectionGridModel *grid() const
     {
