@@ -51,5 +51,10 @@ inline const Option PasswordOption{{OptionsSection, QStringLiteral("chk_Zip_PW")
 inline const Option AutoCopyOption{{OptionsSection, QStringLiteral("chk_AutoCopy")}, true};
 inline const Option ForceOption{{OptionsSection, QStringLiteral("chk_FORCE")}, true};
 inline const Option SinceLastOption{{OptionsSection, QStringLiteral("chk_SinceLast")}, false};
+// The option items only the window reads, with their defaults.
+inline const Option FoundFoldersOption{{OptionsSection, QStringLiteral("chk_AffDossierTrouve")},
+                                       true};
+inline const Option ConsoleOption{{OptionsSection, QStringLiteral("chk_AFFConsole")}, true};
+inline const Option OpenOption{{OptionsSection, QStringLiteral("chk_OPEN")}, true};
 
 } // namespace SettingsKeys

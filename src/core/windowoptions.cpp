@@ -16,13 +16,13 @@ bool WindowOptions::operator==(const WindowOptions &other) const
 const std::array<OptionKey, 10> &OptionKeys()
 {
     static const std::array<OptionKey, 10> keys{{
-        {QStringLiteral("chk_AffDossierTrouve"), &WindowOptions::foundFolders},
-        {QStringLiteral("chk_AFFConsole"), &WindowOptions::console},
+        {Keys::FoundFoldersOption.key.name, &WindowOptions::foundFolders},
+        {Keys::ConsoleOption.key.name, &WindowOptions::console},
         {Keys::ZipOption.key.name, &WindowOptions::zip},
         {Keys::PasswordOption.key.name, &WindowOptions::zipPassword},
         {Keys::AutoRun.name, &WindowOptions::autoRun},
         {Keys::AutoCopyOption.key.name, &WindowOptions::autoCopy},
-        {QStringLiteral("chk_OPEN"), &WindowOptions::openTarget},
+        {Keys::OpenOption.key.name, &WindowOptions::openTarget},
         {Keys::ForceOption.key.name, &WindowOptions::force},
         {Keys::AutoClose.name, &WindowOptions::autoClose},
         {Keys::SinceLastOption.key.name, &WindowOptions::sinceLast},

@@ -13,18 +13,19 @@
 
 class IniDocument;
 
-// One tick per option item, each with the item's designed default; the comments name the keys.
+// One tick per option item, each with the item's designed default (the two options that make a
+// start unattended are unticked); the comments name the keys.
 struct WindowOptions {
-    bool foundFolders = true;                  // chk_AffDossierTrouve: the found folders shown
-    bool console = true;                       // chk_AFFConsole: the console shown
-    bool zip = SettingsKeys::ZipOption.ticked; // chk_ZIP
-    bool zipPassword = SettingsKeys::PasswordOption.ticked; // chk_Zip_PW
-    bool autoRun = false;                                   // chk_AutoRun
-    bool autoCopy = SettingsKeys::AutoCopyOption.ticked;    // chk_AutoCopy
-    bool openTarget = true;                                 // chk_OPEN
-    bool force = SettingsKeys::ForceOption.ticked;          // chk_FORCE
-    bool autoClose = false;                                 // chk_AutoClose
-    bool sinceLast = SettingsKeys::SinceLastOption.ticked;  // chk_SinceLast
+    bool foundFolders = SettingsKeys::FoundFoldersOption.ticked; // chk_AffDossierTrouve
+    bool console = SettingsKeys::ConsoleOption.ticked;           // chk_AFFConsole
+    bool zip = SettingsKeys::ZipOption.ticked;                   // chk_ZIP
+    bool zipPassword = SettingsKeys::PasswordOption.ticked;      // chk_Zip_PW
+    bool autoRun = false;                                        // chk_AutoRun
+    bool autoCopy = SettingsKeys::AutoCopyOption.ticked;         // chk_AutoCopy
+    bool openTarget = SettingsKeys::OpenOption.ticked;           // chk_OPEN
+    bool force = SettingsKeys::ForceOption.ticked;               // chk_FORCE
+    bool autoClose = false;                                      // chk_AutoClose
+    bool sinceLast = SettingsKeys::SinceLastOption.ticked;       // chk_SinceLast
 
     bool operator==(const WindowOptions &other) const;
 };

@@ -64,7 +64,7 @@ inline std::unique_ptr<TForm1> NewForm()
 class WindowView
 {
 public:
-    explicit WindowView(TForm1 *window = nullptr) : m_window(window) {}
+    explicit WindowView(TForm1 *window) : m_window(window) {}
 
     // The child of that type and object name.
     template <class T> T *find(const QString &name) const
