@@ -11,6 +11,7 @@
 #include "gui/messagebox.h"
 #include "gui/questionbox.h"
 #include "gui/selectiongrid.h"
+#include "windowpart.h"
 
 #include <QAction>
 #include <QApplication>
@@ -64,13 +65,15 @@ int main(int argc, char *argv[])
     const QDate day = QDate::fromString(QString::fromLatin1(argv[2]), Qt::ISODate);
 
     TForm1 form;
-    form.chk_AutoCopy->setChecked(false);
-    form.DirSOURCE->setText(source);
-    form.DirCIBLE->setText(QDir::tempPath());
-    form.Calendar1->setSelectedDate(day);
+    WindowPart<QAction>(form, "chk_AutoCopy")->setChecked(false);
+    WindowPart<FolderField>(form, "DirSOURCE")->setText(source);
+    WindowPart<FolderField>(form, "DirCIBLE")->setText(QDir::tempPath());
+    WindowPart<QCalendarWidget>(form, "Calendar1")->setSelectedDate(day);
     form.show();
     QCoreApplication::processEvents();
-    QAction *select = form.act_BtnSEL;
+    QAction *select = WindowPart<QAction>(form, "act_BtnSEL");
+    const SelectionGridModel *grid = WindowPart<SelectionGridModel>(form, "ValueListEditorModel");
+    QTableView *gridView = WindowPart<QTableView>(form, "ValueListEditor1");
 
     resetPeakMemory();
     const qint64 before = peakMemory();
@@ -78,15 +81,15 @@ int main(int argc, char *argv[])
     timer.start();
     select->trigger();
     const double walkSeconds = timer.elapsed() / 1000.0;
-    const qint64 rows = form.selection().size();
+    const qint64 rows = grid->rows().size();
     const double perRow = rows ? double(peakMemory() - before) / double(rows) : 0.0;
 
     // Scroll the grid from top to end, one page at a time, painting every page.
-    QScrollBar *bar = form.ValueListEditor1->verticalScrollBar();
+    QScrollBar *bar = gridView->verticalScrollBar();
     timer.restart();
     for (int value = 0; value <= bar->maximum(); value += qMax(1, bar->pageStep() * 1000)) {
         bar->setValue(value);
-        form.ValueListEditor1->viewport()->repaint();
+        gridView->viewport()->repaint();
     }
     const double scrollSeconds = timer.elapsed() / 1000.0;
 

@@ -11,6 +11,8 @@
 #include "gui/mainwindow.h"
 #include "gui/messagebox.h"
 #include "gui/questionbox.h"
+#include "gui/selectiongrid.h"
+#include "windowpart.h"
 
 #include <QAction>
 #include <QApplication>
@@ -41,23 +43,25 @@ int main(int argc, char *argv[])
     }
 
     TForm1 form;
-    form.chk_AutoCopy->setChecked(false);
-    form.chk_ZIP->setChecked(false);
-    form.chk_OPEN->setChecked(false);
-    form.chk_FORCE->setChecked(true);
-    form.DirSOURCE->setText(source);
-    form.DirCIBLE->setText(target);
-    form.Calendar1->setSelectedDate(QDate::currentDate());
+    WindowPart<QAction>(form, "chk_AutoCopy")->setChecked(false);
+    WindowPart<QAction>(form, "chk_ZIP")->setChecked(false);
+    WindowPart<QAction>(form, "chk_OPEN")->setChecked(false);
+    WindowPart<QAction>(form, "chk_FORCE")->setChecked(true);
+    WindowPart<FolderField>(form, "DirSOURCE")->setText(source);
+    WindowPart<FolderField>(form, "DirCIBLE")->setText(target);
+    WindowPart<QCalendarWidget>(form, "Calendar1")->setSelectedDate(QDate::currentDate());
     form.show();
     QCoreApplication::processEvents();
-    form.act_BtnSEL->trigger();
+    WindowPart<QAction>(form, "act_BtnSEL")->trigger();
 
     QElapsedTimer timer;
     timer.start();
-    form.act_BtnOK->trigger();
+    WindowPart<QAction>(form, "act_BtnOK")->trigger();
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
-    const ResultCounts results = CountResults(form.selection());
-    std::printf("%lld %.6f %d\n", static_cast<long long>(form.selection().size()), seconds,
+    const SelectionRows &rows =
+        WindowPart<SelectionGridModel>(form, "ValueListEditorModel")->rows();
+    const ResultCounts results = CountResults(rows);
+    std::printf("%lld %.6f %d\n", static_cast<long long>(rows.size()), seconds,
                 results.failed + results.notTransferred);
     QFile::remove(LogFileName());
     return results.failed + results.notTransferred == 0 ? 0 : 1;

@@ -1,8 +1,8 @@
 #pragma once
 
-// Every section, key and default of the settings file, in one table. The option items (actions
-// named "chk_...") are kept under their own names in the options section; the window's placement
-// under the section of the executable, keyed by the window's object name.
+// Every section, key and default of the settings file, in one table. The option items are kept
+// under their own names ("chk_...") in the options section (the whole list: core/windowoptions.h);
+// the window's placement under the section of the executable, keyed by the window's object name.
 
 #include <QString>
 
@@ -51,5 +51,10 @@ inline const Option PasswordOption{{OptionsSection, QStringLiteral("chk_Zip_PW")
 inline const Option AutoCopyOption{{OptionsSection, QStringLiteral("chk_AutoCopy")}, true};
 inline const Option ForceOption{{OptionsSection, QStringLiteral("chk_FORCE")}, true};
 inline const Option SinceLastOption{{OptionsSection, QStringLiteral("chk_SinceLast")}, false};
+// The option items only the window reads, with their defaults.
+inline const Option FoundFoldersOption{{OptionsSection, QStringLiteral("chk_AffDossierTrouve")},
+                                       true};
+inline const Option ConsoleOption{{OptionsSection, QStringLiteral("chk_AFFConsole")}, true};
+inline const Option OpenOption{{OptionsSection, QStringLiteral("chk_OPEN")}, true};
 
 } // namespace SettingsKeys

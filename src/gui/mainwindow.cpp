@@ -39,15 +39,9 @@
 
 namespace Texts = MainWindowTexts;
 
-DateMode CurrentDateMode = DateMode::On;
-qint32 DelaySetting = 0;
 QString SevenZipExe;
 QString ZipStagingFolder;
 QString ZipPasswordSwitch;
-QString UserSettingsFile;
-QString SourcesListFile;
-QString TargetsListFile;
-QString ExclusionsListFile;
 
 const char *const LongHintProperty = "tarselHint";
 
@@ -150,12 +144,7 @@ void TForm1::installEventHooks()
 
 void TForm1::createExclusionsWindow()
 {
-    Form_exclu = new TForm_exclu(this, UserSettingsFile, ExclusionsListFile);
-}
-
-QString TForm1::panelText(int panel) const
-{
-    return StatusPanels[panel]->text();
+    Form_exclu = new TForm_exclu(this, settingsFile(), m_exclusionsFile);
 }
 
 void TForm1::setPanelText(int panel, const QString &text)

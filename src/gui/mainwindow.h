@@ -7,12 +7,14 @@
 #include "core/runreport.h"
 #include "core/settingskeys.h"
 #include "core/staging.h"
+#include "core/windowoptions.h"
 #include "gui/settingsstore.h"
 #include "run/runobserver.h"
 
 #include <QMainWindow>
 #include <QStringList>
 
+#include <array>
 #include <optional>
 
 class QAction;
@@ -40,17 +42,11 @@ class ProcessRunner;
 class SelectionGridModel;
 class TForm_exclu;
 
-// Run state shared by the main window's commands. All are
-// zero, false or empty when the process starts and are touched only on the interface thread.
-extern DateMode CurrentDateMode;
-extern qint32 DelaySetting;
+// Run state shared by the main window's commands. All are empty when the process starts and are
+// touched only on the interface thread.
 extern QString SevenZipExe;
 extern QString ZipStagingFolder;
 extern QString ZipPasswordSwitch;
-extern QString UserSettingsFile;
-extern QString SourcesListFile;
-extern QString TargetsListFile;
-extern QString ExclusionsListFile;
 
 // The main window Form1. It shows what its run reports and asks the run's questions.
 class TForm1 : public QMainWindow, private RunObserver
@@ -64,79 +60,9 @@ public:
     // the settings load sets.
     void createExclusionsWindow();
 
-    QString panelText(int panel) const;
-    void setPanelText(int panel, const QString &text);
-
-    // The window's commands, made from the command table; menu items and buttons trigger them.
-    QAction *INI_GET;
-    QAction *INI_SAVE;
-    QAction *DO_COPY;
-    QAction *act_BtnSEL;
-    QAction *act_BtnCANCEL;
-    QAction *Affiche_Label;
-    QAction *opt_Delai;
-    QAction *Open_Cible;
-    QAction *Open_Source;
-    QAction *exclure;
-    QAction *Notes;
-    QAction *DO_ZIP;
-    QAction *LOCATE_7Z;
-    QAction *Open_TEMP;
-    QAction *act_BtnOK;
-
-    // Components, named as in the window description.
-    QStatusBar *StatusBar1;
-    QLabel *StatusPanels[4];
-    QProgressBar *ProgressBar; // after the four panels, shown while a walk or a copy runs
-    QFrame *JvCaptionPanel1;
-    QWidget *pan_source;
-    QWidget *Panel6;
-    QLabel *Label1;
-    QLabel *Label3;
-    QComboBox *JvComboSources;
-    QComboBox *JvComboCibles;
-    FolderField *DirSOURCE;
-    FolderField *DirCIBLE;
-    QWidget *Panel1;
-    QGroupBox *GroupBox2;
-    QCalendarWidget *Calendar1;
-    QWidget *Panel2;
-    QWidget *Panel5;
-    QLabel *Label2;
-    class QLineEdit *Edit_Masque;
-    QGroupBox *RadioGroup_DATE;
-    QButtonGroup *RadioGroup_DATEButtons;
-    QGroupBox *GroupBox3;
-    QToolButton *btn_SEL;
-    QToolButton *btn_CANCEL1;
-    QGroupBox *group_FICHIERS;
-    QSplitter *splitter_FICHIERS;
-    QFrame *panel_DossierTrouve;
-    QListWidget *ListBox_PATH;
-    QTableView *ValueListEditor1;
-    SelectionGridModel *ValueListEditorModel;
-    Console *Memo1;
-    // The hidden lists ListBox1 (the selected files' paths) and ListBox2 (their date texts, then
-    // their result words), kept with the grid's rows.
-    const SelectionRows &selection() const;
-    QSystemTrayIcon *TrayIcon1;
-    QMenu *PopupMenu_TRAY;
-    QMenu *Popup_source;
-    QMenu *Popup_CIBLE;
-    ProcessRunner *JvCreateProcess1;
-    ArchiveJob *ArchiveJob1; // the archive job, over JvCreateProcess1
-    BackupRun *BackupRun1;   // the run: the folders' checks, the walk, the log, the copy
-    TForm_exclu *Form_exclu = nullptr;
-    QAction *chk_AffDossierTrouve;
-    QAction *chk_AFFConsole;
-    QAction *chk_ZIP;
-    QAction *chk_Zip_PW;
-    QAction *chk_AutoRun;
-    QAction *chk_AutoCopy;
-    QAction *chk_OPEN;
-    QAction *chk_FORCE;
-    QAction *chk_AutoClose;
-    QAction *chk_SinceLast;
+    // The run state the window shows: the date choice's mode and the delay of the settings.
+    DateMode dateMode() const { return m_dateMode; }
+    qint32 delay() const { return m_delay; }
 
     // Keeps the worse of the outcome so far and this one, for the run under way and for the
     // program.
@@ -214,6 +140,92 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    QString panelText(int panel) const;
+    void setPanelText(int panel, const QString &text);
+
+    // The window's commands, made from the command table; menu items and buttons trigger them.
+    QAction *INI_GET;
+    QAction *INI_SAVE;
+    QAction *DO_COPY;
+    QAction *act_BtnSEL;
+    QAction *act_BtnCANCEL;
+    QAction *Affiche_Label;
+    QAction *opt_Delai;
+    QAction *Open_Cible;
+    QAction *Open_Source;
+    QAction *exclure;
+    QAction *Notes;
+    QAction *DO_ZIP;
+    QAction *LOCATE_7Z;
+    QAction *Open_TEMP;
+    QAction *act_BtnOK;
+
+    // Components, named as in the window description; tests find them by these object names.
+    QStatusBar *StatusBar1;
+    QLabel *StatusPanels[4];
+    QProgressBar *ProgressBar; // after the four panels, shown while a walk or a copy runs
+    QFrame *JvCaptionPanel1;
+    QWidget *pan_source;
+    QWidget *Panel6;
+    QLabel *Label1;
+    QLabel *Label3;
+    QComboBox *JvComboSources;
+    QComboBox *JvComboCibles;
+    FolderField *DirSOURCE;
+    FolderField *DirCIBLE;
+    QWidget *Panel1;
+    QGroupBox *GroupBox2;
+    QCalendarWidget *Calendar1;
+    QWidget *Panel2;
+    QWidget *Panel5;
+    QLabel *Label2;
+    class QLineEdit *Edit_Masque;
+    QGroupBox *RadioGroup_DATE;
+    QButtonGroup *RadioGroup_DATEButtons;
+    QGroupBox *GroupBox3;
+    QToolButton *btn_SEL;
+    QToolButton *btn_CANCEL1;
+    QGroupBox *group_FICHIERS;
+    QSplitter *splitter_FICHIERS;
+    QFrame *panel_DossierTrouve;
+    QListWidget *ListBox_PATH;
+    QTableView *ValueListEditor1;
+    SelectionGridModel *ValueListEditorModel;
+    Console *Memo1;
+    // The hidden lists ListBox1 (the selected files' paths) and ListBox2 (their date texts, then
+    // their result words), kept with the grid's rows.
+    const SelectionRows &selection() const;
+    QSystemTrayIcon *TrayIcon1;
+    QMenu *PopupMenu_TRAY;
+    QMenu *Popup_source;
+    QMenu *Popup_CIBLE;
+    ProcessRunner *JvCreateProcess1;
+    ArchiveJob *ArchiveJob1; // the archive job, over JvCreateProcess1
+    BackupRun *BackupRun1;   // the run: the folders' checks, the walk, the log, the copy
+    TForm_exclu *Form_exclu = nullptr;
+    QAction *chk_AffDossierTrouve;
+    QAction *chk_AFFConsole;
+    QAction *chk_ZIP;
+    QAction *chk_Zip_PW;
+    QAction *chk_AutoRun;
+    QAction *chk_AutoCopy;
+    QAction *chk_OPEN;
+    QAction *chk_FORCE;
+    QAction *chk_AutoClose;
+    QAction *chk_SinceLast;
+
+    // The option items and the option each shows: the one place the items and the options value
+    // meet. The ticks as one value, and the items ticked as a value says.
+    struct OptionItem {
+        QAction *item;
+        bool WindowOptions::*tick;
+    };
+    std::array<OptionItem, 10> optionItems() const;
+    WindowOptions options() const;
+    void showOptions(const WindowOptions &options);
+    // The settings file of the last load.
+    const QString &settingsFile() const { return m_settings.files().settings; }
+
     // How far the window's end has gone: open; closed, the program ending once 7-Zip has
     // finished; "&Quitter", which ends the program without saving; destroyed.
     enum class Life { Open, Closed, Quitting, Destroyed };
@@ -265,7 +277,7 @@ private:
     void buildTray();
     QAction *newItem(QMenu *menu, const char *name, QAction *action,
                      const QKeySequence &ownShortcut = {});
-    QAction *newOption(QMenu *menu, const char *name, const QString &caption, bool ticked,
+    QAction *newOption(QMenu *menu, const char *name, const QString &caption,
                        void (TForm1::*handler)() = nullptr);
     void openFolderField(FolderField *field, const QString &failureText);
     QString consoleLine(int index) const;
@@ -315,4 +327,7 @@ private:
     std::optional<DayCriterion> m_sinceLastCriterion;
     // The settings' files, and what their last load could read.
     SettingsStore m_settings;
+    QString m_exclusionsFile; // the exclusions' list file, read by the exclusions window
+    DateMode m_dateMode = DateMode::On;
+    qint32 m_delay = 0;
 };

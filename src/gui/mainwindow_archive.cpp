@@ -183,9 +183,9 @@ void TForm1::LOCATE_7ZExecute()
     if (chosen.isEmpty())
         return;
     SevenZipExe = chosen;
-    RunUnguarded(this, [] {
+    RunUnguarded(this, [this] {
         IniWriteString(SettingsKeys::SevenZip.section, SettingsKeys::SevenZip.name, SevenZipExe,
-                       UserSettingsFile);
+                       settingsFile());
     });
     setPanelText(2, SevenZipExe);
 }

@@ -28,23 +28,22 @@ namespace
 void TForm1::Affiche_LabelExecute()
 {
     const QDate day = Calendar1->selectedDate();
-    group_FICHIERS->setTitle(CriterionCaption(CurrentDateMode, day));
-    Memo1->setConsoleText(CriterionConsoleText(act_BtnOK->text(), Edit_Masque->text(),
-                                               CurrentDateMode, day, DirSOURCE->text(),
-                                               DirCIBLE->text()));
+    group_FICHIERS->setTitle(CriterionCaption(m_dateMode, day));
+    Memo1->setConsoleText(CriterionConsoleText(act_BtnOK->text(), Edit_Masque->text(), m_dateMode,
+                                               day, DirSOURCE->text(), DirCIBLE->text()));
 }
 
 void TForm1::RadioGroup_DATEClick()
 {
     switch (RadioGroup_DATEButtons->checkedId()) {
     case 0:
-        CurrentDateMode = DateMode::Before;
+        m_dateMode = DateMode::Before;
         break;
     case 1:
-        CurrentDateMode = DateMode::On;
+        m_dateMode = DateMode::On;
         break;
     case 2:
-        CurrentDateMode = DateMode::After;
+        m_dateMode = DateMode::After;
         break;
     default:
         break;
@@ -97,11 +96,11 @@ void TForm1::recordSuccessfulRun()
     if (!chk_SinceLast->isChecked() || !chk_AutoCopy->isChecked() || !m_sinceLastCriterion ||
         !m_runStartDay.isValid() || m_runOutcome != RunOutcome::Done)
         return;
-    if (*m_sinceLastCriterion != DayCriterion{CurrentDateMode, Calendar1->selectedDate()})
+    if (*m_sinceLastCriterion != DayCriterion{m_dateMode, Calendar1->selectedDate()})
         return;
     try {
         IniWriteString(SettingsKeys::LastSuccess.section, SettingsKeys::LastSuccess.name,
-                       LastSuccessText(m_runStartDay), UserSettingsFile);
+                       LastSuccessText(m_runStartDay), settingsFile());
     } catch (const std::exception &e) {
         ShowTaggedError(this, Texts::TagRun, e);
     }

@@ -46,7 +46,7 @@ bool TForm1::selectFiles()
     request.source = DirSOURCE->text();
     request.target = DirCIBLE->text();
     request.mask = Edit_Masque->text();
-    request.criterion = {CurrentDateMode, Calendar1->selectedDate()};
+    request.criterion = {m_dateMode, Calendar1->selectedDate()};
     request.transfer = false;
     request.logFile = LogFileName();
     const BackupResult result = BackupRun1->run(request, *this, ValueListEditorModel->rows());
@@ -141,7 +141,7 @@ void TForm1::walkEnded()
 DayCriterion TForm1::criterionNow(const DayCriterion &)
 {
     // A change of the criterion while the walk runs applies from its next folder.
-    return {CurrentDateMode, Calendar1->selectedDate()};
+    return {m_dateMode, Calendar1->selectedDate()};
 }
 
 void TForm1::askForMissingFolder(FolderField *field, const QString &title, const QString &text,
@@ -155,7 +155,7 @@ void TForm1::askForMissingFolder(FolderField *field, const QString &title, const
     if (answer == QuestionAnswer::No) {
         field->setText(ExeFolder());
         field->browse();
-        IniWriteString(key.section, key.name, field->text(), UserSettingsFile);
+        IniWriteString(key.section, key.name, field->text(), settingsFile());
     } else {
         field->setFocus();
     }

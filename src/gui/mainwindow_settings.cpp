@@ -21,18 +21,17 @@ namespace Texts = MainWindowTexts;
 
 void TForm1::INI_GETExecute()
 {
-    UserSettingsFile = UserIniFileName();
     const UserListFiles lists = UserListFileNames();
-    SourcesListFile = lists.sources;
-    TargetsListFile = lists.targets;
-    ExclusionsListFile = lists.exclusions;
+    m_exclusionsFile = lists.exclusions;
     ZipPasswordSwitch.clear();
     WindowSettings values;
-    // The folders and the histories are shown before the start's criterion is chosen, whose
-    // text names the folders.
+    values.options = options();
+    // The options, the folders and the histories are shown before the start's criterion is
+    // chosen, which depends on an option and whose text names the folders.
     const QStringList problems =
-        m_settings.load({UserSettingsFile, SourcesListFile, TargetsListFile}, this, values,
+        m_settings.load({UserIniFileName(), lists.sources, lists.targets}, this, values,
                         [&](const IniDocument &ini, QStringList &criterionProblems) {
+                            showOptions(values.options);
                             setWindowTitle(WindowTitleText(QString()));
                             DirSOURCE->setText(values.source);
                             DirCIBLE->setText(values.target);
@@ -42,7 +41,7 @@ void TForm1::INI_GETExecute()
                                 SetHistoryEntries(JvComboCibles, *values.targets);
                             selectStartCriterion(ini, criterionProblems);
                         });
-    DelaySetting = values.delay;
+    m_delay = values.delay;
     SevenZipExe = values.sevenZip;
     // From now on the user's own changes are saved, damaged stored values included.
     m_settings.watchUserChanges(this, JvComboSources, JvComboCibles);
@@ -64,8 +63,9 @@ void TForm1::saveSettings()
     values.sources = HistoryEntries(JvComboSources);
     values.targets = HistoryEntries(JvComboCibles);
     values.compare = RadioGroup_DATEButtons->checkedId();
-    values.delay = DelaySetting;
+    values.delay = m_delay;
     values.gridWidth = ValueListEditor1->columnWidth(0);
+    values.options = options();
     m_settings.save(this, values);
 }
 

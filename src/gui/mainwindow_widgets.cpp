@@ -34,7 +34,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace Keys = SettingsKeys;
 namespace Texts = MainWindowTexts;
 
 QAction *TForm1::newItem(QMenu *menu, const char *name, QAction *action,
@@ -52,17 +51,44 @@ QAction *TForm1::newItem(QMenu *menu, const char *name, QAction *action,
     return item;
 }
 
-QAction *TForm1::newOption(QMenu *menu, const char *name, const QString &caption, bool ticked,
+QAction *TForm1::newOption(QMenu *menu, const char *name, const QString &caption,
                            void (TForm1::*handler)())
 {
     auto *item = new QAction(caption, this);
     item->setObjectName(QString::fromLatin1(name));
     item->setCheckable(true);
-    item->setChecked(ticked);
     if (handler)
         connect(item, &QAction::triggered, this, handler);
     menu->addAction(item);
     return item;
+}
+
+std::array<TForm1::OptionItem, 10> TForm1::optionItems() const
+{
+    return {{{chk_AffDossierTrouve, &WindowOptions::foundFolders},
+             {chk_AFFConsole, &WindowOptions::console},
+             {chk_ZIP, &WindowOptions::zip},
+             {chk_Zip_PW, &WindowOptions::zipPassword},
+             {chk_AutoRun, &WindowOptions::autoRun},
+             {chk_AutoCopy, &WindowOptions::autoCopy},
+             {chk_OPEN, &WindowOptions::openTarget},
+             {chk_FORCE, &WindowOptions::force},
+             {chk_AutoClose, &WindowOptions::autoClose},
+             {chk_SinceLast, &WindowOptions::sinceLast}}};
+}
+
+WindowOptions TForm1::options() const
+{
+    WindowOptions options;
+    for (const OptionItem &option : optionItems())
+        options.*option.tick = option.item->isChecked();
+    return options;
+}
+
+void TForm1::showOptions(const WindowOptions &options)
+{
+    for (const OptionItem &option : optionItems())
+        option.item->setChecked(options.*option.tick);
 }
 
 void TForm1::buildMenus()
@@ -103,32 +129,35 @@ void TForm1::buildMenus()
     quit1->setToolTip(ShortHint(Texts::QuitHint));
 
     QMenu *view = addMenu("Affchage1", Texts::ViewMenu);
-    chk_AffDossierTrouve = newOption(view, "chk_AffDossierTrouve", Texts::FoundFolders, true,
+    chk_AffDossierTrouve = newOption(view, "chk_AffDossierTrouve", Texts::FoundFolders,
                                      &TForm1::chk_AffDossierTrouveClick);
-    chk_AFFConsole = newOption(view, "chk_AFFConsole", Texts::ConsoleCaption, true,
-                               &TForm1::chk_AFFConsoleClick);
+    chk_AFFConsole =
+        newOption(view, "chk_AFFConsole", Texts::ConsoleCaption, &TForm1::chk_AFFConsoleClick);
     view->addSeparator();
     plainItem(view, "Effacer1", Texts::ClearAllCaption, Icon::Cross, &TForm1::Effacer1Click);
 
     QMenu *options = addMenu("Options1", Texts::OptionsMenu);
-    chk_ZIP = newOption(options, "chk_ZIP", Texts::ZipOption, Keys::ZipOption.ticked,
-                        &TForm1::act_BtnOk_captionExecute);
-    chk_Zip_PW =
-        newOption(options, "chk_Zip_PW", Texts::PasswordOption, Keys::PasswordOption.ticked);
+    chk_ZIP = newOption(options, "chk_ZIP", Texts::ZipOption, &TForm1::act_BtnOk_captionExecute);
+    chk_Zip_PW = newOption(options, "chk_Zip_PW", Texts::PasswordOption);
     options->addSeparator();
-    chk_AutoRun = newOption(options, "chk_AutoRun", Texts::AutoRunOption, false);
-    chk_AutoCopy =
-        newOption(options, "chk_AutoCopy", Texts::AutoCopyOption, Keys::AutoCopyOption.ticked);
+    chk_AutoRun = newOption(options, "chk_AutoRun", Texts::AutoRunOption);
+    chk_AutoCopy = newOption(options, "chk_AutoCopy", Texts::AutoCopyOption);
     chk_AutoCopy->setVisible(false);
-    chk_OPEN = newOption(options, "chk_OPEN", Texts::OpenOption, true, &TForm1::chk_OPENClick);
-    chk_FORCE = newOption(options, "chk_FORCE", Texts::ForceOption, Keys::ForceOption.ticked);
-    chk_AutoClose = newOption(options, "chk_AutoClose", Texts::AutoCloseOption, false);
-    chk_SinceLast =
-        newOption(options, "chk_SinceLast", Texts::SinceLastOption, Keys::SinceLastOption.ticked);
+    chk_OPEN = newOption(options, "chk_OPEN", Texts::OpenOption, &TForm1::chk_OPENClick);
+    chk_FORCE = newOption(options, "chk_FORCE", Texts::ForceOption);
+    chk_AutoClose = newOption(options, "chk_AutoClose", Texts::AutoCloseOption);
+    chk_SinceLast = newOption(options, "chk_SinceLast", Texts::SinceLastOption);
     chk_SinceLast->setStatusTip(Texts::SinceLastHint);
     chk_SinceLast->setToolTip(Texts::SinceLastHint);
     options->addSeparator();
     newItem(options, "INISAVE1", INI_SAVE);
+
+    // The items start as designed; an item the user ticks or unticks is saved even over a
+    // damaged stored value.
+    showOptions(WindowOptions());
+    for (const OptionItem &option : optionItems())
+        connect(option.item, &QAction::triggered, this,
+                [this, tick = option.tick] { m_settings.optionChangedByUser(tick); });
 
     QMenu *help = addMenu("N3", Texts::HelpMenu);
     plainItem(help, "APropos1", Texts::AboutCaption, Icon::LightBulb, &TForm1::APropos1Click);
@@ -245,6 +274,7 @@ void TForm1::buildWidgets()
         static_cast<QGroupBox *>(named(new QGroupBox(Texts::DateGroup, Panel2), "RadioGroup_DATE"));
     SetHint(RadioGroup_DATE, Texts::DateHint);
     RadioGroup_DATEButtons = new QButtonGroup(RadioGroup_DATE);
+    RadioGroup_DATEButtons->setObjectName(QStringLiteral("RadioGroup_DATEButtons"));
     auto *radioLayout = new QHBoxLayout(RadioGroup_DATE);
     radioLayout->setContentsMargins(2, 2, 2, 2);
     radioLayout->setSpacing(2);
@@ -316,6 +346,7 @@ void TForm1::buildWidgets()
     connect(ListBox_PATH, &QListWidget::itemClicked, this, &TForm1::ListBox_PATHClick);
 
     ValueListEditorModel = new SelectionGridModel(this);
+    ValueListEditorModel->setObjectName(QStringLiteral("ValueListEditorModel"));
     ValueListEditor1 =
         static_cast<QTableView *>(named(new QTableView(splitter_FICHIERS), "ValueListEditor1"));
     ValueListEditor1->setModel(ValueListEditorModel);

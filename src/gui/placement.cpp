@@ -3,9 +3,7 @@
 #include "core/environment.h"
 #include "core/error.h"
 #include "core/inifile.h"
-#include "core/settingskeys.h"
 
-#include <QAction>
 #include <QEvent>
 #include <QRect>
 #include <QScreen>
@@ -14,7 +12,6 @@
 namespace
 {
 
-const QString OptionPrefix = QStringLiteral("chk_");
 const QString PartSeparator = QStringLiteral(":");
 
 // The position is the window's outer position; the size is taken inside the frame, because
@@ -151,47 +148,4 @@ void MarkPlacementShown(QWidget *window)
 bool PlacementChangedSinceShown(const QWidget *window)
 {
     return window->property(ShownPlacementProperty).toString() != placementText(window);
-}
-
-QList<QAction *> OptionItems(const QWidget *window)
-{
-    QList<QAction *> items;
-    const QList<QAction *> actions = window->findChildren<QAction *>();
-    for (QAction *action : actions) {
-        if (action->objectName().startsWith(OptionPrefix))
-            items.append(action);
-    }
-    return items;
-}
-
-void SaveCheckOptions(QWidget *window, const QString &file)
-{
-    IniDocument ini(file);
-    SaveCheckOptions(window, ini);
-    ini.save();
-}
-
-void SaveCheckOptions(QWidget *window, IniDocument &ini, const QStringList &keep)
-{
-    for (const QAction *item : OptionItems(window))
-        if (!keep.contains(item->objectName()))
-            ini.writeBool(SettingsKeys::OptionsSection, item->objectName(), item->isChecked());
-}
-
-void LoadCheckOptions(QWidget *window, const QString &file)
-{
-    LoadCheckOptions(window, IniDocument(file));
-}
-
-QStringList LoadCheckOptions(QWidget *window, const IniDocument &ini)
-{
-    QStringList damagedItems;
-    for (QAction *item : OptionItems(window)) {
-        bool damaged = false;
-        item->setChecked(ini.readBool(SettingsKeys::OptionsSection, item->objectName(),
-                                      item->isChecked(), &damaged));
-        if (damaged)
-            damagedItems.append(item->objectName());
-    }
-    return damagedItems;
 }

@@ -1,16 +1,13 @@
 #pragma once
 
-#include <QList>
 #include <QMargins>
 #include <QRect>
 #include <QString>
-#include <QStringList>
 
 class IniDocument;
-class QAction;
 class QWidget;
 
-// Window placement and option items, kept in a settings file (the shared one when empty). Each
+// Window placement, kept in a settings file (the shared one when empty). Each
 // routine taking a file name reads the file once and, for a save, replaces it once; the ones
 // taking an IniDocument work on it in memory, for a caller that saves several things at once.
 
@@ -38,14 +35,3 @@ void KeepFrameOnScreen(QWidget *window);
 // the user's move or resize.
 void MarkPlacementShown(QWidget *window);
 bool PlacementChangedSinceShown(const QWidget *window);
-
-// Every action below the window whose object name begins with "chk_" is an option item; its tick
-// is kept under its own name in the section "OPTIONS", in the order of the window's children.
-QList<QAction *> OptionItems(const QWidget *window);
-void SaveCheckOptions(QWidget *window, const QString &file);
-// keep: items whose stored value is left as it is (it could not be read).
-void SaveCheckOptions(QWidget *window, IniDocument &ini, const QStringList &keep = {});
-// A missing or unreadable key keeps the item's present tick; the items' handlers do not run.
-void LoadCheckOptions(QWidget *window, const QString &file);
-// The same, and gives the names of the items whose stored value was no whole number.
-QStringList LoadCheckOptions(QWidget *window, const IniDocument &ini);

@@ -6,7 +6,6 @@
 #include "gui/mainwindow_texts.h"
 #include "gui/placement.h"
 
-#include <QAction>
 #include <QComboBox>
 #include <QFileInfo>
 
@@ -36,7 +35,7 @@ SettingsStore::load(const SettingsFiles &files, QWidget *window, WindowSettings 
         problems << ini.damage();
     loadPart(m_loaded.placement, [&] { LoadFormPlacement(window, ini); });
     MarkPlacementShown(window);
-    m_loaded.damagedOptions = LoadCheckOptions(window, ini);
+    m_loaded.damagedOptions = LoadOptions(ini, values.options);
     for (const QString &option : std::as_const(m_loaded.damagedOptions))
         problems << MainWindowTexts::DamagedValue.arg(Keys::OptionsSection, option);
     values.source = ini.readString(Keys::Source.section, Keys::Source.name, {});
@@ -85,7 +84,7 @@ void SettingsStore::save(QWidget *window, const WindowSettings &values) const
         IniDocument ini(m_files.settings);
         if (m_loaded.placement || PlacementChangedSinceShown(window))
             SaveFormPlacement(window, ini);
-        SaveCheckOptions(window, ini, m_loaded.damagedOptions);
+        SaveOptions(ini, values.options, m_loaded.damagedOptions);
         ini.writeString(Keys::Source.section, Keys::Source.name, values.source);
         ini.writeString(Keys::Target.section, Keys::Target.name, values.target);
         ini.writeInteger(Keys::Compare.section, Keys::Compare.name, values.compare);
@@ -113,12 +112,13 @@ void SettingsStore::watchUserChanges(QWidget *window, QComboBox *sources, QCombo
     if (m_watching)
         return;
     m_watching = true;
-    for (QAction *item : OptionItems(window))
-        QObject::connect(item, &QAction::triggered, window, [this, name = item->objectName()] {
-            m_loaded.damagedOptions.removeAll(name);
-        });
     QObject::connect(sources->model(), &QAbstractItemModel::rowsInserted, window,
                      [this] { m_loaded.sources = true; });
     QObject::connect(targets->model(), &QAbstractItemModel::rowsInserted, window,
                      [this] { m_loaded.targets = true; });
+}
+
+void SettingsStore::optionChangedByUser(bool WindowOptions::*option)
+{
+    m_loaded.damagedOptions.removeAll(OptionKeyName(option));
 }

@@ -81,23 +81,24 @@ void TestAppearance::frenchOnAnyDesktop()
     SetUpApplication(*qApp);
     SwitchDialogsToTestMode();
     TForm1 form;
+    const WindowView view(&form);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     const QDate day(2026, 12, 12);
-    form.Calendar1->setSelectedDate(day);
+    view.find<QCalendarWidget>("Calendar1")->setSelectedDate(day);
     form.Calendar1Click();
-    const auto *month =
-        form.Calendar1->findChild<QToolButton *>(QStringLiteral("qt_calendar_monthbutton"));
+    const auto *month = view.find<QCalendarWidget>("Calendar1")
+                            ->findChild<QToolButton *>(QStringLiteral("qt_calendar_monthbutton"));
     QVERIFY(month);
     QCOMPARE(month->text(), QStringLiteral("décembre"));
-    const auto *days = form.Calendar1->findChild<QTableView *>();
+    const auto *days = view.find<QCalendarWidget>("Calendar1")->findChild<QTableView *>();
     QVERIFY(days);
     QStringList header;
     for (int column = 1; column <= 7; ++column)
         header << days->model()->index(0, column).data().toString();
     QCOMPARE(header.join(u' '), QStringLiteral("L M M J V S D"));
-    QVERIFY2(form.Memo1->toPlainText().contains(QStringLiteral("\"le sam. 12 déc. 2026\"")),
-             qPrintable(form.Memo1->toPlainText()));
+    QVERIFY2(view.consoleText().contains(QStringLiteral("\"le sam. 12 déc. 2026\"")),
+             qPrintable(view.consoleText()));
     QCOMPARE(QLocale().toString(1234.5, 'f', 2), QStringLiteral("1\u202f234,50"));
 }
 
@@ -168,6 +169,7 @@ void TestAppearance::everythingWhole()
     SetUpApplication(*qApp);
     SwitchDialogsToTestMode();
     TForm1 form;
+    const WindowView view(&form);
     form.resize(682, 628);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -175,19 +177,23 @@ void TestAppearance::everythingWhole()
         form.resize(1, 1);
         QTRY_COMPARE(form.size(), form.minimumSize());
     }
-    const QRect actions(form.GroupBox3->mapTo(form.GroupBox2, QPoint(0, 0)),
-                        form.GroupBox3->size());
-    QVERIFY2(
-        form.GroupBox2->rect().contains(actions),
-        qPrintable(QStringLiteral("%1 in %2").arg(actions.bottom()).arg(form.GroupBox2->height())));
-    QVERIFY(form.GroupBox3->height() >= form.GroupBox3->minimumSizeHint().height());
-    for (QAbstractButton *mode : form.RadioGroup_DATEButtons->buttons())
+    const QRect actions(
+        view.find<QGroupBox>("GroupBox3")->mapTo(view.find<QGroupBox>("GroupBox2"), QPoint(0, 0)),
+        view.find<QGroupBox>("GroupBox3")->size());
+    QVERIFY2(view.find<QGroupBox>("GroupBox2")->rect().contains(actions),
+             qPrintable(QStringLiteral("%1 in %2")
+                            .arg(actions.bottom())
+                            .arg(view.find<QGroupBox>("GroupBox2")->height())));
+    QVERIFY(view.find<QGroupBox>("GroupBox3")->height() >=
+            view.find<QGroupBox>("GroupBox3")->minimumSizeHint().height());
+    for (QAbstractButton *mode : view.find<QButtonGroup>("RadioGroup_DATEButtons")->buttons())
         QVERIFY2(mode->width() >= mode->sizeHint().width(), qPrintable(mode->text()));
-    QVERIFY(form.btn_SEL->width() >= form.btn_SEL->sizeHint().width());
+    QVERIFY(view.find<QToolButton>("btn_SEL")->width() >=
+            view.find<QToolButton>("btn_SEL")->sizeHint().width());
     const QStringList usual[4] = {
         {}, {QStringLiteral("85600/101000")}, {QStringLiteral("Taille = 11390,25 Mo")}, {}};
     for (int panel = 1; panel <= 2; ++panel) {
-        const QLabel *label = form.StatusPanels[panel];
+        const QLabel *label = view.panel(panel);
         for (const QString &text : usual[panel])
             QVERIFY2(label->fontMetrics().horizontalAdvance(text) <= label->contentsRect().width(),
                      qPrintable(text));
@@ -200,14 +206,15 @@ void TestAppearance::everyInputHasAName()
     SetUpApplication(*qApp);
     SwitchDialogsToTestMode();
     const std::unique_ptr<TForm1> form = NewForm();
+    const WindowView view(form.get());
     form->show();
-    form->Form_exclu->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form->Form_exclu));
-    QCOMPARE(form->btn_CANCEL1->accessibleName(), QStringLiteral("Annuler"));
-    QCOMPARE(form->btn_CANCEL1->toolTip(), QStringLiteral("Annuler"));
+    view.find<TForm_exclu>("Form_exclu")->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.find<TForm_exclu>("Form_exclu")));
+    QCOMPARE(view.find<QToolButton>("btn_CANCEL1")->accessibleName(), QStringLiteral("Annuler"));
+    QCOMPARE(view.find<QToolButton>("btn_CANCEL1")->toolTip(), QStringLiteral("Annuler"));
     int inputs = 0;
-    for (QWidget *window :
-         {static_cast<QWidget *>(form.get()), static_cast<QWidget *>(form->Form_exclu)}) {
+    for (QWidget *window : {static_cast<QWidget *>(form.get()),
+                            static_cast<QWidget *>(view.find<TForm_exclu>("Form_exclu"))}) {
         for (QWidget *input : window->findChildren<QWidget *>()) {
             if (!input->isVisible() || !(input->focusPolicy() & Qt::TabFocus))
                 continue;
@@ -228,10 +235,11 @@ void TestAppearance::tabStopsFollowReadingOrderAndShowFocus()
     SetUpApplication(*qApp);
     SwitchDialogsToTestMode();
     TForm1 form;
+    const WindowView view(&form);
     form.show();
     form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&form));
-    form.Calendar1->setFocus();
+    view.find<QCalendarWidget>("Calendar1")->setFocus();
     QList<QWidget *> stops;
     QStringList unmarked;
     for (int i = 0; i < 40; ++i) {
@@ -244,35 +252,36 @@ void TestAppearance::tabStopsFollowReadingOrderAndShowFocus()
         if (focused->grab().toImage() == withFocus)
             unmarked << focused->objectName();
     }
-    const QList<QWidget *> readingOrder = {form.Calendar1->findChild<QTableView *>(),
-                                           form.Edit_Masque,
-                                           form.RadioGroup_DATEButtons->button(0),
-                                           form.btn_SEL,
-                                           form.btn_CANCEL1,
-                                           form.ListBox_PATH,
-                                           form.ValueListEditor1,
-                                           form.Memo1,
-                                           form.JvComboSources,
-                                           form.DirSOURCE->edit(),
-                                           form.DirSOURCE->browseButton(),
-                                           form.DirCIBLE->edit(),
-                                           form.DirCIBLE->browseButton(),
-                                           form.JvComboCibles};
+    const QList<QWidget *> readingOrder = {
+        view.find<QCalendarWidget>("Calendar1")->findChild<QTableView *>(),
+        view.find<QLineEdit>("Edit_Masque"),
+        view.find<QButtonGroup>("RadioGroup_DATEButtons")->button(0),
+        view.find<QToolButton>("btn_SEL"),
+        view.find<QToolButton>("btn_CANCEL1"),
+        view.find<QListWidget>("ListBox_PATH"),
+        view.find<QTableView>("ValueListEditor1"),
+        view.console(),
+        view.find<QComboBox>("JvComboSources"),
+        view.find<FolderField>("DirSOURCE")->edit(),
+        view.find<FolderField>("DirSOURCE")->browseButton(),
+        view.find<FolderField>("DirCIBLE")->edit(),
+        view.find<FolderField>("DirCIBLE")->browseButton(),
+        view.find<QComboBox>("JvComboCibles")};
     QCOMPARE(stops, readingOrder);
     QVERIFY2(unmarked.isEmpty(), qPrintable(unmarked.join(u' ')));
 
     // Space and Enter act on the control that has the focus, never on another one.
-    QSignalSpy selections(form.act_BtnSEL, &QAction::triggered);
+    QSignalSpy selections(view.find<QAction>("act_BtnSEL"), &QAction::triggered);
     for (QWidget *stop : std::as_const(stops)) {
-        if (stop == form.btn_SEL)
+        if (stop == view.find<QToolButton>("btn_SEL"))
             continue;
         stop->setFocus();
         for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter})
             QTest::keyClick(stop, key);
     }
     QCOMPARE(selections.count(), 0);
-    form.btn_SEL->setFocus();
-    QTest::keyClick(form.btn_SEL, Qt::Key_Space);
+    view.find<QToolButton>("btn_SEL")->setFocus();
+    QTest::keyClick(view.find<QToolButton>("btn_SEL"), Qt::Key_Space);
     QCOMPARE(selections.count(), 1);
 }
 
@@ -283,18 +292,21 @@ void TestAppearance::fileNamesStayReadable()
     SetUpApplication(*qApp);
     SwitchDialogsToTestMode();
     TForm1 form;
+    const WindowView view(&form);
     form.resize(682, 628);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     const QString path = QStringLiteral("/home/utilisateur/Documents/Projets/2026/Clients/"
                                         "Entreprise Durand et fils/Devis/devis-2026-12-11.odt");
-    form.ValueListEditorModel->appendRow(path, QStringLiteral("11/12/2026 10:15:07"));
-    form.ValueListEditorModel->flush();
-    const QModelIndex cell = form.ValueListEditorModel->index(0, 0);
+    view.grid()->appendRow(path, QStringLiteral("11/12/2026 10:15:07"));
+    view.grid()->flush();
+    const QModelIndex cell = view.grid()->index(0, 0);
     QCOMPARE(cell.data(Qt::ToolTipRole).toString(), path);
-    const QFontMetrics metrics(form.ValueListEditor1->font());
-    const int width = form.ValueListEditor1->columnWidth(0) - 2 * metrics.averageCharWidth();
-    const QString shown = metrics.elidedText(path, form.ValueListEditor1->textElideMode(), width);
+    const QFontMetrics metrics(view.find<QTableView>("ValueListEditor1")->font());
+    const int width =
+        view.find<QTableView>("ValueListEditor1")->columnWidth(0) - 2 * metrics.averageCharWidth();
+    const QString shown =
+        metrics.elidedText(path, view.find<QTableView>("ValueListEditor1")->textElideMode(), width);
     QVERIFY2(shown != path, qPrintable(shown));
     QVERIFY2(shown.endsWith(QStringLiteral("devis-2026-12-11.odt")), qPrintable(shown));
 }
@@ -306,14 +318,16 @@ void TestAppearance::calendarIsBlueAndMaskLabelBold()
     SetUpApplication(*qApp);
     SwitchDialogsToTestMode();
     TForm1 form;
+    const WindowView view(&form);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QVERIFY(form.Label2->font().bold());
-    auto *bar = form.Calendar1->findChild<QWidget *>(QStringLiteral("qt_calendar_navigationbar"));
+    QVERIFY(view.find<QLabel>("Label2")->font().bold());
+    auto *bar = view.find<QCalendarWidget>("Calendar1")
+                    ->findChild<QWidget *>(QStringLiteral("qt_calendar_navigationbar"));
     QVERIFY(bar);
     const QImage barImage = bar->grab().toImage();
     QCOMPARE(barImage.pixelColor(bar->width() / 2, 1), QColor(0, 128, 255));
-    const auto *days = form.Calendar1->findChild<QTableView *>();
+    const auto *days = view.find<QCalendarWidget>("Calendar1")->findChild<QTableView *>();
     const QColor month = days->palette().color(QPalette::Base);
     QVERIFY2(month.blue() > 240 && month.red() < month.blue() && month.lightness() > 200,
              qPrintable(month.name()));

@@ -71,6 +71,8 @@ private:
     }
 
     QTemporaryDir m_dir;
+    // The window under test, through its test view.
+    WindowView view() const { return WindowView(m_form.get()); }
     std::unique_ptr<TForm1> m_form;
 };
 
@@ -104,30 +106,30 @@ void TestArchiveJob::protectedArchiveThroughTheRun()
         QVERIFY(WriteStampedFile(source + name, name.toUtf8(), QDateTime::currentDateTime()));
     }
     SevenZipExe = SevenZipForTests();
-    m_form->chk_ZIP->setChecked(true);
-    m_form->chk_Zip_PW->setChecked(true);
-    m_form->chk_OPEN->setChecked(false);
-    m_form->DirSOURCE->setText(source);
-    m_form->DirCIBLE->setText(target);
+    view().setOption("chk_ZIP", true);
+    view().setOption("chk_Zip_PW", true);
+    view().setOption("chk_OPEN", false);
+    view().setText("DirSOURCE", source);
+    view().setText("DirCIBLE", target);
     TextPrompt::setNextAnswer(QStringLiteral("secret"));
     // Wide enough for each console line to hold on one displayed line.
     m_form->show();
     m_form->resize(1800, 700);
 
-    QSignalSpy ended(m_form->JvCreateProcess1, &ProcessRunner::terminated);
-    m_form->act_BtnSEL->trigger();
+    QSignalSpy ended(view().find<ProcessRunner>("JvCreateProcess1"), &ProcessRunner::terminated);
+    view().trigger("act_BtnSEL");
 
     // The summary is written while 7-Zip still packs: it quotes the console's notice line.
-    QVERIFY2(m_form->panelText(3).startsWith(QStringLiteral(
+    QVERIFY2(view().panelText(3).startsWith(QStringLiteral(
                  "OK Attendez le message \"Everything is OK\" ! de 2 fichiers De \"")),
-             qPrintable(m_form->panelText(3)));
+             qPrintable(view().panelText(3)));
     QVERIFY(WaitForEnds(ended, 1));
     QCOMPARE(ended.first().first().toInt(), 0);
 
     const QString name = ArchiveName(UserComputerTag(), source, QDate::currentDate());
-    QCOMPARE(m_form->panelText(2),
+    QCOMPARE(view().panelText(2),
              QStringLiteral("Archive \"%1\" créée | Code 0 : \"Succès\"").arg(target));
-    const QString console = m_form->Memo1->toPlainText();
+    const QString console = view().consoleText();
     QVERIFY(console.contains(QStringLiteral(" a -r -tZIP -p****** \"") + target + name));
     QVERIFY(!console.contains(QStringLiteral("secret")));
     QVERIFY(console.contains(QStringLiteral("Everything is Ok")));
@@ -161,28 +163,28 @@ void TestArchiveJob::archiveThatCannotTakeItsNameIsNoSuccess()
     const QString archive = target + ArchiveName(UserComputerTag(), source, QDate::currentDate());
     QVERIFY(QDir().mkpath(archive));
     SevenZipExe = SevenZipForTests();
-    m_form->chk_ZIP->setChecked(true);
-    m_form->chk_OPEN->setChecked(false);
-    m_form->DirSOURCE->setText(source);
-    m_form->DirCIBLE->setText(target);
+    view().setOption("chk_ZIP", true);
+    view().setOption("chk_OPEN", false);
+    view().setText("DirSOURCE", source);
+    view().setText("DirCIBLE", target);
     m_form->show();
     m_form->resize(1800, 700);
 
-    QSignalSpy ended(m_form->JvCreateProcess1, &ProcessRunner::terminated);
-    m_form->act_BtnSEL->trigger();
+    QSignalSpy ended(view().find<ProcessRunner>("JvCreateProcess1"), &ProcessRunner::terminated);
+    view().trigger("act_BtnSEL");
     QVERIFY(WaitForEnds(ended, 1));
     QCOMPARE(ended.first().first().toInt(), 0);
 
-    const QString console = m_form->Memo1->toPlainText();
+    const QString console = view().consoleText();
     QVERIFY(console.contains(QStringLiteral("Everything is Ok")));
     QVERIFY2(console.contains(QStringLiteral("Echec : %1 : ").arg(archive)), qPrintable(console));
     QVERIFY(!console.contains(QStringLiteral("Echec : %1 : %1").arg(archive)));
     for (const Messages::Shown &shown : Messages::shown())
         QVERIFY(shown.text != QStringLiteral("Compression OK"));
     // No row reads as backed up, and the summary counts the archive's failure.
-    QCOMPARE(m_form->selection().result(0), RowResult::Failed);
-    QVERIFY2(m_form->panelText(3).endsWith(QStringLiteral(", 1 échec(s)")),
-             qPrintable(m_form->panelText(3)));
+    QCOMPARE(view().rows().result(0), RowResult::Failed);
+    QVERIFY2(view().panelText(3).endsWith(QStringLiteral(", 1 échec(s)")),
+             qPrintable(view().panelText(3)));
     // The folder stays as it was, and neither 7-Zip's file nor the staging folder is left.
     QVERIFY(QFileInfo(archive).isDir());
     QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
@@ -214,32 +216,32 @@ void TestArchiveJob::archiveOfWhatCouldBeStaged()
     for (const char *name : {"a.txt", "b.txt"})
         QVERIFY(WriteStampedFile(source + name, name, QDateTime::currentDateTime()));
     SevenZipExe = SevenZipForTests();
-    m_form->chk_ZIP->setChecked(true);
-    m_form->chk_OPEN->setChecked(false);
-    m_form->chk_AutoCopy->setChecked(false);
-    m_form->DirSOURCE->setText(source);
-    m_form->DirCIBLE->setText(target);
+    view().setOption("chk_ZIP", true);
+    view().setOption("chk_OPEN", false);
+    view().setOption("chk_AutoCopy", false);
+    view().setText("DirSOURCE", source);
+    view().setText("DirCIBLE", target);
     m_form->show();
     m_form->resize(1800, 700);
-    m_form->act_BtnSEL->trigger();
-    QCOMPARE(m_form->selection().size(), 2);
+    view().trigger("act_BtnSEL");
+    QCOMPARE(view().rows().size(), 2);
     for (const QString &name : gone)
         QVERIFY(QFile::remove(source + name));
 
-    QSignalSpy ended(m_form->JvCreateProcess1, &ProcessRunner::terminated);
-    m_form->act_BtnOK->trigger();
+    QSignalSpy ended(view().find<ProcessRunner>("JvCreateProcess1"), &ProcessRunner::terminated);
+    view().trigger("act_BtnOK");
     const int missing = int(gone.size());
-    const QString console = m_form->Memo1->toPlainText();
-    QVERIFY2(m_form->panelText(3).endsWith(QStringLiteral(", %1 échec(s)").arg(missing)),
-             qPrintable(m_form->panelText(3)));
+    const QString console = view().consoleText();
+    QVERIFY2(view().panelText(3).endsWith(QStringLiteral(", %1 échec(s)").arg(missing)),
+             qPrintable(view().panelText(3)));
     const QString archive = target + ArchiveName(UserComputerTag(), source, QDate::currentDate());
     if (archived.isEmpty()) {
         const QString text = QStringLiteral("ERREUR : %1 fichier(s) n'ont pas pu être copiés dans "
                                             "le dossier temporaire, archive non créée")
                                  .arg(missing);
         QVERIFY2(console.contains(text), qPrintable(console));
-        QCOMPARE(m_form->panelText(2), text);
-        QVERIFY(!m_form->JvCreateProcess1->isRunning());
+        QCOMPARE(view().panelText(2), text);
+        QVERIFY(!view().find<ProcessRunner>("JvCreateProcess1")->isRunning());
         QVERIFY(ended.isEmpty());
     } else {
         QVERIFY2(console.contains(QStringLiteral("ERREUR : %1 fichier(s) n'ont pas pu être copiés "
@@ -250,20 +252,20 @@ void TestArchiveJob::archiveOfWhatCouldBeStaged()
         // 7-Zip may have ended already while the run let the queue run.
         QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), 60000);
         QCOMPARE(ended.first().first().toInt(), 0);
-        QCOMPARE(m_form->panelText(2),
+        QCOMPARE(view().panelText(2),
                  QStringLiteral("Archive \"%1\" créée | Code 0 : \"Succès\" | %2 fichier(s) "
                                 "manquent dans l'archive")
                      .arg(target)
                      .arg(missing));
-        QVERIFY(m_form->Memo1->toPlainText().contains(QStringLiteral("Everything is Ok")));
+        QVERIFY(view().consoleText().contains(QStringLiteral("Everything is Ok")));
     }
     for (const Messages::Shown &shown : Messages::shown())
         QVERIFY(shown.text != QStringLiteral("Compression OK"));
     for (int row = 0; row < 2; ++row) {
-        const bool failed = gone.contains(QFileInfo(m_form->selection().path(row)).fileName());
-        QCOMPARE(m_form->selection().text(row),
+        const bool failed = gone.contains(QFileInfo(view().rows().path(row)).fileName());
+        QCOMPARE(view().rows().text(row),
                  failed ? QStringLiteral("Echec") : QStringLiteral("Créé"));
-        QCOMPARE(m_form->ValueListEditorModel->value(row), m_form->selection().text(row));
+        QCOMPARE(view().grid()->value(row), view().rows().text(row));
     }
     QCOMPARE(QFileInfo::exists(archive), !archived.isEmpty());
     if (!archived.isEmpty())
@@ -273,24 +275,24 @@ void TestArchiveJob::archiveOfWhatCouldBeStaged()
 
 void TestArchiveJob::emptySelectionIsAborted()
 {
-    m_form->Calendar1->setSelectedDate(QDate(2020, 2, 2));
-    m_form->RadioGroup_DATEButtons->button(0)->click();
-    m_form->ValueListEditorModel->clearAll();
-    m_form->DirSOURCE->setText(folder("vide"));
-    m_form->DirCIBLE->setText(folder("sortie"));
+    view().find<QCalendarWidget>("Calendar1")->setSelectedDate(QDate(2020, 2, 2));
+    view().find<QButtonGroup>("RadioGroup_DATEButtons")->button(0)->click();
+    view().grid()->clearAll();
+    view().setText("DirSOURCE", folder("vide"));
+    view().setText("DirCIBLE", folder("sortie"));
     QDir().mkpath(folder("vide"));
     QDir().mkpath(folder("sortie"));
     SevenZipExe = SevenZipForTests();
-    m_form->DO_ZIP->trigger();
+    view().trigger("DO_ZIP");
     QVERIFY(!Messages::shown().isEmpty());
     QVERIFY(Messages::shown().last().text.startsWith(QStringLiteral(
         "OPERATION AVORTEE:\r\n\r\nAucun fichier trouvé dans ces critères de dates")));
-    QCOMPARE(m_form->Calendar1->selectedDate(), QDate::currentDate());
-    QCOMPARE(m_form->RadioGroup_DATEButtons->checkedId(), 1);
-    QCOMPARE(CurrentDateMode, DateMode::On);
-    QVERIFY(!m_form->JvCreateProcess1->isRunning());
+    QCOMPARE(view().find<QCalendarWidget>("Calendar1")->selectedDate(), QDate::currentDate());
+    QCOMPARE(view().find<QButtonGroup>("RadioGroup_DATEButtons")->checkedId(), 1);
+    QCOMPARE(view().dateMode(), DateMode::On);
+    QVERIFY(!view().find<ProcessRunner>("JvCreateProcess1")->isRunning());
     // The target field is given back.
-    QCOMPARE(m_form->DirCIBLE->text(), folder("sortie"));
+    QCOMPARE(view().text("DirCIBLE"), folder("sortie"));
 }
 
 void TestArchiveJob::locateStoresTheChoice()
@@ -298,7 +300,7 @@ void TestArchiveJob::locateStoresTheChoice()
     FileDialogs::setNextFile(QStringLiteral("/opt/7-Zip/7zz"));
     m_form->findChild<QAction *>(QStringLiteral("mnu_ZipLocate"))->trigger();
     QCOMPARE(SevenZipExe, QStringLiteral("/opt/7-Zip/7zz"));
-    QCOMPARE(m_form->panelText(2), QStringLiteral("/opt/7-Zip/7zz"));
+    QCOMPARE(view().panelText(2), QStringLiteral("/opt/7-Zip/7zz"));
     m_form.reset();
     m_form = std::make_unique<TForm1>();
     QCOMPARE(SevenZipExe, QStringLiteral("/opt/7-Zip/7zz"));
@@ -319,17 +321,17 @@ void TestArchiveJob::passwordPromptCancelRules()
     QVERIFY(WriteStampedFile(source + QStringLiteral("note.txt"), "note",
                              QDateTime::currentDateTime()));
     SevenZipExe = SevenZipForTests();
-    m_form->chk_Zip_PW->setChecked(true);
-    m_form->chk_OPEN->setChecked(false);
-    m_form->chk_AutoCopy->setChecked(false);
-    m_form->DirSOURCE->setText(source);
-    m_form->DirCIBLE->setText(target);
-    m_form->act_BtnSEL->trigger();
-    QCOMPARE(m_form->selection().size(), 1);
-    QSignalSpy ended(m_form->JvCreateProcess1, &ProcessRunner::terminated);
+    view().setOption("chk_Zip_PW", true);
+    view().setOption("chk_OPEN", false);
+    view().setOption("chk_AutoCopy", false);
+    view().setText("DirSOURCE", source);
+    view().setText("DirCIBLE", target);
+    view().trigger("act_BtnSEL");
+    QCOMPARE(view().rows().size(), 1);
+    QSignalSpy ended(view().find<ProcessRunner>("JvCreateProcess1"), &ProcessRunner::terminated);
     const auto archiveOnce = [&] {
         const int before = int(ended.count());
-        m_form->DO_ZIP->trigger();
+        view().trigger("DO_ZIP");
         QVERIFY(WaitForEnds(ended, before + 1));
     };
 
@@ -337,7 +339,7 @@ void TestArchiveJob::passwordPromptCancelRules()
     archiveOnce();
     QCOMPARE(TextPrompt::askedCount(), 2);
     QCOMPARE(ZipPasswordSwitch, QString());
-    QVERIFY(m_form->Memo1->toPlainText().contains(QStringLiteral(" a -r -tZIP  \"")));
+    QVERIFY(view().consoleText().contains(QStringLiteral(" a -r -tZIP  \"")));
 
     // A cancel after a protected run keeps that run's password, asking once.
     TextPrompt::setTestMode(true);
@@ -348,7 +350,7 @@ void TestArchiveJob::passwordPromptCancelRules()
     archiveOnce();
     QCOMPARE(TextPrompt::askedCount(), 1);
     QCOMPARE(ZipPasswordSwitch, QStringLiteral("-pabc"));
-    QVERIFY(m_form->Memo1->toPlainText().contains(QStringLiteral(" a -r -tZIP -p*** \"")));
+    QVERIFY(view().consoleText().contains(QStringLiteral(" a -r -tZIP -p*** \"")));
 }
 
 void TestArchiveJob::missingArchiverIsReported()
@@ -360,10 +362,10 @@ void TestArchiveJob::missingArchiverIsReported()
     QVERIFY(
         WriteStampedFile(source + QStringLiteral("note.txt"), {}, QDateTime::currentDateTime()));
     SevenZipExe = m_dir.path() + QStringLiteral("/absent/7zz");
-    m_form->chk_OPEN->setChecked(false);
-    m_form->DirSOURCE->setText(source);
-    m_form->DirCIBLE->setText(target);
-    m_form->act_BtnSEL->trigger();
+    view().setOption("chk_OPEN", false);
+    view().setText("DirSOURCE", source);
+    view().setText("DirCIBLE", target);
+    view().trigger("act_BtnSEL");
 
     // The locator was offered (and cancelled), then the start failed with the system's text,
     // which reaches the selection's guard; the window takes input again.
@@ -373,7 +375,7 @@ void TestArchiveJob::missingArchiverIsReported()
                  shown.size() > QStringLiteral("ERR:btn_SELExecute =>").size(),
              qPrintable(shown));
     QVERIFY(m_form->isEnabled());
-    QCOMPARE(m_form->DirCIBLE->text(), target);
+    QCOMPARE(view().text("DirCIBLE"), target);
 }
 
 // A window closed while 7-Zip packs ends the program only once 7-Zip has finished; meanwhile the
@@ -400,20 +402,20 @@ void TestArchiveJob::closeWaitsForTheArchiver()
     script.close();
     QVERIFY(script.setPermissions(script.permissions() | QFile::ExeOwner));
     SevenZipExe = slow;
-    m_form->chk_ZIP->setChecked(true);
-    m_form->chk_OPEN->setChecked(false);
-    m_form->DirSOURCE->setText(source);
-    m_form->DirCIBLE->setText(target);
+    view().setOption("chk_ZIP", true);
+    view().setOption("chk_OPEN", false);
+    view().setText("DirSOURCE", source);
+    view().setText("DirCIBLE", target);
     m_form->show();
-    m_form->act_BtnSEL->trigger();
-    QVERIFY(m_form->JvCreateProcess1->isRunning());
+    view().trigger("act_BtnSEL");
+    QVERIFY(view().find<ProcessRunner>("JvCreateProcess1")->isRunning());
 
     QSignalSpy ended(m_form.get(), &TForm1::programEnded);
     m_form->close();
     QVERIFY(!m_form->isVisible());
     QTest::qWait(200);
     QVERIFY(ended.isEmpty());
-    QCOMPARE(m_form->TrayIcon1->toolTip(),
+    QCOMPARE(view().find<QSystemTrayIcon>("TrayIcon1")->toolTip(),
              QStringLiteral("Tarsel : la compression se termine, fermeture à la fin de 7-Zip"));
     m_form->Agrandir1Click();
     QVERIFY(!m_form->isVisible());
@@ -421,7 +423,7 @@ void TestArchiveJob::closeWaitsForTheArchiver()
     QFile(gate).open(QIODevice::WriteOnly);
     QVERIFY(ended.wait(10000));
     QCOMPARE(ended.first().first().toInt(), 0);
-    QVERIFY(m_form->panelText(2).endsWith(QStringLiteral("Code 0 : \"Succès\"")));
+    QVERIFY(view().panelText(2).endsWith(QStringLiteral("Code 0 : \"Succès\"")));
 }
 
 QTEST_MAIN(TestArchiveJob)

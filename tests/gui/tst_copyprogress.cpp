@@ -55,20 +55,21 @@ void TestCopyProgress::largeCopyKeepsItsWords()
 
     const std::unique_ptr<TForm1> owner = NewForm();
     TForm1 &form = *owner;
-    form.chk_AutoCopy->setChecked(false);
-    form.DirSOURCE->setText(source);
-    form.DirCIBLE->setText(target);
+    const WindowView view(&form);
+    view.setOption("chk_AutoCopy", false);
+    view.setText("DirSOURCE", source);
+    view.setText("DirCIBLE", target);
     form.show();
-    form.act_BtnSEL->trigger();
-    QCOMPARE(form.selection().size(), 4);
+    view.trigger("act_BtnSEL");
+    QCOMPARE(view.rows().size(), 4);
 
-    form.DO_COPY->trigger();
-    QVERIFY(!form.ProgressBar->isVisible());
+    view.trigger("DO_COPY");
+    QVERIFY(!view.find<QProgressBar>("ProgressBar")->isVisible());
 
-    for (int i = 0; i < form.selection().size(); ++i) {
-        QCOMPARE(form.selection().text(i), QStringLiteral("Créé"));
-        const QString copied = target + form.selection().path(i).mid(source.size());
-        QCOMPARE(QFileInfo(copied).size(), QFileInfo(form.selection().path(i)).size());
+    for (int i = 0; i < view.rows().size(); ++i) {
+        QCOMPARE(view.rows().text(i), QStringLiteral("Créé"));
+        const QString copied = target + view.rows().path(i).mid(source.size());
+        QCOMPARE(QFileInfo(copied).size(), QFileInfo(view.rows().path(i)).size());
     }
     QFile copiedLarge(target + QStringLiteral("gros/image.iso"));
     QVERIFY(copiedLarge.open(QIODevice::ReadOnly));

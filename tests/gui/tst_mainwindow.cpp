@@ -227,7 +227,7 @@ private:
     // A time on the window's calendar day, so a test run at midnight stamps the day it checks.
     QDateTime at(int h, int m) const
     {
-        return QDateTime(m_form->Calendar1->selectedDate(), QTime(h, m));
+        return QDateTime(view().find<QCalendarWidget>("Calendar1")->selectedDate(), QTime(h, m));
     }
     // A copy run from source to target, in a window wide enough for each console line to hold
     // on one displayed line (the summary quotes console lines).
@@ -235,16 +235,16 @@ private:
     {
         m_form->show();
         m_form->resize(1800, 700);
-        m_form->chk_ZIP->setChecked(false);
-        m_form->chk_OPEN->setChecked(false);
-        m_form->DirSOURCE->setText(source);
-        m_form->DirCIBLE->setText(target);
+        view().setOption("chk_ZIP", false);
+        view().setOption("chk_OPEN", false);
+        view().setText("DirSOURCE", source);
+        view().setText("DirCIBLE", target);
     }
     // F4 with the copy chained after it.
     void selectAndCopy(const QString &source, const QString &target)
     {
         prepareCopy(source, target);
-        m_form->act_BtnSEL->trigger();
+        view().trigger("act_BtnSEL");
     }
     // A path in the test's folder as the folder dialog gives it, with the system's separator.
     QString under(const char *path) const
@@ -252,6 +252,8 @@ private:
         return QDir::toNativeSeparators(m_dir.path() + u'/' + QLatin1String(path));
     }
     QTemporaryDir m_dir;
+    // The window under test, through its test view.
+    WindowView view() const { return WindowView(m_form.get()); }
     std::unique_ptr<TForm1> m_form;
 };
 
@@ -335,13 +337,13 @@ void TestMainWindow::statusPanelsAndMenus()
     // Fixed widths: as designed, panels 1 and 2 wider when the font needs it for their texts.
     const int widths[4] = {40, 60, 100, 200};
     for (int i = 0; i < 4; ++i) {
-        QCOMPARE(m_form->StatusPanels[i]->maximumWidth(), m_form->StatusPanels[i]->minimumWidth());
-        QVERIFY(m_form->StatusPanels[i]->minimumWidth() >= widths[i]);
+        QCOMPARE(view().panel(i)->maximumWidth(), view().panel(i)->minimumWidth());
+        QVERIFY(view().panel(i)->minimumWidth() >= widths[i]);
         if (i == 0 || i == 3)
-            QCOMPARE(m_form->StatusPanels[i]->minimumWidth(), widths[i]);
+            QCOMPARE(view().panel(i)->minimumWidth(), widths[i]);
     }
-    QVERIFY(m_form->StatusPanels[0]->alignment() & Qt::AlignHCenter);
-    QVERIFY(m_form->StatusPanels[3]->alignment() & Qt::AlignLeft);
+    QVERIFY(view().panel(0)->alignment() & Qt::AlignHCenter);
+    QVERIFY(view().panel(3)->alignment() & Qt::AlignLeft);
 
     for (const char *name : {"StatusBar1",
                              "JvCaptionPanel1",
@@ -377,17 +379,18 @@ void TestMainWindow::statusPanelsAndMenus()
                              "JvCreateProcess1"})
         QVERIFY2(m_form->findChild<QObject *>(QString::fromLatin1(name)), name);
 
-    QCOMPARE(m_form->Edit_Masque->text(), QStringLiteral("*.*"));
-    QCOMPARE(m_form->RadioGroup_DATEButtons->checkedId(), 1);
-    QCOMPARE(m_form->Calendar1->firstDayOfWeek(), Qt::Monday);
-    QCOMPARE(m_form->TrayIcon1->toolTip(),
+    QCOMPARE(view().text("Edit_Masque"), QStringLiteral("*.*"));
+    QCOMPARE(view().find<QButtonGroup>("RadioGroup_DATEButtons")->checkedId(), 1);
+    QCOMPARE(view().find<QCalendarWidget>("Calendar1")->firstDayOfWeek(), Qt::Monday);
+    QCOMPARE(view().find<QSystemTrayIcon>("TrayIcon1")->toolTip(),
              QStringLiteral("[Clic = Agrandir ][ Clic droit = Menu ]"));
     // The cancel button shows its icon and no text.
-    QCOMPARE(m_form->btn_CANCEL1->toolButtonStyle(), Qt::ToolButtonIconOnly);
-    QVERIFY(!m_form->btn_CANCEL1->icon().isNull());
-    QVERIFY(m_form->Popup_source->defaultAction());
-    QCOMPARE(m_form->Popup_source->defaultAction()->objectName(), QStringLiteral("OuvrirSource3"));
-    QVERIFY(!m_form->chk_AutoCopy->isVisible());
+    QCOMPARE(view().find<QToolButton>("btn_CANCEL1")->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    QVERIFY(!view().find<QToolButton>("btn_CANCEL1")->icon().isNull());
+    QVERIFY(view().find<QMenu>("Popup_source")->defaultAction());
+    QCOMPARE(view().find<QMenu>("Popup_source")->defaultAction()->objectName(),
+             QStringLiteral("OuvrirSource3"));
+    QVERIFY(!view().find<QAction>("chk_AutoCopy")->isVisible());
 
     // The option items, in the order they are saved.
     QStringList options;
@@ -403,10 +406,11 @@ void TestMainWindow::statusPanelsAndMenus()
     for (int width : {700, 951}) {
         m_form->resize(width, 628);
         QCoreApplication::processEvents();
-        QCOMPARE(m_form->pan_source->width(), m_form->JvCaptionPanel1->width() / 2);
+        QCOMPARE(view().find<QWidget>("pan_source")->width(),
+                 view().find<QFrame>("JvCaptionPanel1")->width() / 2);
         // The found folders show in two columns.
-        QCOMPARE(m_form->ListBox_PATH->gridSize().width(),
-                 m_form->ListBox_PATH->viewport()->width() / 2);
+        QCOMPARE(view().find<QListWidget>("ListBox_PATH")->gridSize().width(),
+                 view().find<QListWidget>("ListBox_PATH")->viewport()->width() / 2);
     }
 }
 
@@ -417,22 +421,22 @@ void TestMainWindow::shortcutInTextFieldRunsTheCommand()
     QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
 
     // F4 from the mask field runs the selection (here: the missing source question).
-    m_form->Edit_Masque->setFocus();
+    view().find<QLineEdit>("Edit_Masque")->setFocus();
     QuestionBox::setNextAnswer(QuestionAnswer::Yes);
-    QTest::keyClick(m_form->Edit_Masque, Qt::Key_F4);
+    QTest::keyClick(view().find<QLineEdit>("Edit_Masque"), Qt::Key_F4);
     QCOMPARE(QuestionBox::asked().size(), 1);
 
-    m_form->DirSOURCE->setText(QStringLiteral("/un/dossier"));
-    m_form->DirSOURCE->edit()->selectAll();
-    m_form->DirSOURCE->edit()->setFocus();
+    view().setText("DirSOURCE", QStringLiteral("/un/dossier"));
+    view().find<FolderField>("DirSOURCE")->edit()->selectAll();
+    view().find<FolderField>("DirSOURCE")->edit()->setFocus();
     bool exclusionsShown = false;
     QTimer::singleShot(0, m_form.get(), [&] {
-        exclusionsShown = m_form->Form_exclu->isVisible();
-        m_form->Form_exclu->close();
+        exclusionsShown = view().find<TForm_exclu>("Form_exclu")->isVisible();
+        view().find<TForm_exclu>("Form_exclu")->close();
     });
-    QTest::keyClick(m_form->DirSOURCE->edit(), Qt::Key_X, Qt::ControlModifier);
+    QTest::keyClick(view().find<FolderField>("DirSOURCE")->edit(), Qt::Key_X, Qt::ControlModifier);
     QVERIFY(exclusionsShown);
-    QCOMPARE(m_form->DirSOURCE->text(), QStringLiteral("/un/dossier"));
+    QCOMPARE(view().text("DirSOURCE"), QStringLiteral("/un/dossier"));
 }
 
 void TestMainWindow::escapeSetsCancelAndReachesTheControl()
@@ -441,38 +445,39 @@ void TestMainWindow::escapeSetsCancelAndReachesTheControl()
     m_form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
     KeyCounter counter;
-    m_form->Edit_Masque->installEventFilter(&counter);
-    m_form->Edit_Masque->setFocus();
-    QTest::keyClick(m_form->Edit_Masque, Qt::Key_Escape);
-    QVERIFY(m_form->findChild<BackupRun *>()->walkCancelled());
+    view().find<QLineEdit>("Edit_Masque")->installEventFilter(&counter);
+    view().find<QLineEdit>("Edit_Masque")->setFocus();
+    QTest::keyClick(view().find<QLineEdit>("Edit_Masque"), Qt::Key_Escape);
+    QVERIFY(view().only<BackupRun>()->walkCancelled());
     QCOMPARE(counter.escapes, 1);
 }
 
 void TestMainWindow::hintsReachPanelThree()
 {
     m_form->show();
-    m_form->setPanelText(3, QStringLiteral("résumé"));
+    view().panel(3)->setText(QStringLiteral("résumé"));
     QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
-    QCoreApplication::sendEvent(m_form->RadioGroup_DATEButtons->button(0), &enter);
+    QCoreApplication::sendEvent(view().find<QButtonGroup>("RadioGroup_DATEButtons")->button(0),
+                                &enter);
     QCOMPARE(
-        m_form->panelText(3),
+        view().panelText(3),
         QStringLiteral(
             "Choisir s'il faut recopier tout ce qui est avant après ou pendant le jour choisi"));
     QEnterEvent enterGrid(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
-    QCoreApplication::sendEvent(m_form->ValueListEditor1, &enterGrid);
-    QCOMPARE(m_form->panelText(3), QString());
+    QCoreApplication::sendEvent(view().find<QTableView>("ValueListEditor1"), &enterGrid);
+    QCOMPARE(view().panelText(3), QString());
 
     auto *quit = m_form->findChild<QAction *>(QStringLiteral("Quitter1"));
     emit m_form->findChild<QMenu *>(QStringLiteral("Fichier1"))->hovered(quit);
-    QCOMPARE(m_form->panelText(3), QStringLiteral("Quitter l'application"));
+    QCOMPARE(view().panelText(3), QStringLiteral("Quitter l'application"));
 }
 
 void TestMainWindow::criterionTexts()
 {
     const QDate day(2022, 1, 10);
-    m_form->Calendar1->setSelectedDate(day);
-    m_form->DirSOURCE->setText(QStringLiteral("/src"));
-    m_form->DirCIBLE->setText(QStringLiteral("/dst"));
+    view().find<QCalendarWidget>("Calendar1")->setSelectedDate(day);
+    view().setText("DirSOURCE", QStringLiteral("/src"));
+    view().setText("DirCIBLE", QStringLiteral("/dst"));
     const struct {
         int item;
         int mode;
@@ -481,24 +486,24 @@ void TestMainWindow::criterionTexts()
                  {2, 1, "Copie des fichiers modifiés après le  10/01/2022"},
                  {1, 0, "Copie des fichiers modifiés le  10/01/2022"}};
     for (const auto &c : cases) {
-        m_form->RadioGroup_DATEButtons->button(c.item)->click();
-        QCOMPARE(int(CurrentDateMode), c.mode);
-        QCOMPARE(m_form->group_FICHIERS->title(), QString::fromUtf8(c.caption));
+        view().find<QButtonGroup>("RadioGroup_DATEButtons")->button(c.item)->click();
+        QCOMPARE(int(view().dateMode()), c.mode);
+        QCOMPARE(view().find<QGroupBox>("group_FICHIERS")->title(), QString::fromUtf8(c.caption));
     }
-    m_form->Edit_Masque->setText(QString());
-    QCOMPARE(m_form->Memo1->toPlainText(),
+    view().setText("Edit_Masque", QString());
+    QCOMPARE(view().consoleText(),
              CriterionConsoleText(QStringLiteral("OK"), QString(), DateMode::On, day,
                                   QStringLiteral("/src"), QStringLiteral("/dst"))
                  .replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-    QVERIFY(m_form->Memo1->toPlainText().contains(QStringLiteral("fichiers \"\" modifiés")));
+    QVERIFY(view().consoleText().contains(QStringLiteral("fichiers \"\" modifiés")));
 
     // Toggling the archive option switches panel 0 and rewrites the console.
-    m_form->Memo1->appendLine(QStringLiteral("sortie de 7-Zip"));
-    m_form->chk_ZIP->trigger();
-    QCOMPARE(m_form->panelText(0), QStringLiteral("COPY"));
-    QVERIFY(!m_form->Memo1->toPlainText().contains(QStringLiteral("sortie de 7-Zip")));
-    m_form->chk_ZIP->trigger();
-    QCOMPARE(m_form->panelText(0), QStringLiteral("ZIP"));
+    view().console()->appendLine(QStringLiteral("sortie de 7-Zip"));
+    view().trigger("chk_ZIP");
+    QCOMPARE(view().panelText(0), QStringLiteral("COPY"));
+    QVERIFY(!view().consoleText().contains(QStringLiteral("sortie de 7-Zip")));
+    view().trigger("chk_ZIP");
+    QCOMPARE(view().panelText(0), QStringLiteral("ZIP"));
 }
 
 // "&Quitter" chosen while the program's event loop runs, as from its menu: the toolkit may close
@@ -512,36 +517,36 @@ void quitThroughTheLoop(QAction *quit)
 void TestMainWindow::closingSavesAndQuitDoesNot()
 {
     m_form->show();
-    m_form->chk_AutoClose->trigger();
-    QVERIFY(m_form->chk_AutoClose->isChecked());
+    view().trigger("chk_AutoClose");
+    QVERIFY(view().option("chk_AutoClose"));
     m_form->close();
     QCOMPARE(IniReadBool(QStringLiteral("OPTIONS"), QStringLiteral("chk_AutoClose"), false,
                          UserIniFileName()),
              true);
 
     m_form = NewForm();
-    QVERIFY(m_form->chk_AutoClose->isChecked());
+    QVERIFY(view().option("chk_AutoClose"));
     // The destination option is also written into the shared file at once.
-    m_form->chk_OPEN->trigger();
+    view().trigger("chk_OPEN");
     QCOMPARE(IniReadBool(QStringLiteral("OPTIONS"), QStringLiteral("OUVRE_DOSSIER"), true,
                          DefaultIniFileName()),
              false);
-    m_form->chk_AutoClose->trigger();
+    view().trigger("chk_AutoClose");
     quitThroughTheLoop(m_form->findChild<QAction *>(QStringLiteral("Quitter1")));
     m_form = NewForm();
-    QVERIFY(m_form->chk_AutoClose->isChecked());
+    QVERIFY(view().option("chk_AutoClose"));
 }
 
 // A save builds the whole settings file and replaces it once, so a kill leaves the old settings or
 // the new ones, never a mix: the system sees one file take the settings file's name.
 void TestMainWindow::saveReplacesTheFileOnce()
 {
-    m_form->INI_SAVE->trigger();
+    view().trigger("INI_SAVE");
     RenameWatch watch(QFileInfo(UserIniFileName()).path());
     QVERIFY(watch.isValid());
-    m_form->chk_FORCE->trigger();
-    m_form->DirSOURCE->setText(under("ailleurs/"));
-    m_form->INI_SAVE->trigger();
+    view().trigger("chk_FORCE");
+    view().setText("DirSOURCE", under("ailleurs/"));
+    view().trigger("INI_SAVE");
 
     QCOMPARE(watch.renamesTo(QFileInfo(UserIniFileName()).fileName()), 1);
     QCOMPARE(IniReadString(QStringLiteral("DOSSIER"), QStringLiteral("SOURCE"), QString(),
@@ -555,10 +560,10 @@ void TestMainWindow::lineBreakInAFolderCostsOnlyItsKey()
 {
     const QString kept = under("avant/");
     IniWriteString(QStringLiteral("DOSSIER"), QStringLiteral("SOURCE"), kept, UserIniFileName());
-    m_form->DirSOURCE->setText(QStringLiteral("/un\ndeux/"));
-    m_form->DirCIBLE->setText(under("cible/"));
+    view().setText("DirSOURCE", QStringLiteral("/un\ndeux/"));
+    view().setText("DirCIBLE", under("cible/"));
     Messages::clearShown();
-    m_form->INI_SAVE->trigger();
+    view().trigger("INI_SAVE");
     QCOMPARE(Messages::shown().size(), 1);
     QVERIFY2(Messages::shown().first().text.contains(
                  QStringLiteral("Valeur refusée pour DOSSIER/SOURCE")),
@@ -577,11 +582,11 @@ void TestMainWindow::restartRestoresPlacementOptionsAndFolders()
     m_form->setGeometry(30, 40, 700, 520); // inside the offscreen screen of 800 by 600
     QCoreApplication::processEvents();
     const QRect frame = m_form->frameGeometry();
-    m_form->DirSOURCE->setText(under("source"));
-    m_form->DirCIBLE->setText(under("cible"));
-    m_form->chk_ZIP->trigger();
-    m_form->chk_FORCE->trigger();
-    m_form->RadioGroup_DATEButtons->button(2)->click();
+    view().setText("DirSOURCE", under("source"));
+    view().setText("DirCIBLE", under("cible"));
+    view().trigger("chk_ZIP");
+    view().trigger("chk_FORCE");
+    view().find<QButtonGroup>("RadioGroup_DATEButtons")->button(2)->click();
     m_form->close();
 
     // The calendar starts on today: the new window and the check below see the same day.
@@ -591,14 +596,19 @@ void TestMainWindow::restartRestoresPlacementOptionsAndFolders()
     QCoreApplication::processEvents();
     QCOMPARE(m_form->frameGeometry().topLeft(), frame.topLeft());
     QCOMPARE(m_form->frameGeometry().size(), frame.size());
-    QCOMPARE(m_form->DirSOURCE->text(), under("source"));
-    QCOMPARE(m_form->DirCIBLE->text(), under("cible"));
-    QVERIFY(!m_form->chk_ZIP->isChecked());
-    QVERIFY(!m_form->chk_FORCE->isChecked());
+    QCOMPARE(view().text("DirSOURCE"), under("source"));
+    QCOMPARE(view().text("DirCIBLE"), under("cible"));
+    QVERIFY(!view().option("chk_ZIP"));
+    QVERIFY(!view().option("chk_FORCE"));
+    // A load ticks the items without running their handlers.
+    QSignalSpy zipTriggered(view().find<QAction>("chk_ZIP"), &QAction::triggered);
+    view().trigger("INI_GET");
+    QVERIFY(!view().option("chk_ZIP"));
+    QCOMPARE(zipTriggered.count(), 0);
     // Every start begins with "Date Exacte" on today.
-    QCOMPARE(m_form->RadioGroup_DATEButtons->checkedId(), 1);
-    QCOMPARE(m_form->Calendar1->selectedDate(), QDate::currentDate());
-    QCOMPARE(DelaySetting, 10);
+    QCOMPARE(view().find<QButtonGroup>("RadioGroup_DATEButtons")->checkedId(), 1);
+    QCOMPARE(view().find<QCalendarWidget>("Calendar1")->selectedDate(), QDate::currentDate());
+    QCOMPARE(view().delay(), 10);
     QCOMPARE(
         IniReadInteger(QStringLiteral("OPTIONS"), QStringLiteral("COMPARE"), -1, UserIniFileName()),
         2);
@@ -620,10 +630,10 @@ void TestMainWindow::badPlacementIsReportedAndWindowOpens()
     QVERIFY(shown[0].text.contains(QStringLiteral("abc")));
     // A damaged placement costs only itself: the folders were loaded, and a save leaves the
     // stored placement as it was.
-    QCOMPARE(m_form->DirSOURCE->text(), QStringLiteral("/x"));
+    QCOMPARE(view().text("DirSOURCE"), QStringLiteral("/x"));
     m_form->show();
     QVERIFY(m_form->isVisible());
-    m_form->INI_SAVE->trigger();
+    view().trigger("INI_SAVE");
     QCOMPARE(
         IniReadString(ExeBaseName(false), QStringLiteral("Form1"), QString(), UserIniFileName()),
         QStringLiteral("10:20:abc"));
@@ -650,8 +660,8 @@ void TestMainWindow::usersChangeReplacesDamagedValues()
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
     // The user unticks "Zipper au lieu de copier" and moves the window.
-    m_form->chk_ZIP->trigger();
-    QVERIFY(!m_form->chk_ZIP->isChecked());
+    view().trigger("chk_ZIP");
+    QVERIFY(!view().option("chk_ZIP"));
     m_form->move(m_form->pos() + QPoint(12, 8));
     const QRect moved = m_form->frameGeometry();
     m_form->close();
@@ -677,7 +687,7 @@ void TestMainWindow::usersChangeReplacesDamagedValues()
     QVERIFY(Messages::shown()[0].text.contains(QStringLiteral("chk_FORCE")));
     QVERIFY(!Messages::shown()[0].text.contains(QStringLiteral("chk_ZIP")));
     QVERIFY(!Messages::shown()[0].text.contains(QStringLiteral("abc")));
-    QVERIFY(!m_form->chk_ZIP->isChecked());
+    QVERIFY(!view().option("chk_ZIP"));
 }
 
 void TestMainWindow::hostileSettingsFileToldOnce_data()
@@ -706,8 +716,8 @@ void TestMainWindow::hostileSettingsFileToldOnce()
              QStringLiteral("INI_GETExecute\r\nImpossible d'ouvrir le fichier \"%1\". %2 Les "
                             "valeurs par défaut sont prises.")
                  .arg(settings, HostileReason(kind)));
-    QCOMPARE(DelaySetting, 10);
-    m_form->INI_SAVE->trigger();
+    QCOMPARE(view().delay(), 10);
+    view().trigger("INI_SAVE");
     QCOMPARE(Messages::shown().size(), 2);
     QCOMPARE(Messages::shown()[1].text, QStringLiteral("Impossible d'écrire dans ") + settings);
     QVERIFY(HostileKept(kind, settings));
@@ -715,10 +725,10 @@ void TestMainWindow::hostileSettingsFileToldOnce()
 
 void TestMainWindow::missingSourceAsksTheQuestion()
 {
-    m_form->DirSOURCE->setText(under("absent"));
+    view().setText("DirSOURCE", under("absent"));
     QuestionBox::setNextAnswer(QuestionAnswer::No);
     FileDialogs::setNextFolder(m_dir.path());
-    m_form->act_BtnSEL->trigger();
+    view().trigger("act_BtnSEL");
     const QList<QuestionBox::Asked> asked = QuestionBox::asked();
     QCOMPARE(asked.size(), 1);
     QCOMPARE(asked[0].title, QStringLiteral("Le dossier SOURCE n'existe pas !"));
@@ -726,11 +736,11 @@ void TestMainWindow::missingSourceAsksTheQuestion()
              under("absent") + QStringLiteral("\r\n\r\nVeuillez choisir un dossier SOURCE"));
     QCOMPARE(asked[0].yesCaption, QStringLiteral("Compris!"));
     QCOMPARE(asked[0].noCaption, QStringLiteral("Choisir..."));
-    QCOMPARE(m_form->DirSOURCE->text(), m_dir.path());
+    QCOMPARE(view().text("DirSOURCE"), m_dir.path());
     QCOMPARE(IniReadString(QStringLiteral("DOSSIER"), QStringLiteral("SOURCE"), QString(),
                            UserIniFileName()),
              m_dir.path());
-    QVERIFY(m_form->findChild<BackupRun *>()->walkCancelled());
+    QVERIFY(view().only<BackupRun>()->walkCancelled());
 }
 
 void TestMainWindow::selectionListsPanelsAndLog()
@@ -748,30 +758,31 @@ void TestMainWindow::selectionListsPanelsAndLog()
 #endif
     QDir().mkpath(under("selout"));
 
-    m_form->chk_AutoCopy->setChecked(false);
-    m_form->DirSOURCE->setText(under("sel"));
-    m_form->DirCIBLE->setText(under("selout"));
-    m_form->act_BtnSEL->trigger();
+    view().setOption("chk_AutoCopy", false);
+    view().setText("DirSOURCE", under("sel"));
+    view().setText("DirCIBLE", under("selout"));
+    view().trigger("act_BtnSEL");
 
-    QCOMPARE(m_form->DirSOURCE->text(), src);
-    QCOMPARE(PathsOf(m_form->selection()),
+    QCOMPARE(view().text("DirSOURCE"), src);
+    QCOMPARE(PathsOf(view().rows()),
              QStringList({src + "a.txt", src + QDir::toNativeSeparators("sub/b=c.txt")}));
-    QCOMPARE(TextsOf(m_form->selection()).size(), 2);
-    QCOMPARE(m_form->ValueListEditorModel->rowCount(), 2);
-    QCOMPARE(m_form->ValueListEditorModel->path(1),
-             src + QDir::toNativeSeparators(QStringLiteral("sub/b=c.txt")));
-    QCOMPARE(m_form->ValueListEditorModel->value(1), m_form->selection().text(1));
-    QCOMPARE(m_form->ListBox_PATH->count(), 2);
-    QCOMPARE(m_form->ListBox_PATH->item(0)->text(), QString());
-    QCOMPARE(m_form->ListBox_PATH->item(1)->text(),
+    QCOMPARE(TextsOf(view().rows()).size(), 2);
+    QCOMPARE(view().grid()->rowCount(), 2);
+    QCOMPARE(view().grid()->path(1), src + QDir::toNativeSeparators(QStringLiteral("sub/b=c.txt")));
+    QCOMPARE(view().grid()->value(1), view().rows().text(1));
+    QCOMPARE(view().find<QListWidget>("ListBox_PATH")->count(), 2);
+    QCOMPARE(view().find<QListWidget>("ListBox_PATH")->item(0)->text(), QString());
+    QCOMPARE(view().find<QListWidget>("ListBox_PATH")->item(1)->text(),
              QDir::toNativeSeparators(QStringLiteral("sub/")));
-    QVERIFY(QRegularExpression(QStringLiteral("^2/\\d+$")).match(m_form->panelText(1)).hasMatch());
-    QCOMPARE(m_form->panelText(2), QStringLiteral("Taille = 0,00 Mo"));
-    QVERIFY(m_form->panelText(3).startsWith(QStringLiteral("2 fichiers trouvés en ")));
-    QVERIFY(m_form->panelText(3).endsWith(QStringLiteral(" secondes ")));
-    QCOMPARE(m_form->group_FICHIERS->title(),
-             QStringLiteral("2 FICHIERS ") +
-                 m_form->Calendar1->selectedDate().toString(QStringLiteral("dd/MM/yyyy")));
+    QVERIFY(QRegularExpression(QStringLiteral("^2/\\d+$")).match(view().panelText(1)).hasMatch());
+    QCOMPARE(view().panelText(2), QStringLiteral("Taille = 0,00 Mo"));
+    QVERIFY(view().panelText(3).startsWith(QStringLiteral("2 fichiers trouvés en ")));
+    QVERIFY(view().panelText(3).endsWith(QStringLiteral(" secondes ")));
+    QCOMPARE(view().find<QGroupBox>("group_FICHIERS")->title(),
+             QStringLiteral("2 FICHIERS ") + view()
+                                                 .find<QCalendarWidget>("Calendar1")
+                                                 ->selectedDate()
+                                                 .toString(QStringLiteral("dd/MM/yyyy")));
 
     QFile log(LogFileName());
     QVERIFY(log.open(QIODevice::ReadOnly));
@@ -779,14 +790,14 @@ void TestMainWindow::selectionListsPanelsAndLog()
              (src + "a.txt\r\n" + src + QDir::toNativeSeparators("sub/b=c.txt") + "\r\n").toUtf8());
 
     // A click on a found folder brings its first row into view.
-    m_form->ListBox_PATH->setCurrentRow(1);
+    view().find<QListWidget>("ListBox_PATH")->setCurrentRow(1);
     m_form->ListBox_PATHClick();
-    QCOMPARE(m_form->ValueListEditor1->currentIndex().row(), 1);
+    QCOMPARE(view().find<QTableView>("ValueListEditor1")->currentIndex().row(), 1);
 
     // After "Tout Effacer" the copy still works on the hidden lists, and its first write into
     // the emptied grid ends it with the list-index error.
     m_form->findChild<QAction *>(QStringLiteral("Effacer1"))->trigger();
-    m_form->DO_COPY->trigger();
+    view().trigger("DO_COPY");
     QCOMPARE(Messages::shown().size(), 1);
     QVERIFY2(Messages::shown()[0].text.startsWith(
                  QStringLiteral("ERR:btn_OKExecute =>Index de liste hors limites (")),
@@ -799,16 +810,16 @@ void TestMainWindow::cancelStopsAfterTheFirstFolder()
     QVERIFY(WriteStampedFile(src + QStringLiteral("top.txt"), "t", at(9, 0)));
     QVERIFY(WriteStampedFile(src + QStringLiteral("deeper/below.txt"), "b", at(9, 0)));
     QDir().mkpath(under("cancelout"));
-    m_form->chk_AutoCopy->setChecked(false);
-    m_form->DirSOURCE->setText(src);
-    m_form->DirCIBLE->setText(under("cancelout"));
+    view().setOption("chk_AutoCopy", false);
+    view().setText("DirSOURCE", src);
+    view().setText("DirCIBLE", under("cancelout"));
     m_form->show();
     // The Escape key waits in the queue: the walk lets it through after the first folder.
-    QCoreApplication::postEvent(m_form->Edit_Masque,
+    QCoreApplication::postEvent(view().find<QLineEdit>("Edit_Masque"),
                                 new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
-    m_form->act_BtnSEL->trigger();
-    QCOMPARE(PathsOf(m_form->selection()), QStringList({src + QStringLiteral("top.txt")}));
-    QVERIFY(m_form->panelText(3).startsWith(QStringLiteral("1 fichiers trouvés")));
+    view().trigger("act_BtnSEL");
+    QCOMPARE(PathsOf(view().rows()), QStringList({src + QStringLiteral("top.txt")}));
+    QVERIFY(view().panelText(3).startsWith(QStringLiteral("1 fichiers trouvés")));
 }
 
 void TestMainWindow::selectionChainsIntoACopyAndReports()
@@ -819,7 +830,7 @@ void TestMainWindow::selectionChainsIntoACopyAndReports()
     QVERIFY(WriteStampedFile(src + QStringLiteral("d/two.txt"), "22", at(8, 30)));
     QVERIFY(WriteStampedFile(src + QStringLiteral("d/excluded.ini"), "x", at(8, 30)));
     QDir().mkpath(dst);
-    m_form->Form_exclu->Delphi1Click();
+    view().find<TForm_exclu>("Form_exclu")->Delphi1Click();
     selectAndCopy(src, dst);
 
     QVERIFY(QFile::exists(dst + QStringLiteral("one.txt")));
@@ -828,8 +839,8 @@ void TestMainWindow::selectionChainsIntoACopyAndReports()
     QCOMPARE(QFileInfo(dst + QStringLiteral("d/two.txt")).lastModified(), at(8, 30));
     const auto wordsByPath = [this] {
         QMap<QString, QString> words;
-        for (int i = 0; i < m_form->selection().size(); ++i)
-            words[m_form->selection().path(i)] = m_form->selection().text(i);
+        for (int i = 0; i < view().rows().size(); ++i)
+            words[view().rows().path(i)] = view().rows().text(i);
         return words;
     };
     QCOMPARE(wordsByPath(),
@@ -838,17 +849,20 @@ void TestMainWindow::selectionChainsIntoACopyAndReports()
                  {src + QDir::toNativeSeparators("d/two.txt"), QStringLiteral("Créé")},
                  {src + QDir::toNativeSeparators("d/excluded.ini"), QStringLiteral("Ignoré")}}));
     // "OK", two spaces (console line 4 is empty after a copy), the count, console line 1.
-    const QString summary = m_form->panelText(3);
+    const QString summary = view().panelText(3);
     const QString expectedStart =
         QStringLiteral("OK  de 3 fichiers De \"%1\" vers \"%2\" terminée en ").arg(src, dst);
     QVERIFY2(summary.startsWith(expectedStart), qPrintable(summary));
     QVERIFY(summary.endsWith(QStringLiteral(" secondes")));
-    QVERIFY(m_form->group_FICHIERS->title().startsWith(QStringLiteral("3 FICHIERS ")));
+    QVERIFY(view()
+                .find<QGroupBox>("group_FICHIERS")
+                ->title()
+                .startsWith(QStringLiteral("3 FICHIERS ")));
     QVERIFY(m_form->isEnabled());
 
     // Again without always replacing: every file is kept.
-    m_form->chk_FORCE->setChecked(false);
-    m_form->DO_COPY->trigger();
+    view().setOption("chk_FORCE", false);
+    view().trigger("DO_COPY");
     QCOMPARE(wordsByPath(),
              (QMap<QString, QString>{
                  {src + "one.txt", QStringLiteral("Conservé")},
@@ -856,9 +870,9 @@ void TestMainWindow::selectionChainsIntoACopyAndReports()
                  {src + QDir::toNativeSeparators("d/excluded.ini"), QStringLiteral("Ignoré")}}));
 
     // The same folder as source and target is refused.
-    m_form->DirCIBLE->setText(src);
+    view().setText("DirCIBLE", src);
     Messages::clearShown();
-    m_form->DO_COPY->trigger();
+    view().trigger("DO_COPY");
     QCOMPARE(Messages::shown().size(), 1);
     QCOMPARE(Messages::shown()[0].text,
              QStringLiteral("Les dossiers \"Source\" et \"Destination\" sont les mêmes !"));
@@ -869,13 +883,16 @@ void TestMainWindow::emptySelectionEndsWithoutLooping()
     const QString src = under("empty/");
     QVERIFY(WriteStampedFile(src + QStringLiteral("old.txt"), "o", at(10, 0).addDays(-10)));
     QDir().mkpath(under("emptyout"));
-    m_form->chk_ZIP->setChecked(false);
-    m_form->DirSOURCE->setText(src);
-    m_form->DirCIBLE->setText(under("emptyout"));
-    m_form->act_BtnSEL->trigger();
-    QCOMPARE(m_form->selection().size(), 0);
-    QVERIFY(m_form->group_FICHIERS->title().startsWith(QStringLiteral("0 FICHIERS ")));
-    QVERIFY(m_form->panelText(3).startsWith(QStringLiteral("OK ")));
+    view().setOption("chk_ZIP", false);
+    view().setText("DirSOURCE", src);
+    view().setText("DirCIBLE", under("emptyout"));
+    view().trigger("act_BtnSEL");
+    QCOMPARE(view().rows().size(), 0);
+    QVERIFY(view()
+                .find<QGroupBox>("group_FICHIERS")
+                ->title()
+                .startsWith(QStringLiteral("0 FICHIERS ")));
+    QVERIFY(view().panelText(3).startsWith(QStringLiteral("OK ")));
     QVERIFY(QuestionBox::asked().isEmpty());
 }
 
@@ -906,41 +923,41 @@ void TestMainWindow::commandsRunTheirSteps()
     const QString dst = QDir::toNativeSeparators(dir.path() + QStringLiteral("/cible/"));
     QVERIFY(WriteStampedFile(src + QStringLiteral("a.txt"), "a", at(9, 0)));
     QVERIFY(QDir().mkpath(dst));
-    m_form->chk_AutoCopy->setChecked(autoCopy);
-    m_form->chk_AutoClose->setChecked(true);
+    view().setOption("chk_AutoCopy", autoCopy);
+    view().setOption("chk_AutoClose", true);
     prepareCopy(src, dst);
 
     m_form->findChild<QAction *>(command)->trigger();
 
-    QCOMPARE(PathsOf(m_form->selection()), QStringList{src + QStringLiteral("a.txt")});
+    QCOMPARE(PathsOf(view().rows()), QStringList{src + QStringLiteral("a.txt")});
     QCOMPARE(QFile::exists(dst + QStringLiteral("a.txt")), copies);
-    QCOMPARE(TextsOf(m_form->selection()).first() == QStringLiteral("Créé"), copies);
+    QCOMPARE(TextsOf(view().rows()).first() == QStringLiteral("Créé"), copies);
     QCOMPARE(m_form->isVisible(), !closes);
     // Only a run writes the run's summary; the copy command leaves the selection's.
-    QCOMPARE(m_form->panelText(3).startsWith(QStringLiteral("OK ")), closes);
+    QCOMPARE(view().panelText(3).startsWith(QStringLiteral("OK ")), closes);
 }
 
 void TestMainWindow::clearAllKeepsHiddenLists()
 {
-    m_form->ValueListEditorModel->clearAll();
-    m_form->ValueListEditorModel->appendRow(QStringLiteral("/a/b"), QStringLiteral("date"));
-    m_form->ValueListEditorModel->flush();
-    m_form->ListBox_PATH->addItem(QStringLiteral("b/"));
-    m_form->group_FICHIERS->setTitle(QStringLiteral("1 FICHIERS"));
-    m_form->setPanelText(3, QStringLiteral("résumé"));
+    view().grid()->clearAll();
+    view().grid()->appendRow(QStringLiteral("/a/b"), QStringLiteral("date"));
+    view().grid()->flush();
+    view().find<QListWidget>("ListBox_PATH")->addItem(QStringLiteral("b/"));
+    view().find<QGroupBox>("group_FICHIERS")->setTitle(QStringLiteral("1 FICHIERS"));
+    view().panel(3)->setText(QStringLiteral("résumé"));
     m_form->findChild<QAction *>(QStringLiteral("Effacer1"))->trigger();
-    QCOMPARE(m_form->ListBox_PATH->count(), 0);
-    QCOMPARE(m_form->ValueListEditorModel->rowCount(), 0);
-    QCOMPARE(m_form->Memo1->toPlainText(), QString());
-    QCOMPARE(PathsOf(m_form->selection()), QStringList{QStringLiteral("/a/b")});
-    QCOMPARE(TextsOf(m_form->selection()), QStringList{QStringLiteral("date")});
-    QCOMPARE(m_form->group_FICHIERS->title(), QStringLiteral("1 FICHIERS"));
-    QCOMPARE(m_form->panelText(3), QStringLiteral("résumé"));
+    QCOMPARE(view().find<QListWidget>("ListBox_PATH")->count(), 0);
+    QCOMPARE(view().grid()->rowCount(), 0);
+    QCOMPARE(view().consoleText(), QString());
+    QCOMPARE(PathsOf(view().rows()), QStringList{QStringLiteral("/a/b")});
+    QCOMPARE(TextsOf(view().rows()), QStringList{QStringLiteral("date")});
+    QCOMPARE(view().find<QGroupBox>("group_FICHIERS")->title(), QStringLiteral("1 FICHIERS"));
+    QCOMPARE(view().panelText(3), QStringLiteral("résumé"));
 }
 
 void TestMainWindow::dropPutsFirstPathIntoSource()
 {
-    m_form->DirCIBLE->setText(QStringLiteral("/cible"));
+    view().setText("DirCIBLE", QStringLiteral("/cible"));
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/un fichier.txt")),
                   QUrl::fromLocalFile(QStringLiteral("/tmp/deux"))});
@@ -949,11 +966,11 @@ void TestMainWindow::dropPutsFirstPathIntoSource()
     QVERIFY(enter.isAccepted());
     QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(m_form.get(), &drop);
-    QCOMPARE(m_form->DirSOURCE->text(),
+    QCOMPARE(view().text("DirSOURCE"),
              QDir::toNativeSeparators(QStringLiteral("/tmp/un fichier.txt")));
-    QCOMPARE(m_form->DirCIBLE->text(), QStringLiteral("/cible"));
+    QCOMPARE(view().text("DirCIBLE"), QStringLiteral("/cible"));
     // The mask field takes no drop of its own: a folder dropped there is the source too.
-    QVERIFY(!m_form->Edit_Masque->acceptDrops());
+    QVERIFY(!view().find<QLineEdit>("Edit_Masque")->acceptDrops());
 }
 
 void TestMainWindow::leavingAFieldAddsToItsHistory()
@@ -961,26 +978,26 @@ void TestMainWindow::leavingAFieldAddsToItsHistory()
     m_form->show();
     m_form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
-    m_form->DirSOURCE->edit()->setFocus();
-    m_form->DirSOURCE->setText(QStringLiteral("/données/Photos"));
-    m_form->Edit_Masque->setFocus();
-    QCOMPARE(m_form->JvComboSources->count(), 1);
+    view().find<FolderField>("DirSOURCE")->edit()->setFocus();
+    view().setText("DirSOURCE", QStringLiteral("/données/Photos"));
+    view().find<QLineEdit>("Edit_Masque")->setFocus();
+    QCOMPARE(view().find<QComboBox>("JvComboSources")->count(), 1);
     // Where names ignore case, the history keeps them in capitals.
     const QString kept = FileNamesIgnoreCase() ? QStringLiteral("/DONNéES/PHOTOS")
                                                : QStringLiteral("/données/Photos");
-    QCOMPARE(m_form->JvComboSources->itemText(0), kept);
+    QCOMPARE(view().find<QComboBox>("JvComboSources")->itemText(0), kept);
     QCOMPARE(Messages::shown().size(), 1);
     QCOMPARE(Messages::shown()[0].text, u'"' + kept + QStringLiteral("\" ajouté à la liste"));
 
-    m_form->DirSOURCE->edit()->setFocus();
-    m_form->Edit_Masque->setFocus();
-    QCOMPARE(m_form->JvComboSources->count(), 1);
+    view().find<FolderField>("DirSOURCE")->edit()->setFocus();
+    view().find<QLineEdit>("Edit_Masque")->setFocus();
+    QCOMPARE(view().find<QComboBox>("JvComboSources")->count(), 1);
     QCOMPARE(Messages::shown().size(), 1);
 
     // Choosing an entry fills the field; closing writes the history file.
-    m_form->DirSOURCE->setText(QString());
-    emit m_form->JvComboSources->activated(0);
-    QCOMPARE(m_form->DirSOURCE->text(), kept);
+    view().setText("DirSOURCE", QString());
+    emit view().find<QComboBox>("JvComboSources")->activated(0);
+    QCOMPARE(view().text("DirSOURCE"), kept);
     m_form->close();
     QFile list(UserListFileNames().sources);
     QVERIFY(list.open(QIODevice::ReadOnly));
@@ -991,21 +1008,21 @@ void TestMainWindow::leavingAFieldAddsToItsHistory()
 void TestMainWindow::folderShortcutsAndOpening()
 {
     m_form->findChild<QAction *>(QStringLiteral("Kelvra1"))->trigger();
-    QCOMPARE(m_form->DirSOURCE->text(), QStringLiteral("/kelvra/"));
+    QCOMPARE(view().text("DirSOURCE"), QStringLiteral("/kelvra/"));
     m_form->findChild<QAction *>(QStringLiteral("DropBox1"))->trigger();
-    QCOMPARE(m_form->DirCIBLE->text(), UserProfileFolder() + QStringLiteral("Dropbox"));
+    QCOMPARE(view().text("DirCIBLE"), UserProfileFolder() + QStringLiteral("Dropbox"));
     // The shortcuts do not touch the histories.
-    QCOMPARE(m_form->JvComboSources->count(), 0);
+    QCOMPARE(view().find<QComboBox>("JvComboSources")->count(), 0);
 
     // A missing folder is told with the field's text, and the desktop is not asked.
-    m_form->DirSOURCE->setText(QStringLiteral("/nulle/part"));
+    view().setText("DirSOURCE", QStringLiteral("/nulle/part"));
     m_form->findChild<QAction *>(QStringLiteral("OuvrirSource2"))->trigger();
     QCOMPARE(ShellOpenSeam::opened(), QStringList());
     QCOMPARE(Messages::shown().last().text,
              QStringLiteral("La SOURCE n'existe pas !\r/nulle/part"));
     // An existing folder opens without a word.
     const QTemporaryDir target;
-    m_form->DirCIBLE->setText(target.path());
+    view().setText("DirCIBLE", target.path());
     ShellOpenSeam::setNextResult(true);
     m_form->findChild<QAction *>(QStringLiteral("Ouvrirdestination2"))->trigger();
     QCOMPARE(ShellOpenSeam::opened(), QStringList{target.path()});
@@ -1018,7 +1035,7 @@ void TestMainWindow::folderShortcutsAndOpening()
     QCOMPARE(Messages::shown().size(), 2);
     QCOMPARE(Messages::shown().last().kind, Messages::Warning);
     QVERIFY(Messages::shown().last().text.contains(QStringLiteral("xdg-utils")));
-    m_form->DirCIBLE->setText(QStringLiteral("/nulle/part"));
+    view().setText("DirCIBLE", QStringLiteral("/nulle/part"));
     m_form->findChild<QAction *>(QStringLiteral("Ouvrirdestination3"))->trigger();
     QCOMPARE(Messages::shown().last().text, QStringLiteral("La Cible n'existe pas !\r/nulle/part"));
 }
@@ -1074,22 +1091,22 @@ void TestMainWindow::helpMenu()
 void TestMainWindow::displayOptions()
 {
     m_form->show();
-    m_form->Memo1->appendLine(QStringLiteral("ligne gardée"));
-    m_form->chk_AFFConsole->trigger();
-    QVERIFY(!m_form->Memo1->isVisible());
-    QCOMPARE(m_form->Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    m_form->chk_AFFConsole->trigger();
-    QVERIFY(m_form->Memo1->isVisible());
-    QCOMPARE(m_form->Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    QVERIFY(m_form->Memo1->toPlainText().contains(QStringLiteral("ligne gardée")));
+    view().console()->appendLine(QStringLiteral("ligne gardée"));
+    view().trigger("chk_AFFConsole");
+    QVERIFY(!view().console()->isVisible());
+    QCOMPARE(view().console()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    view().trigger("chk_AFFConsole");
+    QVERIFY(view().console()->isVisible());
+    QCOMPARE(view().console()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QVERIFY(view().consoleText().contains(QStringLiteral("ligne gardée")));
 
-    m_form->chk_AffDossierTrouve->trigger();
-    QVERIFY(!m_form->panel_DossierTrouve->isVisible());
-    m_form->chk_AffDossierTrouve->trigger();
-    QVERIFY(m_form->panel_DossierTrouve->isVisible());
+    view().trigger("chk_AffDossierTrouve");
+    QVERIFY(!view().find<QFrame>("panel_DossierTrouve")->isVisible());
+    view().trigger("chk_AffDossierTrouve");
+    QVERIFY(view().find<QFrame>("panel_DossierTrouve")->isVisible());
 
     // The tray's "&Quitter" ends without saving either.
-    m_form->chk_AFFConsole->trigger();
+    view().trigger("chk_AFFConsole");
     quitThroughTheLoop(m_form->findChild<QAction *>(QStringLiteral("Quitter2")));
     QVERIFY(!QFile::exists(UserIniFileName()));
 }
@@ -1103,13 +1120,12 @@ void TestMainWindow::failedCopyIsCountedInTheSummary()
     // A folder stands where the copy must go: the copy fails, whoever runs it.
     QDir().mkpath(dst + QStringLiteral("bloque.txt"));
     selectAndCopy(src, dst);
-    const int blocked =
-        int(PathsOf(m_form->selection()).indexOf(src + QStringLiteral("bloque.txt")));
+    const int blocked = int(PathsOf(view().rows()).indexOf(src + QStringLiteral("bloque.txt")));
     QVERIFY(blocked >= 0);
-    QCOMPARE(m_form->selection().text(blocked), QStringLiteral("Echec"));
-    QCOMPARE(m_form->selection().text(1 - blocked), QStringLiteral("Créé"));
-    QVERIFY2(m_form->panelText(3).endsWith(QStringLiteral(" secondes, 1 échec(s)")),
-             qPrintable(m_form->panelText(3)));
+    QCOMPARE(view().rows().text(blocked), QStringLiteral("Echec"));
+    QCOMPARE(view().rows().text(1 - blocked), QStringLiteral("Créé"));
+    QVERIFY2(view().panelText(3).endsWith(QStringLiteral(" secondes, 1 échec(s)")),
+             qPrintable(view().panelText(3)));
     QVERIFY(Messages::shown().isEmpty());
 }
 

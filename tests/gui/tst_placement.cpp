@@ -3,12 +3,9 @@
 #include "core/inifile.h"
 #include "gui/placement.h"
 
-#include <QAction>
 #include <QFile>
 #include <QMargins>
-#include <QMenu>
 #include <QScreen>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -28,10 +25,6 @@ private slots:
     void frameStaysOnScreen_data();
     void frameStaysOnScreen();
     void shownWindowKeepsItsFrameOnScreen();
-
-    void optionsRoundTrip();
-    void optionValues_data();
-    void optionValues();
 
 private:
     void writeSettings(const QByteArray &text);
@@ -213,74 +206,6 @@ void tst_Placement::shownWindowKeepsItsFrameOnScreen()
     QVERIFY(!PlacementChangedSinceShown(&window));
     window.move(window.pos() + QPoint(5, 5));
     QVERIFY(PlacementChangedSinceShown(&window));
-}
-
-void tst_Placement::optionsRoundTrip()
-{
-    QWidget window;
-    QMenu menu(&window);
-    auto addItem = [&](const char *name, bool ticked) {
-        auto *item = new QAction(&menu);
-        item->setObjectName(QString::fromLatin1(name));
-        item->setCheckable(true);
-        item->setChecked(ticked);
-        menu.addAction(item);
-        return item;
-    };
-    QAction *first = addItem("chk_ZIP", true);
-    QAction *second = addItem("chk_AutoRun", false);
-    QAction *other = addItem("Effacer1", true);
-
-    SaveCheckOptions(&window, m_settings);
-    QFile file(m_settings);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray text = file.readAll();
-    QVERIFY(!text.contains("Effacer1"));
-    const qsizetype zip = text.indexOf("chk_ZIP=1");
-    QVERIFY(zip >= 0);
-    QVERIFY(text.indexOf("chk_AutoRun=0") > zip);
-
-    first->setChecked(false);
-    second->setChecked(true);
-    other->setChecked(false);
-    QSignalSpy triggered(first, &QAction::triggered);
-    LoadCheckOptions(&window, m_settings);
-    QVERIFY(first->isChecked());
-    QVERIFY(!second->isChecked());
-    QVERIFY(!other->isChecked());
-    QCOMPARE(triggered.count(), 0);
-}
-
-void tst_Placement::optionValues_data()
-{
-    QTest::addColumn<QByteArray>("stored");
-    QTest::addColumn<bool>("designed");
-    QTest::addColumn<bool>("expected");
-    QTest::addColumn<bool>("damaged");
-
-    QTest::newRow("yes keeps ticked") << QByteArray("yes") << true << true << true;
-    QTest::newRow("yes keeps unticked") << QByteArray("yes") << false << false << true;
-    QTest::newRow("2 ticks") << QByteArray("2") << false << true << false;
-    QTest::newRow("0x1 ticks") << QByteArray("0x1") << false << true << false;
-    QTest::newRow("0 unticks") << QByteArray("0") << true << false << false;
-}
-
-void tst_Placement::optionValues()
-{
-    QFETCH(QByteArray, stored);
-    QFETCH(bool, designed);
-    QFETCH(bool, expected);
-    QFETCH(bool, damaged);
-
-    writeSettings("[OPTIONS]\r\nchk_FORCE=" + stored + "\r\n");
-    QWidget window;
-    auto *item = new QAction(&window);
-    item->setObjectName(QStringLiteral("chk_FORCE"));
-    item->setCheckable(true);
-    item->setChecked(designed);
-    const QStringList damagedItems = LoadCheckOptions(&window, IniDocument(m_settings));
-    QCOMPARE(item->isChecked(), expected);
-    QCOMPARE(damagedItems, damaged ? QStringList{"chk_FORCE"} : QStringList());
 }
 
 QTEST_MAIN(tst_Placement)

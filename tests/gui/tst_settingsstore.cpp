@@ -5,9 +5,7 @@
 #include "gui/mainwindow_texts.h"
 #include "gui/settingsstore.h"
 
-#include <QAction>
 #include <QFile>
-#include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -15,7 +13,7 @@
 
 namespace Keys = SettingsKeys;
 
-// The settings store alone, on a plain widget with one option item and files of a temporary
+// The settings store alone, on a plain widget and files of a temporary
 // folder: what it saves loads back, what it could not read stays as stored, and the list files
 // keep their encoding.
 class TestSettingsStore : public QObject
@@ -36,7 +34,6 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     SettingsFiles m_files;
     QWidget m_window;
-    QAction *m_option = nullptr;
 };
 
 void TestSettingsStore::init()
@@ -46,14 +43,7 @@ void TestSettingsStore::init()
     m_files = {m_dir->filePath(QStringLiteral("settings.ini")),
                m_dir->filePath(QStringLiteral("sources.txt")),
                m_dir->filePath(QStringLiteral("targets.txt"))};
-    if (!m_option) {
-        m_window.setObjectName(QStringLiteral("Form1"));
-        auto *menu = new QMenu(&m_window);
-        m_option = menu->addAction(QStringLiteral("option"));
-        m_option->setObjectName(QStringLiteral("chk_ZIP"));
-        m_option->setCheckable(true);
-    }
-    m_option->setChecked(false);
+    m_window.setObjectName(QStringLiteral("Form1"));
 }
 
 QStringList TestSettingsStore::load(SettingsStore &store, WindowSettings &values)
@@ -85,13 +75,13 @@ void TestSettingsStore::valuesLoadBackAsSaved()
     values.compare = 2;
     values.delay = 25;
     values.gridWidth = 140;
-    m_option->setChecked(true);
+    values.options.zip = false;
+    values.options.autoRun = true;
     store.save(&m_window, values);
     // The 7-Zip program is written by its own command, not by the save.
     IniWriteString(Keys::SevenZip.section, Keys::SevenZip.name, QStringLiteral("/opt/7zz"),
                    m_files.settings);
 
-    m_option->setChecked(false);
     SettingsStore again;
     WindowSettings loaded;
     QCOMPARE(load(again, loaded), QStringList{QStringLiteral("after the lists")});
@@ -101,7 +91,7 @@ void TestSettingsStore::valuesLoadBackAsSaved()
     QCOMPARE(loaded.targets, values.targets);
     QCOMPARE(loaded.delay, 25);
     QCOMPARE(loaded.sevenZip, QStringLiteral("/opt/7zz"));
-    QVERIFY(m_option->isChecked());
+    QVERIFY(loaded.options == values.options);
     const IniDocument ini(m_files.settings);
     QCOMPARE(ini.readInteger(Keys::Compare.section, Keys::Compare.name, -1), 2);
     QCOMPARE(ini.readInteger(Keys::GridWidth.section, Keys::GridWidth.name, -1), 140);
@@ -127,12 +117,19 @@ void TestSettingsStore::damagedValuesAreKeptAtTheSave()
 
     values.delay = 30;
     values.source = QStringLiteral("/source");
-    m_option->setChecked(true);
+    values.options.zip = true;
     store.save(&m_window, values);
     const QByteArray text = settingsText();
     QVERIFY2(text.contains("DELAI=vingt\r\n"), text.constData());
     QVERIFY2(text.contains("chk_ZIP=oui\r\n"), text.constData());
     QVERIFY2(text.contains("SOURCE=/source\r\n"), text.constData());
+
+    // The user's own tick wins over the damaged value.
+    store.optionChangedByUser(&WindowOptions::zip);
+    store.save(&m_window, values);
+    const QByteArray changed = settingsText();
+    QVERIFY2(changed.contains("chk_ZIP=1\r\n"), changed.constData());
+    QVERIFY2(changed.contains("DELAI=vingt\r\n"), changed.constData());
 }
 
 void TestSettingsStore::listFilesKeepTheirEncoding_data()
