@@ -39,10 +39,6 @@
 
 namespace Texts = MainWindowTexts;
 
-QString SevenZipExe;
-QString ZipStagingFolder;
-QString ZipPasswordSwitch;
-
 const char *const LongHintProperty = "tarselHint";
 
 QString LongHint(const QString &hint)

@@ -42,12 +42,6 @@ class ProcessRunner;
 class SelectionGridModel;
 class TForm_exclu;
 
-// Run state shared by the main window's commands. All are empty when the process starts and are
-// touched only on the interface thread.
-extern QString SevenZipExe;
-extern QString ZipStagingFolder;
-extern QString ZipPasswordSwitch;
-
 // The main window Form1. It shows what its run reports and asks the run's questions.
 class TForm1 : public QMainWindow, private RunObserver
 {
@@ -329,5 +323,9 @@ private:
     SettingsStore m_settings;
     QString m_exclusionsFile; // the exclusions' list file, read by the exclusions window
     DateMode m_dateMode = DateMode::On;
+    QString m_sevenZip; // the 7-Zip program of the settings, or the one the user located
+    // The last archive password's 7-Zip switch, until the settings are loaded again: an archive
+    // run whose password prompt is cancelled uses it again.
+    QString m_zipPasswordSwitch;
     qint32 m_delay = 0;
 };

@@ -47,13 +47,13 @@ void TForm1::archiveAborted()
 
 void TForm1::runArchiveJob()
 {
-    if (!SevenZipFound(SevenZipExe))
+    if (!SevenZipFound(m_sevenZip))
         LOCATE_7ZExecute();
     // Nothing is staged for an archiver that cannot start, nor for a protected archive
     // without its password.
-    if (!SevenZipFound(SevenZipExe)) {
+    if (!SevenZipFound(m_sevenZip)) {
         recordOutcome(RunOutcome::NotStarted);
-        throw TarselError(SevenZipMissingText(SevenZipExe));
+        throw TarselError(SevenZipMissingText(m_sevenZip));
     }
     // Nobody types the password of an unattended run: without it in the environment no archive
     // is made rather than an unprotected one.
@@ -64,7 +64,7 @@ void TForm1::runArchiveJob()
             recordOutcome(RunOutcome::NotStarted);
             return;
         }
-        ZipPasswordSwitch = *password;
+        m_zipPasswordSwitch = *password;
     }
     // The staging folder of a 7-Zip that still runs is not taken from under it.
     if (JvCreateProcess1->isRunning())
@@ -77,9 +77,8 @@ void TForm1::runArchiveJob()
         Messages::show(this, stop.warning ? Messages::Warning : Messages::Plain, stop.text);
         return;
     }
-    ZipStagingFolder = ArchiveJob1->stagingPath();
     auto dropStaging = qScopeGuard([this] { ArchiveJob1->dropStaging(); });
-    copySelection(ZipStagingFolder);
+    copySelection(ArchiveJob1->stagingPath());
     // The program ends: no archive is made of what was staged.
     if (ending())
         return;
@@ -107,20 +106,20 @@ void TForm1::runArchiveJob()
         !warning.isEmpty())
         Messages::show(this, Messages::Warning, warning);
     if (!chk_Zip_PW->isChecked()) {
-        ZipPasswordSwitch.clear();
+        m_zipPasswordSwitch.clear();
     } else if (!Unattended::active()) {
         QString password;
         if (TextPrompt::ask(this, Texts::PasswordCaption, Texts::PasswordLabel, password))
-            ZipPasswordSwitch = QStringLiteral("-p") + password;
-        else if (ZipPasswordSwitch.isEmpty() && !ending() &&
+            m_zipPasswordSwitch = QStringLiteral("-p") + password;
+        else if (m_zipPasswordSwitch.isEmpty() && !ending() &&
                  TextPrompt::ask(this, Texts::PasswordCaption, Texts::PasswordLabel, password))
-            ZipPasswordSwitch = QStringLiteral("-p") + password;
+            m_zipPasswordSwitch = QStringLiteral("-p") + password;
         if (ending())
             return;
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-    ArchiveJob1->start(SevenZipExe, ZipPasswordSwitch, archivePath, staged.missing);
+    ArchiveJob1->start(m_sevenZip, m_zipPasswordSwitch, archivePath, staged.missing);
     // From here the staging folder lives until 7-Zip has ended.
     dropStaging.dismiss();
 }
@@ -182,12 +181,12 @@ void TForm1::LOCATE_7ZExecute()
     const QString chosen = FileDialogs::openFile(this, setup);
     if (chosen.isEmpty())
         return;
-    SevenZipExe = chosen;
+    m_sevenZip = chosen;
     RunUnguarded(this, [this] {
-        IniWriteString(SettingsKeys::SevenZip.section, SettingsKeys::SevenZip.name, SevenZipExe,
+        IniWriteString(SettingsKeys::SevenZip.section, SettingsKeys::SevenZip.name, m_sevenZip,
                        settingsFile());
     });
-    setPanelText(2, SevenZipExe);
+    setPanelText(2, m_sevenZip);
 }
 
 void TForm1::Open_TEMPExecute()

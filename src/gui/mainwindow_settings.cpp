@@ -23,7 +23,7 @@ void TForm1::INI_GETExecute()
 {
     const UserListFiles lists = UserListFileNames();
     m_exclusionsFile = lists.exclusions;
-    ZipPasswordSwitch.clear();
+    m_zipPasswordSwitch.clear();
     WindowSettings values;
     values.options = options();
     // The options, the folders and the histories are shown before the start's criterion is
@@ -42,7 +42,7 @@ void TForm1::INI_GETExecute()
                             selectStartCriterion(ini, criterionProblems);
                         });
     m_delay = values.delay;
-    SevenZipExe = values.sevenZip;
+    m_sevenZip = values.sevenZip;
     // From now on the user's own changes are saved, damaged stored values included.
     m_settings.watchUserChanges(this, JvComboSources, JvComboCibles);
     if (!problems.isEmpty())

@@ -1,6 +1,8 @@
 #include "../support.h"
 #include "core/archive.h"
 #include "core/environment.h"
+#include "core/inifile.h"
+#include "core/settingskeys.h"
 #include "gui/console.h"
 #include "gui/dialogseams.h"
 #include "gui/exclusionswindow.h"
@@ -43,6 +45,14 @@ bool WaitForEnds(QSignalSpy &ended, int count)
     return true;
 }
 
+// The staging folders of the archive name left in the temporary folder.
+QStringList StagingFoldersOf(const QString &archiveName)
+{
+    return QDir(TempFolder())
+        .entryList({archiveName + QStringLiteral(".*")},
+                   QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
 } // namespace
 
 class TestArchiveJob : public QObject
@@ -73,6 +83,12 @@ private:
     QTemporaryDir m_dir;
     // The window under test, through its test view.
     WindowView view() const { return WindowView(m_form.get()); }
+    // The 7-Zip program the window runs, located as the user locates it.
+    void useSevenZip(const QString &program)
+    {
+        FileDialogs::setNextFile(program);
+        view().trigger("mnu_ZipLocate");
+    }
     std::unique_ptr<TForm1> m_form;
 };
 
@@ -105,7 +121,7 @@ void TestArchiveJob::protectedArchiveThroughTheRun()
     for (const QString &name : {QStringLiteral("a.txt"), QStringLiteral("img/b.png")}) {
         QVERIFY(WriteStampedFile(source + name, name.toUtf8(), QDateTime::currentDateTime()));
     }
-    SevenZipExe = SevenZipForTests();
+    useSevenZip(SevenZipForTests());
     view().setOption("chk_ZIP", true);
     view().setOption("chk_Zip_PW", true);
     view().setOption("chk_OPEN", false);
@@ -142,8 +158,7 @@ void TestArchiveJob::protectedArchiveThroughTheRun()
 
     // The staging folder was the run's own, private and new, and went when 7-Zip had ended; the
     // new archive is the user's alone.
-    QVERIFY2(ZipStagingFolder.startsWith(TempFolder() + name + u'.'), qPrintable(ZipStagingFolder));
-    QVERIFY(!QFileInfo::exists(ZipStagingFolder));
+    QCOMPARE(StagingFoldersOf(name), QStringList());
     // On Windows an archive takes the access rights of its folder.
 #ifndef Q_OS_WIN
     QCOMPARE(QFileInfo(archive).permissions() & 0x0777, QFile::ReadUser | QFile::WriteUser);
@@ -162,7 +177,7 @@ void TestArchiveJob::archiveThatCannotTakeItsNameIsNoSuccess()
     QVERIFY(WriteStampedFile(source + QStringLiteral("a.txt"), "a", QDateTime::currentDateTime()));
     const QString archive = target + ArchiveName(UserComputerTag(), source, QDate::currentDate());
     QVERIFY(QDir().mkpath(archive));
-    SevenZipExe = SevenZipForTests();
+    useSevenZip(SevenZipForTests());
     view().setOption("chk_ZIP", true);
     view().setOption("chk_OPEN", false);
     view().setText("DirSOURCE", source);
@@ -189,7 +204,8 @@ void TestArchiveJob::archiveThatCannotTakeItsNameIsNoSuccess()
     QVERIFY(QFileInfo(archive).isDir());
     QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{QFileInfo(archive).fileName()});
-    QVERIFY(!QFileInfo::exists(ZipStagingFolder));
+    QCOMPARE(StagingFoldersOf(ArchiveName(UserComputerTag(), source, QDate::currentDate())),
+             QStringList());
 }
 
 void TestArchiveJob::archiveOfWhatCouldBeStaged_data()
@@ -215,7 +231,7 @@ void TestArchiveJob::archiveOfWhatCouldBeStaged()
     QVERIFY(QDir(target).removeRecursively() && QDir().mkpath(target));
     for (const char *name : {"a.txt", "b.txt"})
         QVERIFY(WriteStampedFile(source + name, name, QDateTime::currentDateTime()));
-    SevenZipExe = SevenZipForTests();
+    useSevenZip(SevenZipForTests());
     view().setOption("chk_ZIP", true);
     view().setOption("chk_OPEN", false);
     view().setOption("chk_AutoCopy", false);
@@ -270,7 +286,8 @@ void TestArchiveJob::archiveOfWhatCouldBeStaged()
     QCOMPARE(QFileInfo::exists(archive), !archived.isEmpty());
     if (!archived.isEmpty())
         QCOMPARE(ArchivedFiles(archive), archived);
-    QVERIFY(!QFileInfo::exists(ZipStagingFolder));
+    QCOMPARE(StagingFoldersOf(ArchiveName(UserComputerTag(), source, QDate::currentDate())),
+             QStringList());
 }
 
 void TestArchiveJob::emptySelectionIsAborted()
@@ -282,7 +299,7 @@ void TestArchiveJob::emptySelectionIsAborted()
     view().setText("DirCIBLE", folder("sortie"));
     QDir().mkpath(folder("vide"));
     QDir().mkpath(folder("sortie"));
-    SevenZipExe = SevenZipForTests();
+    useSevenZip(SevenZipForTests());
     view().trigger("DO_ZIP");
     QVERIFY(!Messages::shown().isEmpty());
     QVERIFY(Messages::shown().last().text.startsWith(QStringLiteral(
@@ -299,16 +316,22 @@ void TestArchiveJob::locateStoresTheChoice()
 {
     FileDialogs::setNextFile(QStringLiteral("/opt/7-Zip/7zz"));
     m_form->findChild<QAction *>(QStringLiteral("mnu_ZipLocate"))->trigger();
-    QCOMPARE(SevenZipExe, QStringLiteral("/opt/7-Zip/7zz"));
+    QCOMPARE(IniReadString(SettingsKeys::SevenZip.section, SettingsKeys::SevenZip.name, QString(),
+                           UserIniFileName()),
+             QStringLiteral("/opt/7-Zip/7zz"));
     QCOMPARE(view().panelText(2), QStringLiteral("/opt/7-Zip/7zz"));
     m_form.reset();
     m_form = std::make_unique<TForm1>();
-    QCOMPARE(SevenZipExe, QStringLiteral("/opt/7-Zip/7zz"));
+    QCOMPARE(IniReadString(SettingsKeys::SevenZip.section, SettingsKeys::SevenZip.name, QString(),
+                           UserIniFileName()),
+             QStringLiteral("/opt/7-Zip/7zz"));
     QCOMPARE(FileDialogs::lastOpenFileSetup().title, QStringLiteral("Localisez le fichier 7z.exe"));
 
     // A cancelled choice changes nothing.
     m_form->findChild<QAction *>(QStringLiteral("mnu_ZipLocate"))->trigger();
-    QCOMPARE(SevenZipExe, QStringLiteral("/opt/7-Zip/7zz"));
+    QCOMPARE(IniReadString(SettingsKeys::SevenZip.section, SettingsKeys::SevenZip.name, QString(),
+                           UserIniFileName()),
+             QStringLiteral("/opt/7-Zip/7zz"));
 }
 
 void TestArchiveJob::passwordPromptCancelRules()
@@ -320,7 +343,7 @@ void TestArchiveJob::passwordPromptCancelRules()
     QDir().mkpath(target);
     QVERIFY(WriteStampedFile(source + QStringLiteral("note.txt"), "note",
                              QDateTime::currentDateTime()));
-    SevenZipExe = SevenZipForTests();
+    useSevenZip(SevenZipForTests());
     view().setOption("chk_Zip_PW", true);
     view().setOption("chk_OPEN", false);
     view().setOption("chk_AutoCopy", false);
@@ -338,18 +361,21 @@ void TestArchiveJob::passwordPromptCancelRules()
     // No option yet: two cancels make an archive without a password.
     archiveOnce();
     QCOMPARE(TextPrompt::askedCount(), 2);
-    QCOMPARE(ZipPasswordSwitch, QString());
     QVERIFY(view().consoleText().contains(QStringLiteral(" a -r -tZIP  \"")));
+    const QString archive = target + ArchiveName(UserComputerTag(), source, QDate::currentDate());
+    QVERIFY(QFile::remove(archive));
 
     // A cancel after a protected run keeps that run's password, asking once.
     TextPrompt::setTestMode(true);
     TextPrompt::setNextAnswer(QStringLiteral("abc"));
     archiveOnce();
-    QCOMPARE(ZipPasswordSwitch, QStringLiteral("-pabc"));
+    QCOMPARE(RunSevenZip({QStringLiteral("t"), QStringLiteral("-pabc"), archive}), 0);
+    QVERIFY(QFile::remove(archive));
     TextPrompt::setTestMode(true);
     archiveOnce();
     QCOMPARE(TextPrompt::askedCount(), 1);
-    QCOMPARE(ZipPasswordSwitch, QStringLiteral("-pabc"));
+    QCOMPARE(RunSevenZip({QStringLiteral("t"), QStringLiteral("-pabc"), archive}), 0);
+    QVERIFY(RunSevenZip({QStringLiteral("t"), QStringLiteral("-pfaux"), archive}) != 0);
     QVERIFY(view().consoleText().contains(QStringLiteral(" a -r -tZIP -p*** \"")));
 }
 
@@ -361,7 +387,7 @@ void TestArchiveJob::missingArchiverIsReported()
     QDir().mkpath(target);
     QVERIFY(
         WriteStampedFile(source + QStringLiteral("note.txt"), {}, QDateTime::currentDateTime()));
-    SevenZipExe = m_dir.path() + QStringLiteral("/absent/7zz");
+    useSevenZip(m_dir.path() + QStringLiteral("/absent/7zz"));
     view().setOption("chk_OPEN", false);
     view().setText("DirSOURCE", source);
     view().setText("DirCIBLE", target);
@@ -401,7 +427,7 @@ void TestArchiveJob::closeWaitsForTheArchiver()
     script.write(text.arg(gate).toUtf8());
     script.close();
     QVERIFY(script.setPermissions(script.permissions() | QFile::ExeOwner));
-    SevenZipExe = slow;
+    useSevenZip(slow);
     view().setOption("chk_ZIP", true);
     view().setOption("chk_OPEN", false);
     view().setText("DirSOURCE", source);
