@@ -378,7 +378,7 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
     case QEvent::KeyPress:
         // FormKeyPress: the window previews every key; Escape still reaches the control.
         if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
-            BackupRun1->cancelWalk();
+            BackupRun1->cancel();
         break;
     case QEvent::ShortcutOverride: {
         // The window's shortcuts are looked up before the focused control handles the key, so

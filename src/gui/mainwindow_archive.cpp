@@ -47,6 +47,9 @@ void TForm1::archiveAborted()
 
 void TForm1::runArchiveJob()
 {
+    // The input handled while a walk or a copy runs starts no archive run.
+    if (workUnderWay())
+        return;
     if (!SevenZipFound(m_sevenZip))
         LOCATE_7ZExecute();
     // Nothing is staged for an archiver that cannot start, nor for a protected archive

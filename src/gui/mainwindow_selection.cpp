@@ -163,7 +163,7 @@ void TForm1::askForMissingFolder(FolderField *field, const QString &title, const
 
 void TForm1::act_BtnCANCELExecute()
 {
-    BackupRun1->cancelWalk();
+    BackupRun1->cancel();
 }
 
 void TForm1::ListBox_PATHClick()

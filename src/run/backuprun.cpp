@@ -231,7 +231,7 @@ void BackupRun::walk(Work &work)
     result.walked = true;
     result.source = work.source;
     result.walkStartedAt = MonotonicMilliseconds();
-    m_cancel = false;
+    m_cancelWalk = false;
     work.rows->clear();
     work.observer.walkStarted(work.source);
     ScanContext context;
@@ -246,7 +246,7 @@ void BackupRun::walk(Work &work)
         return work.observer.criterionNow(work.request.criterion).day;
     };
     WalkInto sink(
-        *work.rows, work.observer, [this] { return !stopping() && !m_cancel; },
+        *work.rows, work.observer, [this] { return !stopping() && !m_cancelWalk; },
         [&work](const QString &path, const QString &reason) { work.fail(path, reason); });
     {
         auto ended = qScopeGuard([&] {
@@ -274,7 +274,8 @@ void BackupRun::walk(Work &work)
 void BackupRun::copy(Work &work, const QString &target, bool staging)
 {
     CopyReports reports(
-        this, *work.rows, work.observer, work.request.exclusions, m_stop,
+        this, *work.rows, work.observer, work.request.exclusions,
+        [this] { return stopping() || m_cancelCopy; },
         [&work](const QString &path, const QString &reason) { work.fail(path, reason); });
     work.observer.copyStarted();
     reports.show();
@@ -288,6 +289,7 @@ void BackupRun::copy(Work &work, const QString &target, bool staging)
         reports.show();
         work.observer.copyEnded();
     });
+    m_cancelCopy = false;
     RunInWorker(this, [&] {
         RunCopy(*work.rows, work.source, target, work.request.force, reports,
                 staging ? CopyMode::Stage : CopyMode::Copy);

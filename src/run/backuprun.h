@@ -33,10 +33,18 @@ public:
     // and staging folder go. The run then ends with what it has done. Safe from any thread.
     void stop() { m_stop = true; }
     bool stopping() const { return m_stop.load(std::memory_order_relaxed); }
-    // The user's cancel (the cancel button, Escape): the walk stops after the folder under way
-    // and the run goes on with what it selected. Each walk clears it when it starts.
-    void cancelWalk() { m_cancel = true; }
-    bool walkCancelled() const { return m_cancel; }
+    // The walk stops after the folder under way and the run goes on with what it selected. Each
+    // walk clears it when it starts.
+    void cancelWalk() { m_cancelWalk = true; }
+    bool walkCancelled() const { return m_cancelWalk; }
+    // The user's cancel (the cancel button, Escape): the walk as above, and the copy under way
+    // between two chunks of its file, the files not copied left "non traité". Each copy clears
+    // it when it starts. Safe from any thread.
+    void cancel()
+    {
+        m_cancelWalk = true;
+        m_cancelCopy = true;
+    }
 
 private:
     struct Work;
@@ -49,5 +57,6 @@ private:
     int waitForSevenZip(ProcessRunner &process);
 
     std::atomic<bool> m_stop = false;
-    bool m_cancel = false;
+    std::atomic<bool> m_cancelWalk = false;
+    std::atomic<bool> m_cancelCopy = false;
 };

@@ -6,11 +6,11 @@
 #include "run/runtexts.h"
 
 CopyReports::CopyReports(QObject *receiver, SelectionRows &rows, RunObserver &observer,
-                         const QStringList &exclusions, const std::atomic<bool> &stop,
+                         const QStringList &exclusions, std::function<bool()> stopped,
                          std::function<void(const QString &, const QString &)> fail)
     : m_receiver(receiver), m_rows(rows), m_observer(observer),
-      m_rowsShown(observer.rowsShown(rows.size())), m_exclusions(exclusions), m_stop(stop),
-      m_fail(std::move(fail))
+      m_rowsShown(observer.rowsShown(rows.size())), m_exclusions(exclusions),
+      m_stopped(std::move(stopped)), m_fail(std::move(fail))
 {
 }
 
@@ -67,7 +67,7 @@ void CopyReports::bytesCopied(qint64 bytes)
 
 bool CopyReports::stopRequested()
 {
-    return m_stop.load(std::memory_order_relaxed);
+    return m_stopped();
 }
 
 void CopyReports::show()

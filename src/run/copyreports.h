@@ -27,7 +27,7 @@ class CopyReports : public CopySink
 public:
     // receiver lives on the run's thread, which runs an event loop while the copy works.
     CopyReports(QObject *receiver, SelectionRows &rows, RunObserver &observer,
-                const QStringList &exclusions, const std::atomic<bool> &stop,
+                const QStringList &exclusions, std::function<bool()> stopped,
                 std::function<void(const QString &, const QString &)> fail);
 
     void setRowResult(int row, RowResult result, bool gridOnly) override;
@@ -55,7 +55,7 @@ private:
     RunObserver &m_observer;
     const int m_rowsShown;
     const Exclusions m_exclusions;
-    const std::atomic<bool> &m_stop;
+    std::function<bool()> m_stopped;
     std::function<void(const QString &, const QString &)> m_fail;
     QMutex m_mutex;            // guards the three below
     std::vector<Word> m_words; // reported, not shown yet

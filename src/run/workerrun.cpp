@@ -39,7 +39,7 @@ void RunInWorker(QObject *receiver, const std::function<void()> &work)
         // instead of being waited for.
         throw TarselError(SystemErrorText(e.code().value()));
     }
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    loop.exec();
     // A request to end the program also ends the loop above: the work still runs to its end.
     for (;;) {
         std::unique_lock lock(mutex);

@@ -6,8 +6,9 @@
 
 class QObject;
 
-// Runs work on a new thread. Meanwhile a local event loop runs that takes no user input, as behind
-// work that does not yield; the calls the work queues to receiver are delivered in their order,
+// Runs work on a new thread. Meanwhile a local event loop runs, which handles the user's input too
+// (Escape cancels the work, and the window starts no other while it runs); the calls the work
+// queues to receiver are delivered in their order,
 // also after a request to end the program has ended the loop, until the work has ended. An
 // exception of the work is thrown again here; a thread that the system refuses (the user's limit
 // on processes) throws TarselError with its reason.

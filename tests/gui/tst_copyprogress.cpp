@@ -12,9 +12,39 @@
 
 #include <QAction>
 #include <QDir>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace
+{
+
+// Three small files and one of 96 MiB, whose every MiB starts with its number.
+bool WriteTree(const QString &source, const QString &target)
+{
+    if (!QDir().mkpath(source + QStringLiteral("gros")) || !QDir().mkpath(target))
+        return false;
+    QByteArray chunk(1 << 20, 'x');
+    QFile large(source + QStringLiteral("gros/image.iso"));
+    if (!large.open(QIODevice::WriteOnly))
+        return false;
+    for (int i = 0; i < 96; ++i) {
+        chunk[0] = char(i);
+        if (large.write(chunk) != chunk.size())
+            return false;
+    }
+    large.close();
+    for (const char *name : {"a.txt", "b.txt", "gros/c.txt"}) {
+        QFile small(source + QString::fromLatin1(name));
+        if (!small.open(QIODevice::WriteOnly) || small.write(name) <= 0)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
 
 class TestCopyProgress : public QObject
 {
@@ -23,6 +53,8 @@ class TestCopyProgress : public QObject
 private slots:
     void initTestCase();
     void largeCopyKeepsItsWords();
+    void escapeStopsTheCopy_data();
+    void escapeStopsTheCopy();
 };
 
 void TestCopyProgress::initTestCase()
@@ -37,21 +69,7 @@ void TestCopyProgress::largeCopyKeepsItsWords()
     QVERIFY(dir.isValid());
     const QString source = dir.path() + QStringLiteral("/source/");
     const QString target = dir.path() + QStringLiteral("/cible/");
-    QDir().mkpath(source + QStringLiteral("gros"));
-    QDir().mkpath(target);
-    QByteArray chunk(1 << 20, 'x');
-    QFile large(source + QStringLiteral("gros/image.iso"));
-    QVERIFY(large.open(QIODevice::WriteOnly));
-    for (int i = 0; i < 96; ++i) {
-        chunk[0] = char(i);
-        large.write(chunk);
-    }
-    large.close();
-    for (const char *name : {"a.txt", "b.txt", "gros/c.txt"}) {
-        QFile small(source + QString::fromLatin1(name));
-        QVERIFY(small.open(QIODevice::WriteOnly));
-        small.write(name);
-    }
+    QVERIFY(WriteTree(source, target));
 
     const std::unique_ptr<TForm1> owner = NewForm();
     TForm1 &form = *owner;
@@ -75,6 +93,49 @@ void TestCopyProgress::largeCopyKeepsItsWords()
     QVERIFY(copiedLarge.open(QIODevice::ReadOnly));
     QVERIFY(copiedLarge.seek(95 << 20));
     QCOMPARE(copiedLarge.read(1), QByteArray(1, char(95)));
+    RemoveWindowFiles();
+}
+
+void TestCopyProgress::escapeStopsTheCopy_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("copy command") << QStringLiteral("DO_COPY");
+    QTest::newRow("run command, the window disabled") << QStringLiteral("act_BtnOK");
+}
+
+// Escape during a copy stops it between two chunks of the large file: no part of it is left in
+// the target and its row is not transferred.
+void TestCopyProgress::escapeStopsTheCopy()
+{
+    QFETCH(QString, command);
+    StartAsANewProcess();
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString source = dir.path() + QStringLiteral("/source/");
+    const QString target = dir.path() + QStringLiteral("/cible/");
+    QVERIFY(WriteTree(source, target));
+    const std::unique_ptr<TForm1> owner = NewForm();
+    const WindowView view(owner.get());
+    view.setOption("chk_AutoCopy", false);
+    view.setOption("chk_OPEN", false);
+    view.setText("DirSOURCE", source);
+    view.setText("DirCIBLE", target);
+    owner->show();
+    view.trigger("act_BtnSEL");
+    const int large = int(PathsOf(view.rows()).indexOf(source + QStringLiteral("gros/image.iso")));
+    QVERIFY(large >= 0);
+
+    // The Escape key waits in the queue: the copy's loop lets it through once the copy runs.
+    QCoreApplication::postEvent(view.find<QLineEdit>("Edit_Masque"),
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    view.trigger(command);
+
+    QCOMPARE(view.rows().result(large), RowResult::NotTransferred);
+    // Neither the large file nor a working file of it is left; the small file beside it may
+    // have been copied before the key arrived.
+    QStringList left = QDir(target + QStringLiteral("gros")).entryList(QDir::Files | QDir::Hidden);
+    left.removeOne(QStringLiteral("c.txt"));
+    QCOMPARE(left, QStringList());
     RemoveWindowFiles();
 }
 

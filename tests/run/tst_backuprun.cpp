@@ -481,9 +481,8 @@ void TestBackupRun::copyReportsOneChangePerBatch()
     for (int row = 0; row < 3; ++row)
         rows.append(QStringLiteral("/s/f%1").arg(row), QStringLiteral("date"));
     RecordingObserver observer;
-    const std::atomic<bool> stop = false;
     QObject receiver;
-    CopyReports reports(&receiver, rows, observer, {}, stop, {});
+    CopyReports reports(&receiver, rows, observer, {}, [] { return false; }, {});
     std::thread worker([&] {
         reports.setRowResult(1, RowResult::Created, true);
         for (int row = 0; row < 3; ++row) {
