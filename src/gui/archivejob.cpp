@@ -113,6 +113,10 @@ bool ArchiveJob::takeUnattendedPassword(QString &passwordSwitch)
         Unattended::report(Texts::NoPassword);
         return false;
     }
+    if (const QString refusal = SevenZipPasswordRefusal(password->mid(2)); !refusal.isEmpty()) {
+        Unattended::report(refusal);
+        return false;
+    }
     passwordSwitch = *password;
     return true;
 }

@@ -270,6 +270,13 @@ void BackupRun::archive(Work &work)
             work.observer.message(Texts::NoPassword);
             return;
         }
+        if (const QString refusal =
+                SevenZipPasswordRefusal(qEnvironmentVariable(ZipPasswordVariable));
+            !refusal.isEmpty()) {
+            work.notStarted = true;
+            work.observer.message(refusal);
+            return;
+        }
         passwordSwitch = QStringLiteral("-p") + qEnvironmentVariable(ZipPasswordVariable);
         break;
     }
