@@ -416,14 +416,20 @@ void TestWindowsRun::scheduledTask()
 void TestWindowsRun::endRequests_data()
 {
     QTest::addColumn<bool>("zip");
-    QTest::addColumn<bool>("force");
+    QTest::addColumn<QStringList>("request"); // the command that asks; "%1": the program's id
+    QTest::addColumn<QString>("name");        // the request as the run names it; "": killed
 
     // A "taskkill" without /F posts WM_CLOSE to every top-level window of the program, hidden ones
     // included: the polite end a user or a script asks for.
-    QTest::newRow("close during a copy with a failed file") << false << false;
-    QTest::newRow("close while 7-Zip works") << true << false;
+    const QStringList close{"taskkill", "/PID", "%1"};
+    QTest::newRow("close during a copy with a failed file") << false << close << "WM_CLOSE";
+    QTest::newRow("close while 7-Zip works") << true << close << "WM_CLOSE";
+    // Wine's end of the session asks every top-level window, as Windows does at a log-off.
+    QTest::newRow("session end during a copy with a failed file")
+        << false << QStringList{"wineboot", "--end-session"} << "WM_QUERYENDSESSION";
     // With /F the program is killed at once: the 7-Zip it started must not outlive it.
-    QTest::newRow("kill while 7-Zip works") << true << true;
+    QTest::newRow("kill while 7-Zip works")
+        << true << QStringList{"taskkill", "/F", "/PID", "%1"} << "";
 }
 
 // An unattended run asked by the system to end while it works: the work stops, the run says why
@@ -431,7 +437,9 @@ void TestWindowsRun::endRequests_data()
 void TestWindowsRun::endRequests()
 {
     QFETCH(bool, zip);
-    QFETCH(bool, force);
+    QFETCH(QStringList, request);
+    QFETCH(QString, name);
+    const bool force = name.isEmpty();
 
     settings().setUnattendedRun(m_source, m_target, zip);
     // Enough files that the run is still at work when the request arrives; a first one that
@@ -460,10 +468,9 @@ void TestWindowsRun::endRequests()
         QTRY_VERIFY_WITH_TIMEOUT(!ProcessesNamed(L"7z.exe").isEmpty(), 120000);
     else
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_target + QStringLiteral("lot")), 120000);
-    QStringList taskkill{QStringLiteral("/PID"), QString::number(program.processId())};
-    if (force)
-        taskkill << QStringLiteral("/F");
-    QVERIFY2(QProcess::execute(QStringLiteral("taskkill"), taskkill) == 0,
+    const QString command = request.takeFirst();
+    request.replaceInStrings(QStringLiteral("%1"), QString::number(program.processId()));
+    QVERIFY2(QProcess::execute(command, request) == 0 || command == QStringLiteral("wineboot"),
              "taskkill found no program to end: the run ended before it could be asked to");
     QVERIFY2(program.waitForFinished(120000), "the program did not end after the request");
     QTRY_VERIFY_WITH_TIMEOUT(ProcessesNamed(L"7z.exe").isEmpty(), 120000);
@@ -476,8 +483,9 @@ void TestWindowsRun::endRequests()
     }
     const QStringList lines = QString::fromLocal8Bit(program.readAllStandardError())
                                   .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    QVERIFY2(lines.contains(QStringLiteral("Arrêt demandé par le système (WM_CLOSE) : le travail "
-                                           "en cours est interrompu")),
+    QVERIFY2(lines.contains(QStringLiteral("Arrêt demandé par le système (%1) : le travail en "
+                                           "cours est interrompu")
+                                .arg(name)),
              qPrintable(lines.join(u'\n')));
     QVERIFY2(!lines.isEmpty() && lines.last().startsWith(QStringLiteral("Bilan : ")) &&
                  lines.last().endsWith(QStringLiteral(" ; code 1")),
