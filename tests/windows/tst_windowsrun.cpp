@@ -205,6 +205,12 @@ void TestWindowsRun::unattendedRuns_data()
                "\\\\7-Zip\\\\7z\\.exe, puis 7zz, 7z et 7za dans les dossiers du PATH\\.$",
                // The dialog that would ask for 7-Zip, which an unattended run names instead.
                "^Localisez le fichier 7z\\.exe$"};
+    // A file whose path passes 300 characters; staged, its path grows by some 50 more.
+    QTest::newRow("long path copied")
+        << "long path" << false << 0 << "Bilan : 3 Créé, 0 Remplacé, 0 Conservé, 0 Ignoré, 0 Echec"
+        << QStringList();
+    QTest::newRow("long path archived") << "long path" << true << 0 << "Bilan : 3 Créé, 0 Remplacé"
+                                        << QStringList{"^Compression OK$"};
     QTest::newRow("target file blocked by a folder")
         << "folder in the way" << false << 1
         << "Bilan : 1 Créé, 0 Remplacé, 0 Conservé, 0 Ignoré, 1 Echec"
@@ -249,6 +255,16 @@ void TestWindowsRun::unattendedRuns()
     settings().setOption("chk_FORCE", fault != "keep newer");
     QVERIFY(WriteStampedFile(m_source + QStringLiteral("a.txt"), "a", Today()));
     QVERIFY(WriteStampedFile(m_source + QStringLiteral("sous\\b.txt"), "b", Today()));
+
+    // The long path's part below the source.
+    QString longName;
+    if (fault == "long path") {
+        while (longName.size() < 280 - m_source.size())
+            longName += QString(40, u'd') + u'\\';
+        longName += QStringLiteral("long-") + QString(20, u'l') + QStringLiteral(".txt");
+        QVERIFY((m_source + longName).size() > 300);
+        QVERIFY(WriteStampedFile(m_source + longName, "long", Today()));
+    }
 
     QProcessEnvironment environment = runEnvironment();
     const QString tag = UserComputerTag();
@@ -327,6 +343,11 @@ void TestWindowsRun::unattendedRuns()
                 written.contains(QStringLiteral("LISTE_FICHIERS.LOG")),
             qPrintable(written.join(u' ')));
     }
+    if (!longName.isEmpty() && !zip)
+        QCOMPARE(ContentOf(m_target + longName), QByteArray("long"));
+    if (!longName.isEmpty() && zip)
+        QVERIFY2(ArchivedFiles(archive).contains(longName),
+                 qPrintable(ArchivedFiles(archive).join(u'\n')));
     if (!zip && exitCode != 2) {
         QCOMPARE(ContentOf(m_target + QStringLiteral("sous\\b.txt")), QByteArray("b"));
         const QByteArray expected = fault == "keep newer" ? "newer" : "a";
