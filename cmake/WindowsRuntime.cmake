@@ -1,6 +1,7 @@
 # What the Windows build of the program needs beside it, taken from the Qt it was built with
 # (tools/build-windows.sh): Qt's libraries, the Windows platform plugin, the style and image
-# plugins, Qt's own French texts, mingw-w64's C++ run-time and a qt.conf that points Qt there.
+# plugins, Qt's own French texts, mingw-w64's C++ run-time, a qt.conf that points Qt there and
+# the command file of scheduled tasks.
 # The build folder's bin gets them (with the offscreen plugin and QtTest for the tests), and
 # the target windows_zip packs the portable folder, without any settings file.
 set(TARSEL_QT_PREFIX ${QT6_INSTALL_PREFIX})
@@ -39,6 +40,8 @@ function(tarsel_copy_windows_runtime folder tests)
         file(COPY ${TARSEL_QT_PREFIX}/plugins/${plugin} DESTINATION ${folder}/${kind})
     endforeach()
     file(COPY ${TARSEL_QT_FRENCH} DESTINATION ${folder}/translations)
+    # What a scheduled task starts: the program with its report kept in a file.
+    file(COPY ${PROJECT_SOURCE_DIR}/resources/windows/tarsel-planifie.cmd DESTINATION ${folder})
     file(WRITE ${folder}/qt.conf "[Paths]\nPrefix = .\nPlugins = .\nTranslations = translations\n")
 endfunction()
 

@@ -70,7 +70,7 @@ void releaseToolkitMessages()
 
 // A start without any display: the settings' run without a window, or the reason there is none.
 // A second start of the same program file is refused at once.
-int runScheduled(int &toolkitArgc, char *argv[], int stopRequests)
+int runScheduled(int &toolkitArgc, char *argv[], std::intptr_t stopRequests)
 {
     const QCoreApplication app(toolkitArgc, argv);
     SetUpCoreApplication();
@@ -101,17 +101,17 @@ int run(int argc, char *argv[])
         arguments.append(QString::fromLocal8Bit(argv[i]));
     switch (CommandLineRequestOf(arguments)) {
     case CommandLineRequest::Version:
-        std::fputs(qPrintable(VersionText()), stdout);
+        platform::WriteOutputText(PathToNative(VersionText()));
         return 0;
     case CommandLineRequest::Help:
-        std::fputs(qPrintable(HelpText()), stdout);
+        platform::WriteOutputText(PathToNative(HelpText()));
         return 0;
     case CommandLineRequest::Run:
         break;
     }
     // From here a request of the system to end the program (a scheduler stopping it, the
     // session's end) waits for the run, which ends as a close during the work would.
-    const int stopRequests = platform::WatchStopRequests();
+    const std::intptr_t stopRequests = platform::WatchStopRequests();
     // The toolkit sees no argument either ("-platform", "-style" and the like are ignored too).
     int toolkitArgc = 1;
     // Started by a scheduler without any display (cron, a system timer), the program can only run

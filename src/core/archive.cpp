@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSettings>
 #include <QStandardPaths>
 #include <algorithm>
 #include <filesystem>
@@ -120,24 +121,45 @@ QString TempFolder()
     throw TarselError(QString::fromLocal8Bit(error.message()));
 }
 
-QString DefaultSevenZipExe()
+QStringList SevenZipPlaces()
 {
 #ifdef Q_OS_WIN
+    QStringList places;
+    const auto inFolder = [&places](const QString &folder) {
+        if (!folder.isEmpty())
+            places.append(IncludeTrailingDelimiter(QDir::toNativeSeparators(folder)) +
+                          QStringLiteral("7z.exe"));
+    };
     // Where 7-Zip's console program is put for every user, then beside this program.
     const QString programData = qEnvironmentVariable("ProgramData");
-    if (!programData.isEmpty()) {
-        const QString shared =
-            IncludeTrailingDelimiter(programData) + QStringLiteral("7-Zip\\7z.exe");
-        if (QFileInfo(shared).isFile())
-            return shared;
+    if (!programData.isEmpty())
+        inFolder(IncludeTrailingDelimiter(programData) + QStringLiteral("7-Zip"));
+    places.append(ExeFolder() + QStringLiteral("7z.exe"));
+    // Where 7-Zip's own installer puts it: the 64-bit Program Files (which a 64-bit program
+    // also finds as ProgramFiles), the 32-bit one, and the folder its key names.
+    for (const char *programFiles : {"ProgramW6432", "ProgramFiles", "ProgramFiles(x86)"}) {
+        const QString folder = qEnvironmentVariable(programFiles);
+        if (!folder.isEmpty())
+            inFolder(IncludeTrailingDelimiter(folder) + QStringLiteral("7-Zip"));
     }
-    const QString local = ExeFolder() + QStringLiteral("7z.exe");
+    for (const auto format : {QSettings::Registry64Format, QSettings::Registry32Format}) {
+        const QSettings key(QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\7-Zip"), format);
+        inFolder(key.value(QStringLiteral("Path64")).toString());
+        inFolder(key.value(QStringLiteral("Path")).toString());
+    }
+    places.removeDuplicates();
+    return places;
 #else
     // QProcess looks for a bare name on PATH only: the current folder must be named.
-    const QString local = QStringLiteral("./7z");
+    return {QStringLiteral("./7z")};
 #endif
-    if (QFileInfo(local).isFile())
-        return local;
+}
+
+QString DefaultSevenZipExe()
+{
+    for (const QString &place : SevenZipPlaces())
+        if (QFileInfo(place).isFile())
+            return place;
     for (const char *name : {"7zz", "7z", "7za"}) {
         const QString found = QStandardPaths::findExecutable(QString::fromLatin1(name));
         if (!found.isEmpty())
@@ -288,9 +310,19 @@ bool SevenZipFound(const QString &program)
            !QStandardPaths::findExecutable(program).isEmpty();
 }
 
+QString SevenZipPasswordRefusal(const QString &password)
+{
+#ifdef Q_OS_WIN
+    for (const QChar c : password)
+        if (c.unicode() >= 0x80)
+            return CoreTexts::PasswordNotAscii;
+#else
+    Q_UNUSED(password);
+#endif
+    return {};
+}
+
 QString SevenZipMissingText(const QString &program)
 {
-    return program + QStringLiteral(" : ") +
-           QString::fromLocal8Bit(
-               std::make_error_code(std::errc::no_such_file_or_directory).message());
+    return CoreTexts::SevenZipMissing.arg(program, SevenZipPlaces().join(QStringLiteral(", ")));
 }

@@ -20,9 +20,15 @@ QString ArchiveName(const QString &userComputerTag, const QString &sourceText, c
 // system's text when none exists or can be made.
 QString TempFolder();
 
-// The 7-Zip console program to use when the settings name none: the one in the current
-// folder (Windows: "ProgramData\\7-Zip\\7z.exe", then 7z.exe beside the program), else the
-// first of 7zz (the maintained 7-Zip), 7z and 7za found on PATH, else the bare name "7z".
+// Where 7-Zip's console program is looked for before PATH, in order: on Linux "./7z" (the
+// current folder); on Windows "ProgramData\\7-Zip\\7z.exe", 7z.exe beside the program, then
+// where 7-Zip's installer puts it: the 64-bit and the 32-bit "Program Files\\7-Zip\\7z.exe" and
+// the folder its registry key names.
+QStringList SevenZipPlaces();
+
+// The 7-Zip console program to use when the settings name none: the first of SevenZipPlaces()
+// that exists, else the first of 7zz (the maintained 7-Zip), 7z and 7za found on PATH, else the
+// bare name "7z".
 QString DefaultSevenZipExe();
 
 // Whether the stored 7-Zip names an existing file, or a bare name found on PATH.
@@ -82,6 +88,12 @@ private:
     std::size_t m_column = 0;
 };
 
-// The error of a 7-Zip that names no program: the program as stored and the system's text for a
-// missing file, as the start of the child would have reported it.
+// Why 7-Zip cannot take this password, or "" when it can. 7-Zip for Windows reads the password
+// from its input in the console's code page, not in the one the program writes, so that a
+// character outside ASCII becomes another: the archive would fail, or open with no password the
+// user knows. Elsewhere every password is taken.
+QString SevenZipPasswordRefusal(const QString &password);
+
+// The error of a 7-Zip that names no program: the program as stored and every place 7-Zip was
+// looked for.
 QString SevenZipMissingText(const QString &program);

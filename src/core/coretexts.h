@@ -13,6 +13,14 @@ namespace CoreTexts
 inline const QString SevenZipSuccess = QStringLiteral("Succès");
 inline const QString SevenZipWarning =
     QStringLiteral("Avertissement(s): Vérifiez qu'aucun fichier n'est en cours d'utilisation)");
+// A password from TARSEL_ZIP_PASSWORD that 7-Zip for Windows would not read as typed.
+inline const QString PasswordNotAscii =
+    QStringLiteral("Mot de passe : 7-Zip pour Windows ne lit que les caractères ASCII (lettres "
+                   "sans accents, chiffres, signes), archive non créée");
+// 7-Zip's console program is not where the settings say, nor anywhere it is looked for.
+inline const QString SevenZipMissing =
+    QStringLiteral("7-Zip est introuvable : %1 n'existe pas. Lieux essayés : %2, puis 7zz, 7z "
+                   "et 7za dans les dossiers du PATH.");
 inline const QString SevenZipFatalError = QStringLiteral("Erreur fatale !");
 inline const QString SevenZipCommandLineError = QStringLiteral("Erreur : Ligne de commande");
 inline const QString SevenZipOutOfMemory = QStringLiteral("Mémoire insuffisante");

@@ -24,8 +24,13 @@ bool Accepts(const QString &socket)
 
 DisplayEnvironment DisplayEnvironmentOfProcess()
 {
-    return {qEnvironmentVariable("DISPLAY"), qEnvironmentVariable("WAYLAND_DISPLAY"),
-            qEnvironmentVariable("XDG_RUNTIME_DIR"), qEnvironmentVariable("QT_QPA_PLATFORM")};
+    DisplayEnvironment environment{
+        qEnvironmentVariable("DISPLAY"), qEnvironmentVariable("WAYLAND_DISPLAY"),
+        qEnvironmentVariable("XDG_RUNTIME_DIR"), qEnvironmentVariable("QT_QPA_PLATFORM")};
+#ifdef Q_OS_WIN
+    environment.visibleDesktop = platform::WindowStationVisible();
+#endif
+    return environment;
 }
 
 bool XDisplayReachable(const QString &display)
@@ -74,6 +79,11 @@ DisplayDecision DecideDisplay(const DisplayEnvironment &environment)
     if (wayland)
         return {true, Wayland};
     return {false, QString()};
+#elif defined(Q_OS_WIN)
+    const QString platform = environment.platform.section(u':', 0, 0).toLower();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+        return {true, QString()};
+    return {environment.visibleDesktop, QString()};
 #else
     Q_UNUSED(environment);
     return {true, QString()};

@@ -13,6 +13,9 @@ struct DisplayEnvironment {
     QString waylandDisplay; // WAYLAND_DISPLAY
     QString runtimeFolder;  // XDG_RUNTIME_DIR, where a Wayland socket with a plain name lies
     QString platform;       // QT_QPA_PLATFORM, the toolkit's platform
+    // Windows: the process runs in the visible window station, not in one without a desktop
+    // anybody sees (a task run whether the user is logged on or not, a service).
+    bool visibleDesktop = true;
 };
 DisplayEnvironment DisplayEnvironmentOfProcess();
 
@@ -38,8 +41,9 @@ bool WaylandDisplayReachable(const QString &waylandDisplay, const QString &runti
 // Without a platform, whichever server can be reached is taken, and when both can, the toolkit
 // chooses. Any other platform (eglfs, linuxfb, vnc, a list of several) cannot be asked whether it
 // would work, and may abort or wait for a client: it counts only when an X11 display or a Wayland
-// compositor named in the environment accepts, and the toolkit is sent there. Outside Linux and
-// the BSDs there is always a display.
+// compositor named in the environment accepts, and the toolkit is sent there. On Windows there
+// is a display in the visible window station, or with "offscreen" or "minimal"; elsewhere there
+// always is one.
 DisplayDecision DecideDisplay(const DisplayEnvironment &environment);
 
 // The decision for the environment the program started with, made at the first call.

@@ -67,6 +67,12 @@ void TForm1::runArchiveJob()
             recordOutcome(RunOutcome::NotStarted);
             return;
         }
+        // A password 7-Zip would refuse is refused before anything is staged.
+        if (const QString refusal = SevenZipPasswordRefusal(password->mid(2)); !refusal.isEmpty()) {
+            Unattended::report(refusal);
+            recordOutcome(RunOutcome::NotStarted);
+            return;
+        }
         m_zipPasswordSwitch = *password;
     }
     // The staging folder of a 7-Zip that still runs is not taken from under it.

@@ -323,6 +323,13 @@ void BackupRun::archive(Work &work)
             work.observer.message(Texts::NoPassword);
             return;
         }
+        // A password 7-Zip would refuse is refused before anything is staged.
+        if (const QString refusal = SevenZipPasswordRefusal(passwordSwitch.mid(2));
+            !refusal.isEmpty()) {
+            work.notStarted = true;
+            work.observer.message(refusal);
+            return;
+        }
         break;
     }
     const QString name = ArchiveName(UserComputerTag(), work.source, QDate::currentDate());

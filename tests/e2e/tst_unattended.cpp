@@ -199,7 +199,9 @@ void TestUnattended::runEndsWithItsOutcome_data()
     QTest::newRow("7-Zip missing")
         << "7-Zip missing" << true << 2
         << QStringList{"^Localisez le fichier 7z\\.exe$",
-                       "^ERR:btn_SELExecute =>.*/absent/7zz : " + SystemText(ENOENT) + "$"};
+                       "^ERR:btn_SELExecute =>7-Zip est introuvable : .*/absent/7zz n'existe "
+                       "pas\\. Lieux essayés : \\./7z, puis 7zz, 7z et 7za dans les dossiers du "
+                       "PATH\\.$"};
     QTest::newRow("7-Zip fails") << "7-Zip fails" << true << 1
                                  << QStringList{
                                         "^Echec : .*\\.ZIP : 7-Zip code 2 Erreur fatale !$"};

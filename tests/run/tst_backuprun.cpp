@@ -258,7 +258,9 @@ void TestBackupRun::stopsBeforeAnyWork_data()
         << source << target << true << RunTexts::NoPassword << -1;
     QTest::newRow("no 7-Zip") << source << target << false
                               << RunTexts::TagSelection +
-                                     SevenZipMissingText(QStringLiteral("/nulle/part/7zz"))
+                                     QStringLiteral("7-Zip est introuvable : /nulle/part/7zz "
+                                                    "n'existe pas. Lieux essayés : ./7z, puis "
+                                                    "7zz, 7z et 7za dans les dossiers du PATH.")
                               << -1;
     QTest::newRow("the root, unattended")
         << QStringLiteral("/") << target << false << QString() << -1;

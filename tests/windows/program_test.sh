@@ -37,7 +37,7 @@ ctest --test-dir "$build/program" --output-on-failure || exit 1
 # The zip: the program, Qt and its plugins, Qt's French texts; no settings file.
 entries=$(cmake -E tar tf "$zip") || exit 1
 name=$(basename "$zip" .zip)
-for entry in tarsel.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll libstdc++-6.dll qt.conf \
+for entry in tarsel.exe tarsel-planifie.cmd Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll libstdc++-6.dll qt.conf \
     platforms/qwindows.dll styles/qwindowsvistastyle.dll translations/qtbase_fr.qm; do
     echo "$entries" | grep -qx "$name/$entry" || { echo "FAIL: $entry is not in the zip"; exit 1; }
 done

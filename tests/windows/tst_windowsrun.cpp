@@ -14,11 +14,16 @@
 
 #include <QDirIterator>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <windows.h>
+
+#include <tlhelp32.h>
 
 namespace
 {
@@ -34,7 +39,8 @@ bool UnpackPortable(const QString &folder)
 {
     const QDir built = QFileInfo(WinePath(TARSEL_EXE)).absoluteDir();
     const QStringList wanted{QStringLiteral("tarsel.exe"), QStringLiteral("*.dll"),
-                             QStringLiteral("qt.conf"), QStringLiteral("*.qm")};
+                             QStringLiteral("qt.conf"), QStringLiteral("*.qm"),
+                             QStringLiteral("*.cmd")};
     QDirIterator it(built.path(), wanted, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString from = it.next();
@@ -43,6 +49,34 @@ bool UnpackPortable(const QString &folder)
             return false;
     }
     return QFileInfo::exists(folder + QStringLiteral("/tarsel.exe"));
+}
+
+// The ids of the running processes whose program file is named name.
+QList<DWORD> ProcessesNamed(const wchar_t *name)
+{
+    QList<DWORD> found;
+    const HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return found;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (bool more = ::Process32FirstW(snapshot, &entry); more;
+         more = ::Process32NextW(snapshot, &entry))
+        if (::_wcsicmp(entry.szExeFile, name) == 0)
+            found.append(entry.th32ProcessID);
+    ::CloseHandle(snapshot);
+    return found;
+}
+
+// The command line of the README's scheduled task: the text of schtasks' /TR, unescaped.
+QString ReadmeTaskLine()
+{
+    const QString readme = QString::fromUtf8(ContentOf(WinePath(TARSEL_SOURCE_DIR) + "/README.md"));
+    const QRegularExpressionMatch task = QRegularExpression(QStringLiteral("/TR \"(.*)\"[ \t]*$"),
+                                                            QRegularExpression::MultilineOption)
+                                             .match(readme);
+    return task.hasMatch() ? task.captured(1).replace(QStringLiteral("\\\""), QStringLiteral("\""))
+                           : QString();
 }
 
 } // namespace
@@ -57,6 +91,11 @@ private slots:
     void unattendedRuns_data();
     void unattendedRuns();
     void secondStartIsRefused();
+    void scheduledTask();
+    void endRequests_data();
+    void endRequests();
+    void hiddenWindowStation_data();
+    void hiddenWindowStation();
 
 private:
     QProcessEnvironment runEnvironment() const;
@@ -134,12 +173,17 @@ void TestWindowsRun::unattendedRuns_data()
     QTest::newRow("no password") << "no password" << true << 2 << "Bilan : "
                                  << QStringList{"^Mot de passe : la variable TARSEL_ZIP_PASSWORD "
                                                 "n'est pas définie, archive non créée$"};
+    // 7-Zip for Windows would read it in another code page: refused before anything is staged.
+    QTest::newRow("accented password")
+        << "accented password" << true << 2 << "Bilan : "
+        << QStringList{"^Mot de passe : 7-Zip pour Windows ne lit que les caractères ASCII "
+                       "\\(lettres sans accents, chiffres, signes\\), archive non créée$"};
     QTest::newRow("missing source")
         << "missing source" << false << 2 << "Bilan : "
         << QStringList{"^Le dossier SOURCE n'existe pas ! .*\\\\absent\\\\ Veuillez choisir un "
                        "dossier SOURCE$"};
-    // Started with the session's own window system, which under wine without a display makes no
-    // window at all: the run still ends by itself.
+    // Started with the session's own window system, whose windows nobody sees under wine without
+    // a display: the run still ends by itself.
     QTest::newRow("window system of the session")
         << "window system" << false << 0
         << "Bilan : 2 Créé, 0 Remplacé, 0 Conservé, 0 Ignoré, 0 Echec" << QStringList();
@@ -148,6 +192,25 @@ void TestWindowsRun::unattendedRuns_data()
     QTest::newRow("installed") << "installed" << false << 0
                                << "Bilan : 2 Créé, 0 Remplacé, 0 Conservé, 0 Ignoré, 0 Echec"
                                << QStringList();
+    // 7-Zip installed by its own installer only: found in the 64-bit Program Files.
+    QTest::newRow("7-Zip in Program Files")
+        << "7-Zip in Program Files" << true << 0 << "Bilan : 2 Créé, 0 Remplacé"
+        << QStringList{"^Compression OK$"};
+    QTest::newRow("no 7-Zip anywhere")
+        << "no 7-Zip" << true << 2 << "Bilan : "
+        << QStringList{
+               "^ERR:btn_SELExecute =>7-Zip est introuvable : 7z n'existe pas\\. Lieux "
+               "essayés : .*\\\\ProgramData\\\\7-Zip\\\\7z\\.exe, .*\\\\tarsel\\\\7z\\.exe, "
+               "C:\\\\Program Files\\\\7-Zip\\\\7z\\.exe, C:\\\\Program Files \\(x86\\)"
+               "\\\\7-Zip\\\\7z\\.exe, puis 7zz, 7z et 7za dans les dossiers du PATH\\.$",
+               // The dialog that would ask for 7-Zip, which an unattended run names instead.
+               "^Localisez le fichier 7z\\.exe$"};
+    // A file whose path passes 300 characters; staged, its path grows by some 50 more.
+    QTest::newRow("long path copied")
+        << "long path" << false << 0 << "Bilan : 3 Créé, 0 Remplacé, 0 Conservé, 0 Ignoré, 0 Echec"
+        << QStringList();
+    QTest::newRow("long path archived") << "long path" << true << 0 << "Bilan : 3 Créé, 0 Remplacé"
+                                        << QStringList{"^Compression OK$"};
     QTest::newRow("target file blocked by a folder")
         << "folder in the way" << false << 1
         << "Bilan : 1 Créé, 0 Remplacé, 0 Conservé, 0 Ignoré, 1 Echec"
@@ -168,6 +231,17 @@ void TestWindowsRun::unattendedRuns()
         QDir(m_program).removeRecursively();
         QDir(m_settings).removeRecursively();
     });
+    const QString installed7Zip =
+        qEnvironmentVariable("ProgramW6432") + QStringLiteral("\\7-Zip\\7z.exe");
+    auto remove7Zip =
+        qScopeGuard([&] { QDir(QFileInfo(installed7Zip).path()).removeRecursively(); });
+    if (fault == "7-Zip in Program Files") {
+        QVERIFY(!QFileInfo::exists(installed7Zip));
+        QVERIFY(QDir().mkpath(QFileInfo(installed7Zip).path()));
+        QVERIFY(QFile::copy(SevenZipForTests(), installed7Zip));
+    } else {
+        remove7Zip.dismiss();
+    }
     if (fault == "installed") {
         m_program = QDir::fromNativeSeparators(qEnvironmentVariable("ProgramFiles")) +
                     QStringLiteral("/Tarsel");
@@ -182,21 +256,35 @@ void TestWindowsRun::unattendedRuns()
     QVERIFY(WriteStampedFile(m_source + QStringLiteral("a.txt"), "a", Today()));
     QVERIFY(WriteStampedFile(m_source + QStringLiteral("sous\\b.txt"), "b", Today()));
 
+    // The long path's part below the source.
+    QString longName;
+    if (fault == "long path") {
+        while (longName.size() < 280 - m_source.size())
+            longName += QString(40, u'd') + u'\\';
+        longName += QStringLiteral("long-") + QString(20, u'l') + QStringLiteral(".txt");
+        QVERIFY((m_source + longName).size() > 300);
+        QVERIFY(WriteStampedFile(m_source + longName, "long", Today()));
+    }
+
     QProcessEnvironment environment = runEnvironment();
     const QString tag = UserComputerTag();
     QVERIFY(tag.endsWith(QStringLiteral("-POSTE-ESSAI")));
 
     if (fault == "keep newer" || fault == "replace always") {
         QVERIFY(WriteStampedFile(m_target + QStringLiteral("a.txt"), "newer", Today().addSecs(60)));
-    } else if (fault == "password" || fault == "no password") {
+    } else if (fault == "password" || fault == "no password" || fault == "accented password") {
         settings().setOption("chk_Zip_PW", true);
         if (fault == "password")
             environment.insert(QStringLiteral("TARSEL_ZIP_PASSWORD"), QStringLiteral("s3cret mot"));
+        if (fault == "accented password")
+            environment.insert(QStringLiteral("TARSEL_ZIP_PASSWORD"), QStringLiteral("clé été"));
     } else if (fault == "missing source") {
         settings().set(SettingsKeys::Source.section, SettingsKeys::Source.name,
                        m_source + QStringLiteral("absent\\"));
     } else if (fault == "window system") {
         environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    } else if (fault == "7-Zip in Program Files" || fault == "no 7-Zip") {
+        QVERIFY(QFile::remove(m_programData + QStringLiteral("7-Zip\\7z.exe")));
     } else if (fault == "folder in the way") {
         QVERIFY(QDir().mkpath(m_target + QStringLiteral("a.txt")));
     }
@@ -232,13 +320,12 @@ void TestWindowsRun::unattendedRuns()
         QProcess check;
         const QString password =
             fault == "password" ? QStringLiteral("-ps3cret mot") : QStringLiteral("-pnone");
-        check.start(m_programData + QStringLiteral("7-Zip\\7z.exe"),
-                    {QStringLiteral("t"), password, archive});
+        check.start(SevenZipForTests(), {QStringLiteral("t"), password, archive});
         check.closeWriteChannel();
         QVERIFY(check.waitForFinished(60000));
         QCOMPARE(check.exitCode(), 0);
         if (fault == "password") {
-            check.start(m_programData + QStringLiteral("7-Zip\\7z.exe"),
+            check.start(SevenZipForTests(),
                         {QStringLiteral("t"), QStringLiteral("-pfaux"), archive});
             check.closeWriteChannel();
             QVERIFY(check.waitForFinished(60000));
@@ -256,6 +343,11 @@ void TestWindowsRun::unattendedRuns()
                 written.contains(QStringLiteral("LISTE_FICHIERS.LOG")),
             qPrintable(written.join(u' ')));
     }
+    if (!longName.isEmpty() && !zip)
+        QCOMPARE(ContentOf(m_target + longName), QByteArray("long"));
+    if (!longName.isEmpty() && zip)
+        QVERIFY2(ArchivedFiles(archive).contains(longName),
+                 qPrintable(ArchivedFiles(archive).join(u'\n')));
     if (!zip && exitCode != 2) {
         QCOMPARE(ContentOf(m_target + QStringLiteral("sous\\b.txt")), QByteArray("b"));
         const QByteArray expected = fault == "keep newer" ? "newer" : "a";
@@ -304,6 +396,210 @@ void TestWindowsRun::secondStartIsRefused()
     QCOMPARE(second.exitCode(), 2);
     QVERIFY(!QFileInfo::exists(m_target + QStringLiteral("a.txt")));
     QCOMPARE(first.state(), QProcess::Running);
+}
+
+// The README's scheduled task started as the Task Scheduler starts it, the program where the
+// README puts it: the run happens and its report is added to the file the README names.
+void TestWindowsRun::scheduledTask()
+{
+    const QString line = ReadmeTaskLine();
+    QVERIFY2(line.contains(QStringLiteral("C:\\Outils\\Tarsel\\")),
+             qPrintable(QStringLiteral("no task line in the README: ") + line));
+    m_program = m_settings = QStringLiteral("C:/Outils/Tarsel");
+    auto removeProgram = qScopeGuard([this] { QDir(m_program).removeRecursively(); });
+    QVERIFY(!QFileInfo::exists(m_program));
+    QVERIFY2(UnpackPortable(m_program), "the built program could not be unpacked");
+    settings().setUnattendedRun(m_source, m_target, false);
+    QVERIFY(WriteStampedFile(m_source + QStringLiteral("a.txt"), "a", Today()));
+    const QString profile = QDir::toNativeSeparators(m_dir->path());
+    const QString report = profile + QStringLiteral("\\tarsel-bilan.txt");
+    // An earlier run's report stays above the new one.
+    QVERIFY(WriteStampedFile(report, "avant\r\n", Today()));
+
+    QProcessEnvironment environment = runEnvironment();
+    environment.insert(QStringLiteral("USERPROFILE"), profile);
+    QProcess scheduler;
+    scheduler.setProcessEnvironment(environment);
+    scheduler.setProgram(WinePath(TARSEL_START_TASK));
+    scheduler.setNativeArguments(line);
+    scheduler.start();
+    QVERIFY2(scheduler.waitForFinished(120000), "the scheduled task did not end by itself");
+    const QStringList lines =
+        QString::fromLocal8Bit(ContentOf(report)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QVERIFY2(lines.size() == 2 && lines.first() == QStringLiteral("avant") &&
+                 lines.last().startsWith(QStringLiteral("Bilan : 1 Créé, 0 Remplacé")) &&
+                 lines.last().endsWith(QStringLiteral(" ; code 0")),
+             qPrintable(lines.join(u'\n')));
+    QCOMPARE(scheduler.exitCode(), 0);
+    QCOMPARE(ContentOf(m_target + QStringLiteral("a.txt")), QByteArray("a"));
+}
+
+void TestWindowsRun::endRequests_data()
+{
+    QTest::addColumn<bool>("zip");
+    QTest::addColumn<QStringList>("request"); // the command that asks; "%1": the program's id
+    QTest::addColumn<QString>("name");        // the request as the run names it; "": killed
+
+    // A "taskkill" without /F posts WM_CLOSE to every top-level window of the program, hidden ones
+    // included: the polite end a user or a script asks for.
+    const QStringList close{"taskkill", "/PID", "%1"};
+    QTest::newRow("close during a copy with a failed file") << false << close << "WM_CLOSE";
+    QTest::newRow("close while 7-Zip works") << true << close << "WM_CLOSE";
+    // Wine's end of the session asks every top-level window, as Windows does at a log-off.
+    QTest::newRow("session end during a copy with a failed file")
+        << false << QStringList{"wineboot", "--end-session"} << "WM_QUERYENDSESSION";
+    // With /F the program is killed at once: the 7-Zip it started must not outlive it.
+    QTest::newRow("kill while 7-Zip works")
+        << true << QStringList{"taskkill", "/F", "/PID", "%1"} << "";
+}
+
+// An unattended run asked by the system to end while it works: the work stops, the run says why
+// and ends with its "Bilan" and exit code 1; a killed run leaves no 7-Zip at work.
+void TestWindowsRun::endRequests()
+{
+    QFETCH(bool, zip);
+    QFETCH(QStringList, request);
+    QFETCH(QString, name);
+    const bool force = name.isEmpty();
+
+    settings().setUnattendedRun(m_source, m_target, zip);
+    // Enough files that the run is still at work when the request arrives; a first one that
+    // fails, since its target name is taken by a folder; for 7-Zip a large file it takes a while
+    // to pack.
+    const int count = zip ? 10 : 5000;
+    QVERIFY(WriteStampedFile(m_source + QStringLiteral("a.txt"), "a", Today()));
+    QVERIFY(QDir().mkpath(m_target + QStringLiteral("a.txt")));
+    for (int i = 0; i < count; ++i)
+        QVERIFY(
+            WriteStampedFile(m_source + QStringLiteral("lot\\f%1.txt").arg(i, 4, 10, QChar(u'0')),
+                             QByteArray::number(i), Today()));
+    if (zip) {
+        QByteArray noise(96 << 20, Qt::Uninitialized);
+        QRandomGenerator(29).fillRange(reinterpret_cast<quint32 *>(noise.data()),
+                                       noise.size() / int(sizeof(quint32)));
+        QVERIFY(WriteStampedFile(m_source + QStringLiteral("gros.bin"), noise, Today()));
+    }
+
+    QProcess program;
+    program.setProcessEnvironment(runEnvironment());
+    program.setWorkingDirectory(m_program);
+    program.start(m_program + QStringLiteral("/tarsel.exe"), {});
+    QVERIFY(program.waitForStarted(60000));
+    if (zip)
+        QTRY_VERIFY_WITH_TIMEOUT(!ProcessesNamed(L"7z.exe").isEmpty(), 120000);
+    else
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_target + QStringLiteral("lot")), 120000);
+    const QString command = request.takeFirst();
+    request.replaceInStrings(QStringLiteral("%1"), QString::number(program.processId()));
+    QVERIFY2(QProcess::execute(command, request) == 0 || command == QStringLiteral("wineboot"),
+             "taskkill found no program to end: the run ended before it could be asked to");
+    QVERIFY2(program.waitForFinished(120000), "the program did not end after the request");
+    QTRY_VERIFY_WITH_TIMEOUT(ProcessesNamed(L"7z.exe").isEmpty(), 120000);
+    const QString archive =
+        m_target + ArchiveName(UserComputerTag(), m_source, QDate::currentDate());
+    if (force) {
+        // What 7-Zip had written is no whole archive.
+        QVERIFY(!QFileInfo::exists(archive) || RunSevenZip({QStringLiteral("t"), archive}) != 0);
+        return;
+    }
+    const QStringList lines = QString::fromLocal8Bit(program.readAllStandardError())
+                                  .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QVERIFY2(lines.contains(QStringLiteral("Arrêt demandé par le système (%1) : le travail en "
+                                           "cours est interrompu")
+                                .arg(name)),
+             qPrintable(lines.join(u'\n')));
+    QVERIFY2(!lines.isEmpty() && lines.last().startsWith(QStringLiteral("Bilan : ")) &&
+                 lines.last().endsWith(QStringLiteral(" ; code 1")),
+             qPrintable(lines.join(u'\n')));
+    QCOMPARE(program.exitCode(), 1);
+    QVERIFY(!QFileInfo::exists(archive));
+    QCOMPARE(QDir(m_temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
+    if (!zip)
+        QVERIFY(QDir(m_target + QStringLiteral("lot")).entryList(QDir::Files).size() < count);
+}
+
+void TestWindowsRun::hiddenWindowStation_data()
+{
+    QTest::addColumn<bool>("automatic");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("report"); // how the error output begins
+
+    QTest::newRow("automatic options")
+        << true << 0 << "Bilan : 1 Créé, 0 Remplacé, 0 Conservé, 0 Ignoré, 0 Echec";
+    QTest::newRow("no automatic options") << false << 2 << CoreTexts::NothingAsked;
+}
+
+// Started in a window station of its own, which nobody sees, as a task run whether the user is
+// logged on or not and a service are: the program has no display there, as on Linux without
+// one. It runs the settings' run, or says that nothing was asked and ends, instead of waiting
+// for a window nobody can see; and it uses no window system.
+void TestWindowsRun::hiddenWindowStation()
+{
+    QFETCH(bool, automatic);
+    QFETCH(int, exitCode);
+    QFETCH(QString, report);
+
+    settings().setUnattendedRun(m_source, m_target, false);
+    settings().setOption("chk_AutoRun", automatic);
+    settings().setOption("chk_AutoClose", automatic);
+    QVERIFY(WriteStampedFile(m_source + QStringLiteral("a.txt"), "a", Today()));
+
+    const HWINSTA own = ::GetProcessWindowStation();
+    const HWINSTA station = ::CreateWindowStationW(L"TarselEssai", 0, WINSTA_ALL_ACCESS, nullptr);
+    QVERIFY(station);
+    USEROBJECTFLAGS flags{};
+    QVERIFY(::GetUserObjectInformationW(station, UOI_FLAGS, &flags, sizeof flags, nullptr));
+    QVERIFY2((flags.dwFlags & WSF_VISIBLE) == 0, "the new window station is visible");
+    QVERIFY(::SetProcessWindowStation(station));
+    const HDESK desktop = ::CreateDesktopW(L"Default", nullptr, nullptr, 0, GENERIC_ALL, nullptr);
+    QVERIFY(::SetProcessWindowStation(own));
+    QVERIFY(desktop);
+
+    // The error output goes to a file; the environment is the runs' own, without the toolkit's
+    // platform the other tests give.
+    const QString errors =
+        QDir::toNativeSeparators(m_dir->path()) + QStringLiteral("\\erreurs.txt");
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    const HANDLE errorFile =
+        ::CreateFileW(reinterpret_cast<const wchar_t *>(errors.utf16()), GENERIC_WRITE,
+                      FILE_SHARE_READ, &inherited, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    QVERIFY(errorFile != INVALID_HANDLE_VALUE);
+    QProcessEnvironment environment = runEnvironment();
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    std::wstring block;
+    for (const QString &name : environment.keys())
+        block += (name + u'=' + environment.value(name)).toStdWString() + L'\0';
+    block += L'\0';
+    std::wstring desktopName = L"TarselEssai\\Default";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.lpDesktop = desktopName.data();
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdError = errorFile;
+    std::wstring command =
+        L"\"" + QDir::toNativeSeparators(m_program).toStdWString() + L"\\tarsel.exe\"";
+    PROCESS_INFORMATION started{};
+    const std::wstring folder = QDir::toNativeSeparators(m_program).toStdWString();
+    const bool ok = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE,
+                                     CREATE_UNICODE_ENVIRONMENT, block.data(), folder.c_str(),
+                                     &startup, &started);
+    ::CloseHandle(errorFile);
+    QVERIFY(ok);
+    const DWORD waited = ::WaitForSingleObject(started.hProcess, 120000);
+    if (waited != WAIT_OBJECT_0)
+        ::TerminateProcess(started.hProcess, 255);
+    DWORD code = 255;
+    ::GetExitCodeProcess(started.hProcess, &code);
+    ::CloseHandle(started.hThread);
+    ::CloseHandle(started.hProcess);
+    ::CloseDesktop(desktop);
+    ::CloseWindowStation(station);
+    QVERIFY2(waited == WAIT_OBJECT_0, "the start without a visible desktop did not end by itself");
+    const QString lines = QString::fromLocal8Bit(ContentOf(errors)).trimmed();
+    QVERIFY2(lines.startsWith(report), qPrintable(lines));
+    QCOMPARE(int(code), exitCode);
+    QCOMPARE(QFileInfo::exists(m_target + QStringLiteral("a.txt")), automatic);
 }
 
 QTEST_GUILESS_MAIN(TestWindowsRun)

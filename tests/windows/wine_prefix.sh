@@ -10,18 +10,22 @@ WINEPREFIX=$(mktemp -d) || exit 1
 # Wine's own errors stay on (an unhandled exception names its place); its notes are left out.
 WINEDEBUG=-all,err+all
 export WINEPREFIX WINEDEBUG
-# Without a display wine's window system makes no window, as in a session without a desktop: the
-# programs run on Qt's offscreen platform unless a test wants that case.
+# No display: wine's null display driver makes windows that nobody sees, as on a Windows desktop
+# nobody watches (a window to which "taskkill" sends its close, say); the programs run on Qt's
+# offscreen platform unless a test wants the session's own.
 unset DISPLAY WAYLAND_DISPLAY
 trap '"$wineserver" -k >/dev/null 2>&1; rm -rf "$WINEPREFIX"' EXIT
 # The first start of wine sets up the prefix and says so on the error output. Wine keeps the
 # caller's QT_ variables (QT_QPA_PLATFORM, QT_QPA_FONTDIR) from Windows programs: they reach them
 # through the prefix's user environment. Wine's locale follows LC_ALL and LANG at each start.
 {
-    printf 'REGEDIT4\n\n[HKEY_CURRENT_USER\\Environment]\n'
+    printf 'REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Wine\\Drivers]\n"Graphics"="null"\n'
+    printf '\n[HKEY_CURRENT_USER\\Environment]\n'
     env | sed -n 's/\\/\\\\/g; s/"/\\"/g; s/^\(QT_[A-Za-z0-9_]*\)=\(.*\)$/"\1"="\2"/p'
 } >"$WINEPREFIX/environment.reg"
 "$wine" reg import "Z:$WINEPREFIX/environment.reg" >/dev/null 2>&1
+# The display driver is chosen when wine starts: it starts again with the null one.
+"$wineserver" -k >/dev/null 2>&1
 # Wine now and then fails to lay out a new process ("failed to map the shared user data") and
 # starts nothing: the program never ran, so it is started again, at most three times.
 tries=0

@@ -333,16 +333,21 @@ bool IsPrivateFolder(const NativeString &folder);
 // Returns 0 or the system's error code.
 int CreatePrivateFolder(const NativeString &folder);
 
-// Requests to end the program that the system sends (POSIX: SIGTERM, SIGINT and SIGHUP) are
-// written, one byte each, on a pipe whose reading end the interface thread watches, so that the
-// program ends through its own close instead of at once. SIGXFSZ is ignored from then on: a write
-// beyond the file-size limit fails with EFBIG and is reported like any other failed write. Returns
-// the end to watch (non-blocking), the same on every call; -1 when the pipe cannot be made, and
-// always on Windows, where no such request arrives.
-int WatchStopRequests();
-// Reads every request waiting on the watched end: the name of the first ("SIGTERM"), empty when
+// Requests to end the program that the system sends, so that the program ends through its own
+// close instead of at once. POSIX: SIGTERM, SIGINT and SIGHUP are written, one byte each, on a
+// pipe whose reading end (non-blocking) the interface thread watches; SIGXFSZ is ignored from
+// then on, so a write beyond the file-size limit fails with EFBIG and is reported like any other
+// failed write. Windows: a close (WM_CLOSE) posted to any window of the calling thread, which
+// must be the interface thread (the toolkit's hidden windows and a hidden top-level window made
+// here for the purpose; the close is taken from the queue before any window sees it, while a
+// close the user asks for, which is sent, goes its usual way), the session's end
+// (WM_QUERYENDSESSION, WM_ENDSESSION) and the events of a console the program is attached to
+// (Ctrl+C, Ctrl+Break, its close, log-off, shut-down) set an event whose handle is the end to
+// watch. Returns that end, the same on every call; -1 when it cannot be made.
+std::intptr_t WatchStopRequests();
+// Takes every request that arrived: the name of the first ("SIGTERM", "WM_CLOSE"), empty when
 // none was waiting.
-std::string TakeStopRequests(int watched);
+std::string TakeStopRequests(std::intptr_t watched);
 
 // A child process (7-Zip) that ends with this program, however the program ends, a kill
 // included: a child left running would go on writing its archive, which no one then removes.
@@ -362,10 +367,29 @@ int EndWithThisProcess(std::int64_t processId);
 void EndWithParent(std::int64_t parent);
 #endif
 
+#ifdef _WIN32
+// The path as every file call of this layer gives it to Windows, so that paths longer than
+// MAX_PATH work (with the LongPathsEnabled policy, or without it for "\\?\" paths): made full
+// (GetFullPathNameW: "/" becomes "\", "." and ".." are resolved, a relative path joins the
+// current folder) with "\\?\" before it, "\\?\UNC\" for a network path "\\server\share".
+// A path that has the prefix already, a device path ("\\.\") and "" stay as they are.
+NativeString LongPath(const NativeString &path);
+#endif
+
+#ifdef _WIN32
+// Whether the process runs in the visible window station (WinSta0, the user's desktop): not in
+// a task run whether the user is logged on or not, nor in a service. True when it cannot be told.
+bool WindowStationVisible();
+#endif
+
 // Writes one line of text on the error output, at once. On Windows a console shows it in its
-// own characters, and a redirected output takes it in the ANSI code page; a window program that
-// has no error output of its own writes into the console of the program that started it.
+// own characters, and a redirected output takes it in the ANSI code page, a character the code
+// page has not written as "[U+XXXX]"; a window program that has no error output of its own writes
+// into the console of the program that started it.
 void WriteErrorLine(const NativeString &line);
+// Writes text on the standard output, at once, as WriteErrorLine writes on the error output: on
+// Windows "tarsel --help" typed in a command prompt shows its text there.
+void WriteOutputText(const NativeString &text);
 
 // The program's last step, once its windows, files and locks are closed: returns exitCode for
 // main() to return. On Windows the process ends here instead, without unloading its libraries:

@@ -1133,6 +1133,12 @@ void WriteErrorLine(const NativeString &line)
     std::fflush(stderr);
 }
 
+void WriteOutputText(const NativeString &text)
+{
+    std::fputs(text.c_str(), stdout);
+    std::fflush(stdout);
+}
+
 LockFileState TakeLockFile(const NativeString &path, int &lock)
 {
     for (;;) {
@@ -1199,7 +1205,7 @@ void OnStopSignal(int number)
 
 } // namespace
 
-int WatchStopRequests()
+std::intptr_t WatchStopRequests()
 {
     static const int watched = [] {
         struct sigaction action = {};
@@ -1223,12 +1229,12 @@ int WatchStopRequests()
     return watched;
 }
 
-std::string TakeStopRequests(int watched)
+std::string TakeStopRequests(std::intptr_t watched)
 {
     std::string first;
     unsigned char bytes[64];
     for (;;) {
-        const ssize_t got = ::read(watched, bytes, sizeof bytes);
+        const ssize_t got = ::read(int(watched), bytes, sizeof bytes);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)

@@ -26,6 +26,36 @@ namespace platform
 namespace
 {
 
+bool IsPrefixedOrDevice(const NativeString &path)
+{
+    return path.rfind(L"\\\\?\\", 0) == 0 || path.rfind(L"\\\\.\\", 0) == 0;
+}
+
+} // namespace
+
+NativeString LongPath(const NativeString &path)
+{
+    if (path.empty() || IsPrefixedOrDevice(path))
+        return path;
+    DWORD size = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (size == 0)
+        return path;
+    NativeString full(size, L'\0');
+    size = ::GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+    if (size == 0 || size >= full.size())
+        return path;
+    full.resize(size);
+    // A device name ("NUL", "COM1") comes back as a device path.
+    if (IsPrefixedOrDevice(full))
+        return full;
+    if (full.rfind(L"\\\\", 0) == 0)
+        return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
+namespace
+{
+
 // 100-nanosecond ticks from 1601-01-01 to 1970-01-01.
 constexpr std::int64_t TicksTo1970 = 116444736000000000LL;
 constexpr std::int64_t TicksPerMsec = 10000;
@@ -75,7 +105,7 @@ private:
 // Opens a file or a folder to read its attributes only, links followed.
 HANDLE OpenForQuery(const std::wstring &path)
 {
-    return ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+    return ::CreateFileW(LongPath(path).c_str(), FILE_READ_ATTRIBUTES,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
@@ -94,7 +124,7 @@ bool SameIdentity(const BY_HANDLE_FILE_INFORMATION &a, const BY_HANDLE_FILE_INFO
 
 bool IsFolder(const std::wstring &path)
 {
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    const DWORD attributes = ::GetFileAttributesW(LongPath(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
@@ -154,8 +184,8 @@ bool DirectoryListing::read(const NativeString &folder)
     WIN32_FIND_DATAW found;
     const std::wstring pattern = folder + L"*";
     const HANDLE search =
-        ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
-                           FIND_FIRST_EX_LARGE_FETCH);
+        ::FindFirstFileExW(LongPath(pattern).c_str(), FindExInfoBasic, &found,
+                           FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
     if (search == INVALID_HANDLE_VALUE) {
         m_error = int(::GetLastError());
         return false;
@@ -195,7 +225,7 @@ PathInfo QueryPath(const NativeString &path)
 {
     PathInfo info;
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
+    if (!::GetFileAttributesExW(LongPath(path).c_str(), GetFileExInfoStandard, &data)) {
         info.error = int(::GetLastError());
         return info;
     }
@@ -221,7 +251,7 @@ PathInfo QueryPath(const NativeString &path)
 
 bool IsHiddenEntry(const NativeString &path)
 {
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    const DWORD attributes = ::GetFileAttributesW(LongPath(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_HIDDEN) != 0;
 }
 
@@ -241,7 +271,7 @@ int CreateFolders(const NativeString &folder)
         path.pop_back();
     if (path.empty())
         return ERROR_PATH_NOT_FOUND;
-    if (::CreateDirectoryW(path.c_str(), nullptr))
+    if (::CreateDirectoryW(LongPath(path).c_str(), nullptr))
         return 0;
     DWORD error = ::GetLastError();
     if (error == ERROR_ALREADY_EXISTS || error == ERROR_ACCESS_DENIED)
@@ -253,7 +283,7 @@ int CreateFolders(const NativeString &folder)
         return int(error);
     if (const int parentError = CreateFolders(path.substr(0, cut + 1)))
         return parentError;
-    if (::CreateDirectoryW(path.c_str(), nullptr))
+    if (::CreateDirectoryW(LongPath(path).c_str(), nullptr))
         return 0;
     error = ::GetLastError();
     return error == ERROR_ALREADY_EXISTS && IsFolder(path) ? 0 : int(error);
@@ -280,12 +310,12 @@ CopyResult CopyFileReplacing(const NativeString &source, const NativeString &tar
     std::wstring temporary;
     for (;;) {
         temporary = TemporaryName(folder);
-        if (::CopyFileExW(source.c_str(), temporary.c_str(), OnCopyProgress, &state, nullptr,
-                          COPY_FILE_FAIL_IF_EXISTS))
+        if (::CopyFileExW(LongPath(source).c_str(), LongPath(temporary).c_str(), OnCopyProgress,
+                          &state, nullptr, COPY_FILE_FAIL_IF_EXISTS))
             break;
         const DWORD error = ::GetLastError();
         if (error != ERROR_FILE_EXISTS) {
-            ::DeleteFileW(temporary.c_str());
+            ::DeleteFileW(LongPath(temporary).c_str());
             return error == ERROR_REQUEST_ABORTED ? CopyResult{CopyStatus::Stopped, 0}
                                                   : failed(error);
         }
@@ -293,7 +323,8 @@ CopyResult CopyFileReplacing(const NativeString &source, const NativeString &tar
     CopyResult result;
     if (!SourceUnchanged(source, from)) {
         result = CopyResult{CopyStatus::SourceChanged, 0};
-    } else if (!::MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    } else if (!::MoveFileExW(LongPath(temporary).c_str(), LongPath(target).c_str(),
+                              MOVEFILE_REPLACE_EXISTING)) {
         result = failed(::GetLastError());
         result.nameRefused = true;
     } else {
@@ -304,8 +335,8 @@ CopyResult CopyFileReplacing(const NativeString &source, const NativeString &tar
             progress(size - state.reported);
         return result;
     }
-    ::SetFileAttributesW(temporary.c_str(), FILE_ATTRIBUTE_NORMAL);
-    ::DeleteFileW(temporary.c_str());
+    ::SetFileAttributesW(LongPath(temporary).c_str(), FILE_ATTRIBUTE_NORMAL);
+    ::DeleteFileW(LongPath(temporary).c_str());
     return result;
 }
 
@@ -319,7 +350,7 @@ TargetFolder::TargetFolder(const NativeString &path, bool create) : m_path(path)
 {
     if (!m_path.empty() && m_path.back() != L'\\' && m_path.back() != L'/')
         m_path.push_back(L'\\');
-    const DWORD attributes = ::GetFileAttributesW(m_path.empty() ? L"." : m_path.c_str());
+    const DWORD attributes = ::GetFileAttributesW(m_path.empty() ? L"." : LongPath(m_path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = ::GetLastError();
         const bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
@@ -345,11 +376,11 @@ TargetFolder::TargetFolder(const TargetFolder &parent, NativeStringView name, bo
         return;
     }
     const std::wstring folder = parent.m_path + std::wstring(name);
-    const DWORD attributes = ::GetFileAttributesW(folder.c_str());
+    const DWORD attributes = ::GetFileAttributesW(LongPath(folder).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = ::GetLastError();
         if (error == ERROR_FILE_NOT_FOUND && create) {
-            if (::CreateDirectoryW(folder.c_str(), nullptr))
+            if (::CreateDirectoryW(LongPath(folder).c_str(), nullptr))
                 m_created = true;
             else if (::GetLastError() != ERROR_ALREADY_EXISTS || !IsFolder(folder))
                 m_error = int(::GetLastError());
@@ -372,7 +403,7 @@ PathInfo QueryEntry(const TargetFolder &folder, NativeStringView name)
     PathInfo info;
     WIN32_FILE_ATTRIBUTE_DATA data;
     const std::wstring path = folder.path() + std::wstring(name);
-    if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
+    if (!::GetFileAttributesExW(LongPath(path).c_str(), GetFileExInfoStandard, &data)) {
         info.error = int(::GetLastError());
         return info;
     }
@@ -400,8 +431,8 @@ TargetTraits ProbeTarget(const TargetFolder &folder)
     HANDLE file = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
         name = TemporaryName(folder.path());
-        file = ::CreateFileW(name.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, nullptr,
-                             CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        file = ::CreateFileW(LongPath(name).c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0,
+                             nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS)
             break;
     }
@@ -430,8 +461,8 @@ TargetTraits ProbeTarget(const TargetFolder &folder)
     for (wchar_t &c : other)
         c = std::iswupper(c) ? wchar_t(std::towlower(c)) : wchar_t(std::towupper(c));
     traits.caseInsensitive =
-        ::GetFileAttributesW((folder.path() + other).c_str()) != INVALID_FILE_ATTRIBUTES;
-    ::DeleteFileW(name.c_str());
+        ::GetFileAttributesW(LongPath(folder.path() + other).c_str()) != INVALID_FILE_ATTRIBUTES;
+    ::DeleteFileW(LongPath(name).c_str());
     return traits;
 }
 
@@ -439,7 +470,7 @@ void TidyTargetFolder(const TargetFolder &folder, std::vector<NativeString> *nam
 {
     WIN32_FIND_DATAW found;
     const std::wstring pattern = folder.path() + L"*";
-    const HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
+    const HANDLE search = ::FindFirstFileExW(LongPath(pattern).c_str(), FindExInfoBasic, &found,
                                              FindExSearchNameMatch, nullptr, 0);
     if (search == INVALID_HANDLE_VALUE)
         return;
@@ -451,8 +482,8 @@ void TidyTargetFolder(const TargetFolder &folder, std::vector<NativeString> *nam
         if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
             IsCopyTemporaryName(name)) {
             const std::wstring path = folder.path() + found.cFileName;
-            ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-            if (::DeleteFileW(path.c_str()))
+            ::SetFileAttributesW(LongPath(path).c_str(), FILE_ATTRIBUTE_NORMAL);
+            if (::DeleteFileW(LongPath(path).c_str()))
                 continue;
         }
         if (names)
@@ -468,12 +499,14 @@ Shared ShareFile(const SourceFile &opened, const TargetFolder &folder, NativeStr
     // A read-only file is not linked: the attribute belongs to the file, not to the name, and
     // the staged name could only be removed by clearing it on the source too. A link is not
     // linked either: the new name would lead where the link leads, or nowhere.
-    const DWORD attributes = ::GetFileAttributesW(source.c_str());
+    const DWORD attributes = ::GetFileAttributesW(LongPath(source).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES ||
         (attributes &
          (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_READONLY)) != 0)
         return Shared::No;
-    return ::CreateHardLinkW(target.c_str(), source.c_str(), nullptr) ? Shared::Linked : Shared::No;
+    return ::CreateHardLinkW(LongPath(target).c_str(), LongPath(source).c_str(), nullptr)
+               ? Shared::Linked
+               : Shared::No;
 }
 
 bool SameVolume(const NativeString &a, const NativeString &b)
@@ -489,15 +522,15 @@ int RemoveTree(const NativeString &folder)
     std::wstring path = folder;
     while (path.size() > 1 && (path.back() == L'\\' || path.back() == L'/'))
         path.pop_back();
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    const DWORD attributes = ::GetFileAttributesW(LongPath(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return int(::GetLastError());
     const auto removeFile = [](const std::wstring &file) {
-        if (::DeleteFileW(file.c_str()))
+        if (::DeleteFileW(LongPath(file).c_str()))
             return 0;
         // A copied file may be read-only; a linked one never is.
-        if (::SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL) &&
-            ::DeleteFileW(file.c_str()))
+        if (::SetFileAttributesW(LongPath(file).c_str(), FILE_ATTRIBUTE_NORMAL) &&
+            ::DeleteFileW(LongPath(file).c_str()))
             return 0;
         return int(::GetLastError());
     };
@@ -513,8 +546,8 @@ int RemoveTree(const NativeString &folder)
         WIN32_FIND_DATAW found;
         const std::wstring pattern = path + L"\\*";
         const HANDLE search =
-            ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
-                               nullptr, FIND_FIRST_EX_LARGE_FETCH);
+            ::FindFirstFileExW(LongPath(pattern).c_str(), FindExInfoBasic, &found,
+                               FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
         if (search != INVALID_HANDLE_VALUE) {
             do {
                 const std::wstring_view name = found.cFileName;
@@ -524,14 +557,14 @@ int RemoveTree(const NativeString &folder)
                 if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
                     keep(removeFile(entry));
                 else if ((found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
-                    keep(::RemoveDirectoryW(entry.c_str()) ? 0 : int(::GetLastError()));
+                    keep(::RemoveDirectoryW(LongPath(entry).c_str()) ? 0 : int(::GetLastError()));
                 else
                     keep(RemoveTree(entry));
             } while (::FindNextFileW(search, &found));
             ::FindClose(search);
         }
     }
-    keep(::RemoveDirectoryW(path.c_str()) ? 0 : int(::GetLastError()));
+    keep(::RemoveDirectoryW(LongPath(path).c_str()) ? 0 : int(::GetLastError()));
     return firstError;
 }
 
@@ -556,7 +589,7 @@ int CreateUniquePrivateFolder(const NativeString &prefix, NativeString &created)
         NativeString name = prefix;
         for (int i = 0; i < 6; ++i)
             name += letters[random() % (sizeof(letters) / sizeof(letters[0]) - 1)];
-        if (::CreateDirectoryW(name.c_str(), nullptr)) {
+        if (::CreateDirectoryW(LongPath(name).c_str(), nullptr)) {
             created = name + L'\\';
             return 0;
         }
@@ -568,22 +601,22 @@ int CreateUniquePrivateFolder(const NativeString &prefix, NativeString &created)
 
 FolderLock LockOwnFolder(const NativeString &folder)
 {
-    const DWORD attributes = ::GetFileAttributesW(folder.c_str());
+    const DWORD attributes = ::GetFileAttributesW(LongPath(folder).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
         (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
         return NoFolderLock;
     // A removal, and a second lock, ask for removal: the lock shares everything but that, so that
     // 7-Zip still lists and reads the folder. The lock cannot ask for removal itself without
     // keeping 7-Zip out, so whether another lock holds the folder is asked first.
-    const HANDLE probe = ::CreateFileW(folder.c_str(), DELETE,
+    const HANDLE probe = ::CreateFileW(LongPath(folder).c_str(), DELETE,
                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (probe == INVALID_HANDLE_VALUE)
         return NoFolderLock;
     ::CloseHandle(probe);
     const HANDLE handle =
-        ::CreateFileW(folder.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        ::CreateFileW(LongPath(folder).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     return handle == INVALID_HANDLE_VALUE ? NoFolderLock : FolderLock(handle);
 }
 
@@ -596,7 +629,7 @@ void ReleaseFolderLock(FolderLock lock)
 std::int64_t FreeBytes(const NativeString &path)
 {
     ULARGE_INTEGER available;
-    if (!::GetDiskFreeSpaceExW(path.c_str(), &available, nullptr, nullptr))
+    if (!::GetDiskFreeSpaceExW(LongPath(path).c_str(), &available, nullptr, nullptr))
         return -1;
     return std::int64_t(available.QuadPart);
 }
@@ -615,7 +648,7 @@ std::int64_t LargestFileBytes(const NativeString &path)
 
 int ReplaceFile(const NativeString &from, const NativeString &to)
 {
-    return ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)
+    return ::MoveFileExW(LongPath(from).c_str(), LongPath(to).c_str(), MOVEFILE_REPLACE_EXISTING)
                ? 0
                : int(::GetLastError());
 }
@@ -625,7 +658,7 @@ void RemoveOwnFiles(const NativeString &folder,
 {
     WIN32_FIND_DATAW found;
     const std::wstring pattern = folder + L"*";
-    const HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
+    const HANDLE search = ::FindFirstFileExW(LongPath(pattern).c_str(), FindExInfoBasic, &found,
                                              FindExSearchNameMatch, nullptr, 0);
     if (search == INVALID_HANDLE_VALUE)
         return;
@@ -633,7 +666,7 @@ void RemoveOwnFiles(const NativeString &folder,
         if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ==
                 0 &&
             matches(found.cFileName))
-            ::DeleteFileW((folder + found.cFileName).c_str());
+            ::DeleteFileW(LongPath(folder + found.cFileName).c_str());
     } while (::FindNextFileW(search, &found));
     ::FindClose(search);
 }
@@ -644,7 +677,7 @@ ReadStatus ReadPlainFile(const NativeString &path, std::int64_t maxSize,
     error = 0;
     // Opening waits for nothing here (a pipe without a free instance fails at once); what was
     // opened is asked what it is before a byte is read.
-    const Handle file(::CreateFileW(path.c_str(), GENERIC_READ,
+    const Handle file(::CreateFileW(LongPath(path).c_str(), GENERIC_READ,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!file.valid()) {
@@ -699,27 +732,122 @@ NativeString CurrentUserId()
 
 bool IsPrivateFolder(const NativeString &folder)
 {
-    const DWORD attributes = ::GetFileAttributesW(folder.c_str());
+    const DWORD attributes = ::GetFileAttributesW(LongPath(folder).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
            (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
 }
 
 int CreatePrivateFolder(const NativeString &folder)
 {
-    if (::CreateDirectoryW(folder.c_str(), nullptr))
+    if (::CreateDirectoryW(LongPath(folder).c_str(), nullptr))
         return 0;
     const DWORD error = ::GetLastError();
     return error == ERROR_ALREADY_EXISTS ? 0 : int(error);
 }
 
-int WatchStopRequests()
+namespace
 {
-    return -1;
+
+// Set when a request to end arrives; the name of the first one that was not yet taken.
+HANDLE stopEvent = nullptr;
+std::atomic<const char *> stopName{nullptr};
+
+void RecordStop(const char *name)
+{
+    const char *none = nullptr;
+    stopName.compare_exchange_strong(none, name);
+    ::SetEvent(stopEvent);
 }
 
-std::string TakeStopRequests(int)
+BOOL WINAPI OnConsoleEvent(DWORD event)
 {
-    return {};
+    switch (event) {
+    case CTRL_C_EVENT:
+        RecordStop("CTRL_C_EVENT");
+        return TRUE;
+    case CTRL_BREAK_EVENT:
+        RecordStop("CTRL_BREAK_EVENT");
+        return TRUE;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+        RecordStop(event == CTRL_CLOSE_EVENT    ? "CTRL_CLOSE_EVENT"
+                   : event == CTRL_LOGOFF_EVENT ? "CTRL_LOGOFF_EVENT"
+                                                : "CTRL_SHUTDOWN_EVENT");
+        // The system ends the process as soon as this handler returns: it waits here while the
+        // program stops its work and writes its report; the program's own end (EndProcess), or
+        // the system once its time is up, ends the process.
+        ::Sleep(INFINITE);
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+// Every message the thread takes from its queue passes here first: a posted close, which
+// "taskkill" without /F sends to each top-level window of the program, is recorded and made a
+// message that does nothing, so that no window of the toolkit closes or is destroyed by it.
+LRESULT CALLBACK OnQueuedMessage(int code, WPARAM removal, LPARAM message)
+{
+    auto *queued = reinterpret_cast<MSG *>(message);
+    if (code == HC_ACTION && removal == PM_REMOVE && queued->message == WM_CLOSE) {
+        RecordStop("WM_CLOSE");
+        queued->message = WM_NULL;
+    }
+    return ::CallNextHookEx(nullptr, code, removal, message);
+}
+
+LRESULT CALLBACK StopWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_CLOSE:
+        RecordStop("WM_CLOSE");
+        return 0;
+    case WM_QUERYENDSESSION:
+        // The session waits, showing why, until the program has stopped its work and ended.
+        RecordStop("WM_QUERYENDSESSION");
+        ::ShutdownBlockReasonCreate(
+            window, L"Tarsel arr\u00eate la sauvegarde en cours et \u00e9crit son bilan.");
+        return FALSE;
+    case WM_ENDSESSION:
+        if (wParam)
+            RecordStop("WM_ENDSESSION");
+        return 0;
+    default:
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+} // namespace
+
+std::intptr_t WatchStopRequests()
+{
+    static const std::intptr_t watched = [] {
+        stopEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        if (!stopEvent)
+            return std::intptr_t(-1);
+        ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+        ::SetWindowsHookExW(WH_GETMESSAGE, OnQueuedMessage, nullptr, ::GetCurrentThreadId());
+        // A top-level window, never shown, receives what the system sends to every top-level
+        // window (the session's end), and is there for a "taskkill" without /F to find when the
+        // toolkit has no top-level window.
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = StopWindowProcedure;
+        windowClass.hInstance = ::GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = L"TarselStopRequests";
+        if (::RegisterClassW(&windowClass))
+            ::CreateWindowExW(0, windowClass.lpszClassName, L"Tarsel", WS_OVERLAPPED, 0, 0, 0, 0,
+                              nullptr, nullptr, windowClass.hInstance, nullptr);
+        return reinterpret_cast<std::intptr_t>(stopEvent);
+    }();
+    return watched;
+}
+
+std::string TakeStopRequests(std::intptr_t watched)
+{
+    ::ResetEvent(reinterpret_cast<HANDLE>(watched));
+    const char *name = stopName.exchange(nullptr);
+    return name ? name : std::string();
 }
 
 int EndWithThisProcess(std::int64_t processId)
@@ -757,32 +885,97 @@ int EndWithThisProcess(std::int64_t processId)
     return int(error);
 }
 
-void WriteErrorLine(const NativeString &line)
+bool WindowStationVisible()
 {
-    static HANDLE output = [] {
-        const HANDLE own = ::GetStdHandle(STD_ERROR_HANDLE);
-        if (own != nullptr && own != INVALID_HANDLE_VALUE)
-            return own;
-        if (!::AttachConsole(ATTACH_PARENT_PROCESS))
-            return INVALID_HANDLE_VALUE;
-        return ::CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                             OPEN_EXISTING, 0, nullptr);
-    }();
+    USEROBJECTFLAGS flags{};
+    const HWINSTA station = ::GetProcessWindowStation();
+    if (!station || !::GetUserObjectInformationW(station, UOI_FLAGS, &flags, sizeof flags, nullptr))
+        return true;
+    return (flags.dwFlags & WSF_VISIBLE) != 0;
+}
+
+namespace
+{
+
+// The standard output or error output (which: STD_OUTPUT_HANDLE, STD_ERROR_HANDLE) of the
+// process; for a window program started from a command prompt, which gives it none, the
+// prompt's console.
+HANDLE OutputOf(DWORD which)
+{
+    const HANDLE own = ::GetStdHandle(which);
+    if (own != nullptr && own != INVALID_HANDLE_VALUE)
+        return own;
+    // Attached already, for the other output: the console is there to open.
+    if (!::AttachConsole(ATTACH_PARENT_PROCESS) && ::GetLastError() != ERROR_ACCESS_DENIED)
+        return INVALID_HANDLE_VALUE;
+    return ::CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+}
+
+// A redirected output is a file in the ANSI code page: Notepad and the command prompt's tools
+// read it so, and a report that several runs add to (2>>) keeps one encoding, which a byte-order
+// mark at its head could not announce for every part. A character the code page has not is
+// written as "[U+XXXX]": "?" would make names unreadable, and two names one.
+std::string InCodePage(const std::wstring &text)
+{
+    const bool utf8 = ::GetACP() == CP_UTF8;
+    std::string bytes;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length =
+            IS_HIGH_SURROGATE(text[i]) && i + 1 < text.size() && IS_LOW_SURROGATE(text[i + 1]) ? 2
+                                                                                               : 1;
+        char converted[8];
+        BOOL defaulted = FALSE;
+        const int size = ::WideCharToMultiByte(
+            CP_ACP, utf8 ? 0 : WC_NO_BEST_FIT_CHARS, text.data() + i, int(length), converted,
+            int(sizeof converted), nullptr, utf8 ? nullptr : &defaulted);
+        if (size > 0 && !defaulted) {
+            bytes.append(converted, std::size_t(size));
+        } else {
+            const unsigned code = length == 2 ? 0x10000u + ((unsigned(text[i]) - 0xD800u) << 10) +
+                                                    (unsigned(text[i + 1]) - 0xDC00u)
+                                              : unsigned(text[i]);
+            char escape[16];
+            std::snprintf(escape, sizeof escape, "[U+%04X]", code);
+            bytes += escape;
+        }
+        i += length;
+    }
+    return bytes;
+}
+
+void WriteText(HANDLE output, const std::wstring &text)
+{
     if (output == INVALID_HANDLE_VALUE)
         return;
-    const std::wstring text = line + L"\r\n";
     DWORD mode = 0;
     DWORD written = 0;
     if (::GetConsoleMode(output, &mode)) {
         ::WriteConsoleW(output, text.c_str(), DWORD(text.size()), &written, nullptr);
         return;
     }
-    const int size = ::WideCharToMultiByte(CP_ACP, 0, text.c_str(), int(text.size()), nullptr, 0,
-                                           nullptr, nullptr);
-    std::string bytes(std::size_t(std::max(size, 0)), '\0');
-    ::WideCharToMultiByte(CP_ACP, 0, text.c_str(), int(text.size()), bytes.data(), size, nullptr,
-                          nullptr);
+    const std::string bytes = InCodePage(text);
     ::WriteFile(output, bytes.data(), DWORD(bytes.size()), &written, nullptr);
+}
+
+} // namespace
+
+void WriteErrorLine(const NativeString &line)
+{
+    static const HANDLE output = OutputOf(STD_ERROR_HANDLE);
+    WriteText(output, line + L"\r\n");
+}
+
+void WriteOutputText(const NativeString &text)
+{
+    static const HANDLE output = OutputOf(STD_OUTPUT_HANDLE);
+    std::wstring lines;
+    for (const wchar_t c : text) {
+        if (c == L'\n' && (lines.empty() || lines.back() != L'\r'))
+            lines += L'\r';
+        lines += c;
+    }
+    WriteText(output, lines);
 }
 
 int EndProcess(int exitCode)
@@ -796,8 +989,8 @@ LockFileState TakeLockFile(const NativeString &path, int &lock)
 {
     // Opened without sharing: no other process opens the file while this one holds it, and the
     // system closes the handle when the process ends, however it ends.
-    const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                      OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file = ::CreateFileW(LongPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                      nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD error = ::GetLastError();
         return error == ERROR_SHARING_VIOLATION ? LockFileState::HeldElsewhere
@@ -813,7 +1006,7 @@ void ReleaseLockFile(int lock, const NativeString &path)
     // A start that took the lock in between keeps the file: it is open without sharing, so the
     // removal fails.
     ::CloseHandle(::LongToHandle(lock));
-    ::DeleteFileW(path.c_str());
+    ::DeleteFileW(LongPath(path).c_str());
 }
 
 namespace
@@ -881,8 +1074,8 @@ int ListenLocalSocket(const NativeString &path)
         return -1;
     }
     const std::string port = std::to_string(::ntohs(address.sin_port));
-    const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file = ::CreateFileW(LongPath(path).c_str(), GENERIC_WRITE, 0, nullptr,
+                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     DWORD written = 0;
     const bool named = file != INVALID_HANDLE_VALUE &&
                        ::WriteFile(file, port.data(), DWORD(port.size()), &written, nullptr) &&
@@ -950,7 +1143,7 @@ bool SendToLocalSocket(const NativeString &path, std::string_view message, int t
 void CloseLocalSocket(int socket, const NativeString &path)
 {
     if (!path.empty())
-        ::DeleteFileW(path.c_str());
+        ::DeleteFileW(LongPath(path).c_str());
     ::closesocket(SOCKET(socket));
 }
 

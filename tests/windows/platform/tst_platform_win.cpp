@@ -229,6 +229,48 @@ void CopyKeepsTimesAndReplacesSafely(const NativeString &root)
     CHECK(NamesIn(folder).size() == 2);
 }
 
+// Every file call takes its path through LongPath: full, with the "\\?\" prefix that lifts
+// MAX_PATH; a path of 300 characters is made, copied, read and listed.
+void LongPathsCarryThePrefix(const NativeString &root)
+{
+    wchar_t current[MAX_PATH];
+    const DWORD length = ::GetCurrentDirectoryW(MAX_PATH, current);
+    NativeString here(current, length);
+    if (!here.empty() && here.back() != L'\\')
+        here += L'\\';
+    const struct {
+        NativeString path;
+        NativeString expected;
+    } cases[] = {
+        {L"C:\\dossier\\a.txt", L"\\\\?\\C:\\dossier\\a.txt"},
+        {L"C:/dossier/./b/../a.txt", L"\\\\?\\C:\\dossier\\a.txt"},
+        {L"C:\\dossier\\*", L"\\\\?\\C:\\dossier\\*"},
+        {L"C:\\dossier\\", L"\\\\?\\C:\\dossier\\"},
+        {L"\\\\serveur\\partage\\a.txt", L"\\\\?\\UNC\\serveur\\partage\\a.txt"},
+        {L"relatif.txt", L"\\\\?\\" + here + L"relatif.txt"},
+        {L"\\\\?\\C:\\a.txt", L"\\\\?\\C:\\a.txt"},
+        {L"\\\\.\\NUL", L"\\\\.\\NUL"},
+        {L"NUL", L"\\\\.\\NUL"},
+        {L"", L""},
+    };
+    for (const auto &one : cases)
+        CHECK(platform::LongPath(one.path) == one.expected);
+
+    NativeString folder = root + L"long\\";
+    while (folder.size() < 280)
+        folder += NativeString(40, L'd') + L"\\";
+    CHECK(platform::CreateFolders(folder) == 0);
+    const NativeString source = folder + L"source-" + NativeString(20, L's') + L".txt";
+    const NativeString target = folder + L"cible-" + NativeString(20, L'c') + L".txt";
+    CHECK(source.size() > 300);
+    CHECK(WriteTestFile(source, "long", Stamp));
+    CHECK(platform::CopyFileReplacing(source, target, false, nullptr).status ==
+          platform::CopyStatus::Done);
+    CHECK(ReadTestFile(target) == "long");
+    CHECK(platform::QueryPath(target).lastWriteUtcMsecs == Stamp);
+    CHECK(NamesIn(folder).size() == 2);
+}
+
 // A settings or list file is read whole; a folder, a device or a file over the cap is refused
 // before a byte of it is read.
 void PlainFilesAreReadWhole(const NativeString &root)
@@ -389,9 +431,10 @@ void LocalSocketCarriesAMessage(const NativeString &root)
     CHECK(!platform::SendToLocalSocket(path, "activate\n", 500));
 }
 
-// A report redirected to a file reads back in the ANSI code page, accents intact. (The console
+// A report redirected to a file reads back in the ANSI code page, accents intact, and what the
+// code page has not as its code. (The console
 // side, WriteConsoleW, needs a console window, which wine does not give a test.)
-void ErrorLineRedirectedKeepsItsAccents(const NativeString &root)
+void ErrorLineRedirectedKeepsEveryName(const NativeString &root)
 {
     const NativeString path = root + L"bilan.txt";
     const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
@@ -401,13 +444,17 @@ void ErrorLineRedirectedKeepsItsAccents(const NativeString &root)
     ::SetStdHandle(STD_ERROR_HANDLE, file);
     const NativeString line = L"Bilan : 1 Cr\u00e9\u00e9, 0 Remplac\u00e9 ; 0 \u00e9chec(s)";
     platform::WriteErrorLine(line);
+    // Names the code page has not keep each character, as its code.
+    platform::WriteErrorLine(L"Echec : C:\\donn\u00e9es\\\u6587\u4ef6 \U0001F600.txt");
     ::SetStdHandle(STD_ERROR_HANDLE, saved);
     ::CloseHandle(file);
     const std::string bytes = ReadTestFile(path);
     wchar_t decoded[256];
     const int size = ::MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(),
                                            int(bytes.size()), decoded, 256);
-    CHECK(size > 0 && NativeString(decoded, std::size_t(size)) == line + L"\r\n");
+    CHECK(size > 0 &&
+          NativeString(decoded, std::size_t(size)) ==
+              line + L"\r\nEchec : C:\\donn\u00e9es\\[U+6587][U+4EF6] [U+1F600].txt\r\n");
 }
 
 // The version resource gives the program's version; the icon is there.
@@ -429,6 +476,18 @@ void VersionResourceAndIcon()
     CHECK(::VerQueryValueW(data.data(), L"\\", reinterpret_cast<void **>(&fixed), &length));
     CHECK(fixed && fixed->dwSignature == 0xFEEF04BD && fixed->dwFileType == VFT_APP);
     CHECK(::FindResourceW(nullptr, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(14)) != nullptr);
+    // The manifest the system reads at the start: long paths and per-monitor DPI.
+    const HRSRC manifest = ::FindResourceW(nullptr, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+    CHECK(manifest != nullptr);
+    if (manifest) {
+        const std::string text(
+            static_cast<const char *>(::LockResource(::LoadResource(nullptr, manifest))),
+            ::SizeofResource(nullptr, manifest));
+        CHECK(text.find("<longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/"
+                        "WindowsSettings\">true</longPathAware>") != std::string::npos);
+        CHECK(text.find(">PerMonitorV2</dpiAwareness>") != std::string::npos);
+        CHECK(text.find("{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}") != std::string::npos);
+    }
 }
 
 } // namespace
@@ -451,6 +510,7 @@ int main()
     QueryTellsKindTimeAndSize(root);
     FoldersAreCreatedWithTheirParents(root);
     CopyKeepsTimesAndReplacesSafely(root);
+    LongPathsCarryThePrefix(root);
     TargetFoldersAndTheirTraits(root);
     SameEntryFollowsIdentityNotSpelling(root);
     PlainFilesAreReadWhole(root);
@@ -458,7 +518,7 @@ int main()
     LockFileHasOneHolder(root);
     FolderLockKeepsTheFolderReadable(root);
     LocalSocketCarriesAMessage(root);
-    ErrorLineRedirectedKeepsItsAccents(root);
+    ErrorLineRedirectedKeepsEveryName(root);
     VersionResourceAndIcon();
     RemoveTree(root);
     std::printf("%d check(s) failed\n", failures);
