@@ -12,7 +12,6 @@
 #include "gui/questionbox.h"
 #include "gui/singleinstance.h"
 #include "gui/stoprequests.h"
-#include "gui/unattended.h"
 #include "run/scheduledstart.h"
 
 #include <QApplication>
@@ -42,6 +41,8 @@ void printRecordedDialogs()
 QtMessageHandler defaultMessageHandler = nullptr;
 // Until the settings tell whether the start is unattended, the toolkit's notices are held.
 bool holdingMessages = true;
+// The window started unattended: its error output carries only its report.
+bool unattendedStart = false;
 QList<QPair<QtMsgType, QString>> heldMessages;
 
 // The error output of an unattended run carries only its report: the toolkit's own notices are
@@ -53,16 +54,17 @@ void handleToolkitMessage(QtMsgType type, const QMessageLogContext &context, con
         heldMessages.append({type, text});
         return;
     }
-    if (notice && Unattended::active())
+    if (notice && unattendedStart)
         return;
     defaultMessageHandler(type, context, text);
 }
 
 // Shows the held notices, unless the start is unattended, and stops holding them.
-void releaseToolkitMessages()
+void releaseToolkitMessages(bool unattended)
 {
+    unattendedStart = unattended;
     holdingMessages = false;
-    if (!Unattended::active())
+    if (!unattended)
         for (const auto &[type, text] : std::as_const(heldMessages))
             defaultMessageHandler(type, QMessageLogContext(), text);
     heldMessages.clear();
@@ -148,7 +150,7 @@ int run(int argc, char *argv[])
             return int(RunOutcome::NotStarted);
         }
         Messages::show(nullptr, Messages::Plain, refusal);
-        releaseToolkitMessages();
+        releaseToolkitMessages(false);
         if (dialogsAutomated())
             printRecordedDialogs();
         return 0;
@@ -158,7 +160,7 @@ int run(int argc, char *argv[])
     // finished, or through "&Quitter".
     QApplication::setQuitOnLastWindowClosed(false);
     TForm1 form;
-    releaseToolkitMessages();
+    releaseToolkitMessages(form.unattended());
     QObject::connect(&form, &TForm1::programEnded, &app, &QCoreApplication::exit);
     QObject::connect(&instance, &SingleInstance::activationRequested, &form,
                      &TForm1::Agrandir1Click);
@@ -166,7 +168,7 @@ int run(int argc, char *argv[])
     QObject::connect(&stops, &StopRequests::requested, &form, &TForm1::stopOnRequest);
     form.createExclusionsWindow();
     // Nobody sees the window of a run without any display: it is not painted.
-    if (Unattended::unseen())
+    if (form.unattended() && QGuiApplication::platformName() == QLatin1String("offscreen"))
         form.setUpdatesEnabled(false);
     form.show();
     const int result = app.exec();

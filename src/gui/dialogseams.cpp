@@ -6,6 +6,23 @@
 #include "gui/shellopen.h"
 #include "gui/textprompt.h"
 
+namespace
+{
+
+std::function<void(const QString &)> unattendedReport;
+
+} // namespace
+
+void SetDialogsUnattended(std::function<void(const QString &)> report)
+{
+    unattendedReport = std::move(report);
+}
+
+const std::function<void(const QString &)> &DialogsUnattended()
+{
+    return unattendedReport;
+}
+
 void SwitchDialogsToTestMode()
 {
     Messages::setTestMode(true);

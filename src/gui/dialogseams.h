@@ -2,6 +2,9 @@
 
 #include <QList>
 #include <QQueue>
+#include <QString>
+
+#include <functional>
 
 // The test side of one dialog. With the test mode on, the dialog shows nothing: its answers come
 // from a queue, and what it would have shown is recorded.
@@ -36,3 +39,10 @@ private:
 // shell open) to its test mode, with empty queues and records: nothing is shown or opened, and
 // every dialog answers as cancelled unless an answer was queued.
 void SwitchDialogsToTestMode();
+
+// While a window runs unattended, no dialog waits for an answer: each gives its text to report and
+// answers as the choice that stops the run. The window that runs unattended sets it and clears it
+// (an empty function) when it goes.
+void SetDialogsUnattended(std::function<void(const QString &)> report);
+// The report of the unattended window; empty while someone attends.
+const std::function<void(const QString &)> &DialogsUnattended();

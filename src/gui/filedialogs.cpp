@@ -2,7 +2,6 @@
 
 #include "gui/dialogseams.h"
 #include "gui/mainwindow_texts.h"
-#include "gui/unattended.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -19,7 +18,7 @@ DialogSeam<QString, OpenFileSetup> fileSeam;
 
 QString FileDialogs::chooseFolder(QWidget *parent, const QString &startFolder)
 {
-    if (Unattended::active())
+    if (DialogsUnattended())
         return QString();
     if (folderSeam.testMode()) {
         folderSeam.record(startFolder);
@@ -64,8 +63,8 @@ QString FileDialogs::openFile(QWidget *parent, const OpenFileSetup &setup)
 {
     if (fileSeam.testMode())
         fileSeam.record(setup);
-    if (Unattended::active()) {
-        Unattended::report(setup.title);
+    if (const auto &report = DialogsUnattended()) {
+        report(setup.title);
         return QString();
     }
     if (fileSeam.testMode())

@@ -10,6 +10,7 @@
 #include "core/runreport.h"
 #include "core/staging.h"
 #include "gui/console.h"
+#include "gui/dialogseams.h"
 #include "gui/eventhook.h"
 #include "gui/exclusionswindow.h"
 #include "gui/folderfield.h"
@@ -101,6 +102,8 @@ TForm1::~TForm1()
     qDeleteAll(m_eventHooks);
     m_eventHooks.clear();
     FormDestroy();
+    if (m_unattended)
+        SetDialogsUnattended({});
 }
 
 void TForm1::installEventHooks()
@@ -163,8 +166,10 @@ void TForm1::FormCreate()
 {
     // A start with both automatic options ticked, or without any display, is unattended from
     // its first dialog on, the load's own included: nobody is there to answer.
-    if (StartModeOf(UserIniFileName(), DisplayAvailable()).mode == StartMode::Unattended)
-        Unattended::begin(Memo1);
+    if (StartModeOf(UserIniFileName(), DisplayAvailable()).mode == StartMode::Unattended) {
+        m_unattended = std::make_unique<UnattendedStart>(Memo1);
+        SetDialogsUnattended([this](const QString &text) { m_unattended->report(text); });
+    }
     try {
         INI_GETExecute();
     } catch (const std::exception &e) {
@@ -201,7 +206,7 @@ void TForm1::FormShow()
                 return;
             act_BtnOK->trigger();
             // An unattended run ends by itself, also when it stopped before its transfer.
-            if (Unattended::active() && m_life == Life::Open)
+            if (unattended() && m_life == Life::Open)
                 closeWindow();
         });
 }
@@ -266,7 +271,7 @@ void TForm1::endProgram()
         return;
     m_ended = true;
     int exitCode = m_interrupted ? int(RunOutcome::Failed) : 0;
-    if (Unattended::active()) {
+    if (unattended()) {
         const ResultCounts counts = CountResults(selection());
         // A selected row that was never transferred is a failure, unless no
         // transfer follows the selection ("Lancer la copie automatiquement après la
@@ -275,8 +280,8 @@ void TForm1::endProgram()
             recordOutcome(RunOutcome::Failed);
         if (m_programOutcome == RunOutcome::Done)
             recordSuccessfulRun();
-        Unattended::reportSummary(selection(),
-                                  RunResult{m_programOutcome, m_lastFailed + m_unreadable});
+        m_unattended->reportSummary(selection(),
+                                    RunResult{m_programOutcome, m_lastFailed + m_unreadable});
         exitCode = int(m_programOutcome);
     }
     emit programEnded(exitCode);
@@ -296,12 +301,11 @@ void TForm1::stopOnRequest(const QString &signal)
     m_stopRequested = true;
     BackupRun1->stop();
     // An unattended start is at work until its run has closed the window.
-    if (workUnderWay() || JvCreateProcess1->isRunning() ||
-        (Unattended::active() && m_life == Life::Open)) {
+    if (workUnderWay() || JvCreateProcess1->isRunning() || (unattended() && m_life == Life::Open)) {
         m_interrupted = true;
         recordOutcome(RunOutcome::Failed);
-        if (Unattended::active())
-            Unattended::report(Texts::StoppedOnRequest.arg(signal));
+        if (unattended())
+            m_unattended->report(Texts::StoppedOnRequest.arg(signal));
     }
     closeModalDialogs();
     // 7-Zip's end removes its working archive and the staging folder.

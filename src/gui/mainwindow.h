@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <array>
+#include <memory>
 #include <optional>
 
 class QAction;
@@ -41,6 +42,7 @@ class FolderField;
 class ProcessRunner;
 class SelectionGridModel;
 class TForm_exclu;
+class UnattendedStart;
 
 // The main window Form1. It shows what its run reports and asks the run's questions.
 class TForm1 : public QMainWindow, private RunObserver
@@ -54,6 +56,8 @@ public:
     // the settings load sets.
     void createExclusionsWindow();
 
+    // The window started unattended: both automatic options ticked, or no display.
+    bool unattended() const { return m_unattended != nullptr; }
     // The run state the window shows: the date choice's mode and the delay of the settings.
     DateMode dateMode() const { return m_dateMode; }
     qint32 delay() const { return m_delay; }
@@ -259,6 +263,8 @@ private:
     bool ending() const;
     // A walk or a copy is under way.
     bool workUnderWay() const;
+    // An unattended start that nobody sees: no display, the window is not painted.
+    bool unseen() const;
     // A folder field that names no folder: the question, and the folder picked instead.
     void askForMissingFolder(FolderField *field, const QString &title, const QString &text,
                              const SettingsKeys::Key &key);
@@ -319,6 +325,8 @@ private:
     QDate m_runStartDay; // the day the last selection started on
     // The criterion "Depuis la dernière sauvegarde réussie" set at start; none without it.
     std::optional<DayCriterion> m_sinceLastCriterion;
+    // The report of an unattended start; none while someone attends.
+    std::unique_ptr<UnattendedStart> m_unattended;
     // The settings' files, and what their last load could read.
     SettingsStore m_settings;
     QString m_exclusionsFile; // the exclusions' list file, read by the exclusions window

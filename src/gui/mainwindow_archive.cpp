@@ -60,16 +60,16 @@ void TForm1::runArchiveJob()
     }
     // Nobody types the password of an unattended run: without it in the environment no archive
     // is made rather than an unprotected one.
-    if (chk_Zip_PW->isChecked() && Unattended::active()) {
+    if (chk_Zip_PW->isChecked() && unattended()) {
         const std::optional<QString> password = ArchiveJob::unattendedPasswordSwitch();
         if (!password) {
-            Unattended::report(Texts::NoPassword);
+            m_unattended->report(Texts::NoPassword);
             recordOutcome(RunOutcome::NotStarted);
             return;
         }
         // A password 7-Zip would refuse is refused before anything is staged.
         if (const QString refusal = SevenZipPasswordRefusal(password->mid(2)); !refusal.isEmpty()) {
-            Unattended::report(refusal);
+            m_unattended->report(refusal);
             recordOutcome(RunOutcome::NotStarted);
             return;
         }
@@ -103,7 +103,8 @@ void TForm1::runArchiveJob()
         return;
     }
     if (staged.failure)
-        Unattended::reports().failure(staged.failure->path, staged.failure->reason);
+        if (m_unattended)
+            m_unattended->reports().failure(staged.failure->path, staged.failure->reason);
     if (!staged.text.isEmpty())
         setPanelText(2, staged.text);
     if (staged.missing > 0)
@@ -116,7 +117,7 @@ void TForm1::runArchiveJob()
         Messages::show(this, Messages::Warning, warning);
     if (!chk_Zip_PW->isChecked()) {
         m_zipPasswordSwitch.clear();
-    } else if (!Unattended::active()) {
+    } else if (!unattended()) {
         QString password;
         if (TextPrompt::ask(this, Texts::PasswordCaption, Texts::PasswordLabel, password))
             m_zipPasswordSwitch = QStringLiteral("-p") + password;
@@ -144,7 +145,8 @@ void TForm1::JvCreateProcess1Terminate(int exitCode)
     const ArchiveEnd end = ArchiveJob1->finish(exitCode, selection(), m_life == Life::Destroyed);
     recordOutcome(end.result.outcome);
     for (const RunFailure &failure : end.failures)
-        Unattended::reports().failure(failure.path, failure.reason);
+        if (m_unattended)
+            m_unattended->reports().failure(failure.path, failure.reason);
     if (m_life == Life::Destroyed)
         return;
     QList<QPair<int, QString>> words;
@@ -169,7 +171,7 @@ void TForm1::JvCreateProcess1Terminate(int exitCode)
     if (end.named && end.missing == 0 && end.changed.isEmpty() && m_lastFailed == 0 &&
         m_unreadable == 0 && Memo1->toPlainText().contains(Texts::SuccessLine))
         Messages::show(this, Messages::Plain, Texts::CompressionOk);
-    if (!Unattended::active())
+    if (!unattended())
         recordSuccessfulRun();
 }
 

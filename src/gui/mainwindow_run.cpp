@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QScopeGuard>
@@ -34,6 +35,11 @@ void TForm1::buildJobs()
 {
     BackupRun1 = new BackupRun(this);
     BackupRun1->setObjectName(QStringLiteral("BackupRun1"));
+}
+
+bool TForm1::unseen() const
+{
+    return unattended() && QGuiApplication::platformName() == QLatin1String("offscreen");
 }
 
 bool TForm1::ending() const
@@ -93,7 +99,7 @@ void TForm1::runCommand()
     m_lastFailed = 0;
     if (empty) {
         // A selection that found nothing makes no archive.
-        if (chk_ZIP->isChecked() && !chk_AutoClose->isChecked() && !Unattended::active())
+        if (chk_ZIP->isChecked() && !chk_AutoClose->isChecked() && !unattended())
             archiveAborted();
     } else {
         QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -108,12 +114,12 @@ void TForm1::runCommand()
         else
             copySelection();
         // A run without any display (a scheduler's) has no desktop to open the target on.
-        if (chk_OPEN->isChecked() && !Unattended::unseen() && !ending())
+        if (chk_OPEN->isChecked() && !unseen() && !ending())
             Open_CibleExecute();
     }
     showRunSummary();
     // An archive run succeeds when 7-Zip has ended; an unattended one when the program ends.
-    if (!Unattended::active() && (empty || !chk_ZIP->isChecked()))
+    if (!unattended() && (empty || !chk_ZIP->isChecked()))
         recordSuccessfulRun();
 }
 

@@ -73,12 +73,14 @@ void TForm1::consoleLine(const QString &line)
 
 void TForm1::failure(const QString &path, const QString &reason)
 {
-    Unattended::reports().failure(path, reason);
+    if (m_unattended)
+        m_unattended->reports().failure(path, reason);
 }
 
 void TForm1::notice(const QString &line)
 {
-    Unattended::reports().notice(line);
+    if (m_unattended)
+        m_unattended->reports().notice(line);
 }
 
 void TForm1::message(const QString &text)
@@ -101,7 +103,7 @@ bool TForm1::confirmRoot(QString &source)
     if (Messages::confirm(this, Texts::RootQuestion))
         return true;
     // Unattended, the refused root stops the run: no one is there to pick another.
-    if (Unattended::active())
+    if (unattended())
         return false;
     DirSOURCE->browse();
     source = DirSOURCE->text();

@@ -11,7 +11,6 @@
 #include "gui/mainwindow_texts.h"
 #include "gui/selectiongrid.h"
 #include "gui/style.h"
-#include "gui/unattended.h"
 #include "run/archivejob.h"
 #include "run/processrunner.h"
 

@@ -1,7 +1,6 @@
 #include "gui/messagebox.h"
 
 #include "gui/dialogseams.h"
-#include "gui/unattended.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -38,8 +37,8 @@ QString DisplayText(const QString &text)
 
 void Messages::show(QWidget *parent, Kind kind, const QString &text)
 {
-    if (Unattended::active()) {
-        Unattended::report(text);
+    if (const auto &report = DialogsUnattended()) {
+        report(text);
         return;
     }
     const QString title = QApplication::applicationDisplayName();
@@ -54,8 +53,8 @@ void Messages::show(QWidget *parent, Kind kind, const QString &text)
 
 bool Messages::confirm(QWidget *parent, const QString &text)
 {
-    if (Unattended::active()) {
-        Unattended::report(text);
+    if (const auto &report = DialogsUnattended()) {
+        report(text);
         return false;
     }
     const QString title = QApplication::applicationDisplayName();

@@ -4,7 +4,6 @@
 #include "core/settingskeys.h"
 #include "gui/dialogseams.h"
 #include "gui/messagebox.h"
-#include "gui/unattended.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -118,8 +117,8 @@ QuestionAnswer AskQuestion(QWidget *mainWindow, const QString &title, const QStr
                            bool reusePosition, const QString &settingsFile)
 {
     // Nobody answers an unattended run: the question is reported and closed without a button.
-    if (Unattended::active()) {
-        Unattended::report(title + QLatin1Char(' ') + message);
+    if (const auto &report = DialogsUnattended()) {
+        report(title + QLatin1Char(' ') + message);
         return QuestionAnswer::Closed;
     }
     QuestionDialog dialog(mainWindow, title, message, yesCaption, noCaption, kind);

@@ -1,7 +1,6 @@
 #include "gui/textprompt.h"
 
 #include "gui/dialogseams.h"
-#include "gui/unattended.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -47,8 +46,8 @@ std::optional<QString> askWithDialog(QWidget *parent, const QString &caption, co
 
 bool TextPrompt::ask(QWidget *parent, const QString &caption, const QString &label, QString &text)
 {
-    if (Unattended::active()) {
-        Unattended::report(caption + QStringLiteral(" : ") + label);
+    if (const auto &report = DialogsUnattended()) {
+        report(caption + QStringLiteral(" : ") + label);
         return false;
     }
     std::optional<QString> answer;

@@ -1,74 +1,20 @@
 #include "gui/unattended.h"
 
 #include "gui/console.h"
-#include "run/unattendedreporter.h"
 
-#include <QElapsedTimer>
-#include <QGuiApplication>
-#include <QPointer>
-
-namespace
+UnattendedStart::UnattendedStart(Console *console) : m_console(console)
 {
-
-bool unattended = false;
-QPointer<Console> reportConsole;
-QElapsedTimer runClock;
-UnattendedReporter reporter;
-
-// Passes the jobs' reports on to the error output while the start is unattended.
-class JobReports : public RunObserver
-{
-public:
-    void failure(const QString &path, const QString &reason) override
-    {
-        if (unattended)
-            reporter.failure(path, reason);
-    }
-    void notice(const QString &line) override
-    {
-        if (unattended)
-            reporter.notice(line);
-    }
-};
-JobReports jobReports;
-
-} // namespace
-
-namespace Unattended
-{
-
-void begin(Console *console)
-{
-    unattended = true;
-    reportConsole = console;
-    runClock.start();
+    m_clock.start();
 }
 
-bool active()
+void UnattendedStart::report(const QString &text)
 {
-    return unattended;
+    if (m_console)
+        m_console->appendLine(text);
+    m_reporter.message(text);
 }
 
-bool unseen()
+void UnattendedStart::reportSummary(const SelectionRows &rows, const RunResult &result)
 {
-    return unattended && QGuiApplication::platformName() == QLatin1String("offscreen");
+    m_reporter.summary(CountResults(rows), result, double(m_clock.elapsed()) / 1000.0);
 }
-
-void report(const QString &text)
-{
-    if (reportConsole)
-        reportConsole->appendLine(text);
-    reporter.message(text);
-}
-
-RunObserver &reports()
-{
-    return jobReports;
-}
-
-void reportSummary(const SelectionRows &rows, const RunResult &result)
-{
-    reporter.summary(CountResults(rows), result, double(runClock.elapsed()) / 1000.0);
-}
-
-} // namespace Unattended

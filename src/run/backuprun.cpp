@@ -277,6 +277,7 @@ void BackupRun::copy(Work &work, const QString &target, bool staging)
         this, *work.rows, work.observer, work.request.exclusions,
         [this] { return stopping() || m_cancelCopy; },
         [&work](const QString &path, const QString &reason) { work.fail(path, reason); });
+    m_cancelCopy = false;
     work.observer.copyStarted();
     reports.show();
     // The rows' results and the progress are shown at most every 50 ms, as the walk's.
@@ -289,7 +290,6 @@ void BackupRun::copy(Work &work, const QString &target, bool staging)
         reports.show();
         work.observer.copyEnded();
     });
-    m_cancelCopy = false;
     RunInWorker(this, [&] {
         RunCopy(*work.rows, work.source, target, work.request.force, reports,
                 staging ? CopyMode::Stage : CopyMode::Copy);

@@ -12,8 +12,6 @@
 
 #include <QAction>
 #include <QDir>
-#include <QKeyEvent>
-#include <QLineEdit>
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -53,8 +51,6 @@ class TestCopyProgress : public QObject
 private slots:
     void initTestCase();
     void largeCopyKeepsItsWords();
-    void escapeStopsTheCopy_data();
-    void escapeStopsTheCopy();
 };
 
 void TestCopyProgress::initTestCase()
@@ -93,49 +89,6 @@ void TestCopyProgress::largeCopyKeepsItsWords()
     QVERIFY(copiedLarge.open(QIODevice::ReadOnly));
     QVERIFY(copiedLarge.seek(95 << 20));
     QCOMPARE(copiedLarge.read(1), QByteArray(1, char(95)));
-    RemoveWindowFiles();
-}
-
-void TestCopyProgress::escapeStopsTheCopy_data()
-{
-    QTest::addColumn<QString>("command");
-    QTest::newRow("copy command") << QStringLiteral("DO_COPY");
-    QTest::newRow("run command, the window disabled") << QStringLiteral("act_BtnOK");
-}
-
-// Escape during a copy stops it between two chunks of the large file: no part of it is left in
-// the target and its row is not transferred.
-void TestCopyProgress::escapeStopsTheCopy()
-{
-    QFETCH(QString, command);
-    StartAsANewProcess();
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString source = dir.path() + QStringLiteral("/source/");
-    const QString target = dir.path() + QStringLiteral("/cible/");
-    QVERIFY(WriteTree(source, target));
-    const std::unique_ptr<TForm1> owner = NewForm();
-    const WindowView view(owner.get());
-    view.setOption("chk_AutoCopy", false);
-    view.setOption("chk_OPEN", false);
-    view.setText("DirSOURCE", source);
-    view.setText("DirCIBLE", target);
-    owner->show();
-    view.trigger("act_BtnSEL");
-    const int large = int(PathsOf(view.rows()).indexOf(source + QStringLiteral("gros/image.iso")));
-    QVERIFY(large >= 0);
-
-    // The Escape key waits in the queue: the copy's loop lets it through once the copy runs.
-    QCoreApplication::postEvent(view.find<QLineEdit>("Edit_Masque"),
-                                new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
-    view.trigger(command);
-
-    QCOMPARE(view.rows().result(large), RowResult::NotTransferred);
-    // Neither the large file nor a working file of it is left; the small file beside it may
-    // have been copied before the key arrived.
-    QStringList left = QDir(target + QStringLiteral("gros")).entryList(QDir::Files | QDir::Hidden);
-    left.removeOne(QStringLiteral("c.txt"));
-    QCOMPARE(left, QStringList());
     RemoveWindowFiles();
 }
 

@@ -33,6 +33,7 @@ public:
     QStringList walks;  // "started <source>", "ended"
     QStringList found;  // folders holding selected files, as the walk's progress gave them
     std::function<void()> onWalkStarted;
+    std::function<void()> onCopyStarted;
     QStringList copies;           // "started", "ended"
     QList<CopyProgress> progress; // the copy's
 
@@ -58,7 +59,12 @@ public:
     }
     void walkProgress(const WalkProgress &progress) override { found << progress.found; }
     void walkEnded() override { walks << QStringLiteral("ended"); }
-    void copyStarted() override { copies << QStringLiteral("started"); }
+    void copyStarted() override
+    {
+        copies << QStringLiteral("started");
+        if (onCopyStarted)
+            onCopyStarted();
+    }
     void copyProgress(const CopyProgress &reported) override { progress << reported; }
     void copyEnded() override { copies << QStringLiteral("ended"); }
 };
@@ -101,6 +107,7 @@ private slots:
     void stopDuringTheWalk();
     void selectionIntoTheCallersRows();
     void cancelStopsOnlyTheWalk();
+    void cancelStopsTheCopy();
     void rootAnsweredWithAnotherFolder();
     void logThatCannotBeWrittenFailsTheRun();
     void transferOfAnEarlierSelection_data();
@@ -386,6 +393,27 @@ void TestBackupRun::cancelStopsOnlyTheWalk()
 
     QCOMPARE(result.outcome, RunOutcome::Done);
     QCOMPARE(PathsOf(result.rows), QStringList{m_source + QStringLiteral("a.txt")});
+    QCOMPARE(EntriesOf(m_target), QStringList{QStringLiteral("a.txt")});
+}
+
+// The user's cancel as the copy starts (Escape, the cancel button) stops it: nothing is copied,
+// the rows are not transferred and the run failed. A cancel during the walk before it does not
+// stop the copy.
+void TestBackupRun::cancelStopsTheCopy()
+{
+    RecordingObserver observer;
+    BackupRun run;
+    observer.onWalkStarted = [&run] { run.cancel(); };
+    observer.onCopyStarted = [&run] { run.cancel(); };
+    const BackupResult result = run.run(request(false), observer);
+
+    QCOMPARE(result.outcome, RunOutcome::Failed);
+    QCOMPARE(PathsOf(result.rows), QStringList{m_source + QStringLiteral("a.txt")});
+    QCOMPARE(result.counts.notTransferred, 1);
+    QCOMPARE(EntriesOf(m_target), QStringList());
+
+    observer.onCopyStarted = {};
+    QCOMPARE(run.run(request(false), observer).outcome, RunOutcome::Done);
     QCOMPARE(EntriesOf(m_target), QStringList{QStringLiteral("a.txt")});
 }
 
