@@ -148,6 +148,18 @@ inline const QString CannotHoldReason =
     QStringLiteral("caractère que le codage du fichier ne peut pas contenir");
 
 // listfile.cpp: a list that cannot be created or holds refused lines.
+// The journal of the last runs, and what the next start with a window says of a failed one
+// (%1: its day, %2: its time, %3: its exit code, %4: its first failure).
+inline const QString JournalUnattended = QStringLiteral("automatique");
+inline const QString JournalAttended = QStringLiteral("fenêtre");
+inline const QString JournalCode = QStringLiteral("code %1");
+inline const QString JournalCounts =
+    QStringLiteral("%1 Créé, %2 Remplacé, %3 Conservé, %4 Ignoré, %5 Echec, %6 non traité");
+inline const QString JournalFailures = QStringLiteral("%1 échec(s)");
+inline const QString JournalTold = QStringLiteral("signalé");
+inline const QString JournalNotTold = QStringLiteral("non signalé");
+inline const QString AutomaticBackupFailed =
+    QStringLiteral("La sauvegarde automatique du %1 à %2 a échoué (code %3) : %4");
 inline const QString CannotCreateFile = QStringLiteral("Impossible de créer le fichier \"%1\". %2");
 inline const QString LineRefused = QStringLiteral("Ligne \"%1\" refusée dans \"%2\" : %3");
 

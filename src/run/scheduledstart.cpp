@@ -4,10 +4,12 @@
 #include "core/environment.h"
 #include "core/error.h"
 #include "core/listfile.h"
+#include "core/runjournal.h"
 #include "core/settingskeys.h"
 #include "core/staging.h"
 #include "run/runtexts.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 
 namespace Keys = SettingsKeys;
@@ -101,6 +103,19 @@ int ScheduledStart::exec()
         result.outcome = WorseOutcome(result.outcome, RunOutcome::Failed);
     }
     m_reporter.summary(result);
+    // Every run is kept in the journal, which the next start with a window reads.
+    JournalEntry entry;
+    entry.at = QDateTime::currentDateTime();
+    entry.unattended = true;
+    entry.outcome = result.outcome;
+    entry.counts = result.counts;
+    entry.failures = int(result.failures.size());
+    entry.firstFailure = m_reporter.firstProblem();
+    try {
+        AddToJournal(JournalFileName(), entry);
+    } catch (const std::exception &e) {
+        m_reporter.notice(errorMessage(e));
+    }
     return result.exitCode();
 }
 

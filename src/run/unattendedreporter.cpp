@@ -22,9 +22,25 @@ void WriteLine(const QString &line)
 
 } // namespace
 
+void UnattendedReporter::problem(const QString &line)
+{
+    {
+        const QMutexLocker lock(&m_mutex);
+        if (m_firstProblem.isEmpty())
+            m_firstProblem = OneLine(line);
+    }
+    WriteLine(line);
+}
+
+QString UnattendedReporter::firstProblem() const
+{
+    const QMutexLocker lock(&m_mutex);
+    return m_firstProblem;
+}
+
 void UnattendedReporter::failure(const QString &path, const QString &reason)
 {
-    WriteLine(FailureLine(DisplayPath(path), reason));
+    problem(FailureLine(DisplayPath(path), reason));
 }
 
 void UnattendedReporter::notice(const QString &line)
@@ -34,26 +50,26 @@ void UnattendedReporter::notice(const QString &line)
 
 void UnattendedReporter::message(const QString &text)
 {
-    WriteLine(text);
+    problem(text);
 }
 
 void UnattendedReporter::folderMissing(RunFolder folder, const QString &path)
 {
     const bool source = folder == RunFolder::Source;
-    WriteLine((source ? Texts::SourceMissingTitle : Texts::TargetMissingTitle) + u' ' + path +
-              QStringLiteral("\r\n\r\n") +
-              (source ? Texts::SourceMissingText : Texts::TargetMissingText));
+    problem((source ? Texts::SourceMissingTitle : Texts::TargetMissingTitle) + u' ' + path +
+            QStringLiteral("\r\n\r\n") +
+            (source ? Texts::SourceMissingText : Texts::TargetMissingText));
 }
 
 bool UnattendedReporter::confirmRoot(QString &)
 {
-    WriteLine(Texts::RootQuestion);
+    problem(Texts::RootQuestion);
     return false;
 }
 
 void UnattendedReporter::stopRequested(const QString &signal)
 {
-    WriteLine(Texts::StoppedOnRequest.arg(signal));
+    problem(Texts::StoppedOnRequest.arg(signal));
 }
 
 void UnattendedReporter::summary(const BackupResult &result)

@@ -7,6 +7,8 @@
 #include "run/runobserver.h"
 #include "run/runresult.h"
 
+#include <QMutex>
+
 class UnattendedReporter : public RunObserver
 {
 public:
@@ -20,4 +22,14 @@ public:
     void stopRequested(const QString &signal);
     void summary(const BackupResult &result);
     void summary(const ResultCounts &counts, const RunResult &result, double seconds);
+
+    // The first failure, question or message it wrote, on one line: what the journal keeps of
+    // the run. Safe from any thread.
+    QString firstProblem() const;
+
+private:
+    void problem(const QString &line);
+
+    mutable QMutex m_mutex;
+    QString m_firstProblem;
 };
