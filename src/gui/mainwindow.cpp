@@ -7,6 +7,7 @@
 #include "core/environment.h"
 #include "core/error.h"
 #include "core/inifile.h"
+#include "core/runjournal.h"
 #include "core/runreport.h"
 #include "core/staging.h"
 #include "gui/console.h"
@@ -194,6 +195,7 @@ void TForm1::showEvent(QShowEvent *event)
 
 void TForm1::FormShow()
 {
+    tellFailedAutomaticBackup();
     setPanelText(0, chk_ZIP->isChecked() ? Texts::ZipMode : Texts::CopyMode);
     Affiche_LabelExecute();
     chk_AffDossierTrouveClick();
@@ -209,6 +211,26 @@ void TForm1::FormShow()
             if (unattended() && m_life == Life::Open)
                 closeWindow();
         });
+}
+
+void TForm1::tellFailedAutomaticBackup()
+{
+    if (unattended())
+        return;
+    std::optional<JournalEntry> failed;
+    try {
+        failed = TakeUntoldFailure(JournalFileName());
+    } catch (const std::exception &) {
+        // A journal that cannot be read or written tells nothing: the runs themselves reported
+        // their failures.
+        return;
+    }
+    if (failed)
+        Messages::show(this, Messages::Warning,
+                       CoreTexts::AutomaticBackupFailed.arg(
+                           QLocale().toString(failed->at.date(), QLocale::ShortFormat),
+                           failed->at.time().toString(QStringLiteral("HH:mm")),
+                           QString::number(int(failed->outcome)), failed->firstFailure));
 }
 
 void TForm1::resizeEvent(QResizeEvent *event)
@@ -283,6 +305,19 @@ void TForm1::endProgram()
         m_unattended->reportSummary(selection(),
                                     RunResult{m_programOutcome, m_lastFailed + m_unreadable});
         exitCode = int(m_programOutcome);
+        // Every unattended run is kept in the journal, which the next attended start reads.
+        JournalEntry entry;
+        entry.at = QDateTime::currentDateTime();
+        entry.unattended = true;
+        entry.outcome = m_programOutcome;
+        entry.counts = counts;
+        entry.failures = m_lastFailed + m_unreadable;
+        entry.firstFailure = m_unattended->firstProblem();
+        try {
+            AddToJournal(JournalFileName(), entry);
+        } catch (const std::exception &e) {
+            m_unattended->reports().notice(errorMessage(e));
+        }
     }
     emit programEnded(exitCode);
 }

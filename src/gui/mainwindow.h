@@ -297,6 +297,8 @@ private:
     void workEnded(); // a walk or a copy has ended: the end of the program may have waited for it
     void closeModalDialogs();
     void selectExactDateToday(); // "Date Exacte" on today, as every start begins
+    // An attended start tells once of the last automatic backup that failed, from the journal.
+    void tellFailedAutomaticBackup();
     // The criterion a start takes: "Date Exacte" on today, or everything since the last
     // successful run when "Depuis la dernière sauvegarde réussie" is ticked.
     void selectStartCriterion(const class IniDocument &ini, QStringList &problems);

@@ -27,6 +27,8 @@ public:
     // The reports of the window's run (failed files and folders, notices) to the error output.
     // Safe from any thread.
     RunObserver &reports() { return m_reporter; }
+    // The first failure, question or message reported, for the journal.
+    QString firstProblem() const { return m_reporter.firstProblem(); }
     // The summary line of the rows' results and the program's result, with the time since the
     // start.
     void reportSummary(const SelectionRows &rows, const RunResult &result);

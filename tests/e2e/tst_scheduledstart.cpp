@@ -81,6 +81,7 @@ private slots:
     void secondStartIsRefusedAtOnce();
     void sinceLastSuccess_data();
     void sinceLastSuccess();
+    void failedRunIsToldAtTheNextWindowStart();
 
 private:
     QTemporaryDir m_temp;
@@ -318,6 +319,38 @@ void TestScheduledStart::sinceLastSuccess()
         IniDocument(m_app->settingsFile())
             .readString(QStringLiteral("OPTIONS"), QStringLiteral("LastSuccess"), QString());
     QCOMPARE(after, runFails ? stored : LastSuccessText(today));
+}
+
+// A scheduled run that fails is kept in the journal beside the settings; the next start with a
+// window tells of it once, with its first failure, and the journal records that it was told.
+void TestScheduledStart::failedRunIsToldAtTheNextWindowStart()
+{
+    const QString journal = m_app->settingsFile().chopped(4) + QStringLiteral(".journal.txt");
+    m_app->setUnattendedRun(m_source, m_dir->filePath(QStringLiteral("partie")), false);
+    int code = -1;
+    QString errors;
+    QVERIFY(m_app->run(code, errors, StartLimitMs * 2));
+    QCOMPARE(code, 2);
+    QVERIFY2(QString::fromUtf8(ContentOf(journal)).contains(QStringLiteral(" | non signalé | ")),
+             ContentOf(journal).constData());
+
+    m_app->scheduled = false;
+    m_app->setOption("chk_AutoRun", false);
+    m_app->setOption("chk_AutoClose", false);
+    QProcess window;
+    m_app->start(window);
+    QDeadlineTimer deadline(StartLimitMs);
+    while (!QString::fromUtf8(ContentOf(journal)).contains(QStringLiteral(" | signalé | ")) &&
+           !deadline.hasExpired())
+        QThread::msleep(50);
+    QVERIFY2(!deadline.hasExpired(), "the window never told of the failed run");
+    window.terminate();
+    QVERIFY(PortableCopy::waitForEnd(window, code, errors, StartLimitMs));
+    QVERIFY2(errors.contains(QStringLiteral("MessageBox: La sauvegarde automatique du ")),
+             qPrintable(errors));
+    QVERIFY2(errors.contains(QStringLiteral("a échoué (code 2) : Le dossier CIBLE n'existe pas")),
+             qPrintable(errors));
+    QCOMPARE(errors.count(QStringLiteral("La sauvegarde automatique")), 1);
 }
 
 QTEST_GUILESS_MAIN(TestScheduledStart)
