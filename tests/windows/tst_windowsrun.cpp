@@ -293,7 +293,10 @@ void TestWindowsRun::unattendedRuns()
     program.setProcessEnvironment(environment);
     program.setWorkingDirectory(m_program);
     program.start(m_program + QStringLiteral("/tarsel.exe"), {});
-    QVERIFY2(program.waitForFinished(120000), "the unattended run did not end by itself");
+    // Wine at times fails to start a process: the reason tells that from a run that hangs.
+    QVERIFY2(program.waitForFinished(120000),
+             qPrintable(QStringLiteral("the unattended run did not end by itself: ") +
+                        program.errorString()));
     const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
     QStringList errorLines;
     for (const QString &line : errors.split(u'\n', Qt::SkipEmptyParts))
