@@ -51,6 +51,8 @@ inline const Option PasswordOption{{OptionsSection, QStringLiteral("chk_Zip_PW")
 inline const Option AutoCopyOption{{OptionsSection, QStringLiteral("chk_AutoCopy")}, true};
 inline const Option ForceOption{{OptionsSection, QStringLiteral("chk_FORCE")}, true};
 inline const Option SinceLastOption{{OptionsSection, QStringLiteral("chk_SinceLast")}, false};
+inline const Option VerifyOption{{OptionsSection, QStringLiteral("chk_Verify")}, false};
+inline const Option AesOption{{OptionsSection, QStringLiteral("chk_Zip_AES")}, false};
 // The option items only the window reads, with their defaults.
 inline const Option FoundFoldersOption{{OptionsSection, QStringLiteral("chk_AffDossierTrouve")},
                                        true};

@@ -13,9 +13,9 @@ bool WindowOptions::operator==(const WindowOptions &other) const
     return true;
 }
 
-const std::array<OptionKey, 10> &OptionKeys()
+const std::array<OptionKey, 12> &OptionKeys()
 {
-    static const std::array<OptionKey, 10> keys{{
+    static const std::array<OptionKey, 12> keys{{
         {Keys::FoundFoldersOption.key.name, &WindowOptions::foundFolders},
         {Keys::ConsoleOption.key.name, &WindowOptions::console},
         {Keys::ZipOption.key.name, &WindowOptions::zip},
@@ -26,6 +26,8 @@ const std::array<OptionKey, 10> &OptionKeys()
         {Keys::ForceOption.key.name, &WindowOptions::force},
         {Keys::AutoClose.name, &WindowOptions::autoClose},
         {Keys::SinceLastOption.key.name, &WindowOptions::sinceLast},
+        {Keys::VerifyOption.key.name, &WindowOptions::verify},
+        {Keys::AesOption.key.name, &WindowOptions::aes},
     }};
     return keys;
 }

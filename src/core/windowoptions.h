@@ -26,6 +26,8 @@ struct WindowOptions {
     bool force = SettingsKeys::ForceOption.ticked;               // chk_FORCE
     bool autoClose = false;                                      // chk_AutoClose
     bool sinceLast = SettingsKeys::SinceLastOption.ticked;       // chk_SinceLast
+    bool verify = SettingsKeys::VerifyOption.ticked;             // chk_Verify
+    bool aes = SettingsKeys::AesOption.ticked;                   // chk_Zip_AES
 
     bool operator==(const WindowOptions &other) const;
 };
@@ -37,7 +39,7 @@ struct OptionKey {
 };
 
 // Every option, in the order the save writes them.
-const std::array<OptionKey, 10> &OptionKeys();
+const std::array<OptionKey, 12> &OptionKeys();
 // The key of one tick of the value.
 QString OptionKeyName(bool WindowOptions::*tick);
 

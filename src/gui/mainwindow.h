@@ -211,6 +211,8 @@ private:
     QAction *chk_FORCE;
     QAction *chk_AutoClose;
     QAction *chk_SinceLast;
+    QAction *chk_Verify;
+    QAction *chk_Zip_AES;
 
     // The option items and the option each shows: the one place the items and the options value
     // meet. The ticks as one value, and the items ticked as a value says.
@@ -218,7 +220,7 @@ private:
         QAction *item;
         bool WindowOptions::*tick;
     };
-    std::array<OptionItem, 10> optionItems() const;
+    std::array<OptionItem, 12> optionItems() const;
     WindowOptions options() const;
     void showOptions(const WindowOptions &options);
     // The settings file of the last load.

@@ -185,6 +185,7 @@ void TForm1::copySelection(const QString &stagingFolder)
         request.stage = !stagingFolder.isEmpty();
         request.walk = false;
         request.force = chk_FORCE->isChecked();
+        request.verify = chk_Verify->isChecked();
         request.exclusions = Form_exclu ? Form_exclu->patterns() : QStringList();
         const BackupResult result = BackupRun1->run(request, *this, ValueListEditorModel->rows());
         m_lastFailed = int(result.failures.size());

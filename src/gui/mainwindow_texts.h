@@ -130,6 +130,13 @@ inline const QString AutoCloseOption =
 inline const QString SinceLastOption = QStringLiteral("Depuis la dernière sauvegarde réussie");
 inline const QString SinceLastHint = QStringLiteral(
     "Sélectionner tout ce qui a été modifié depuis le jour de la dernière copie réussie");
+inline const QString VerifyOption = QStringLiteral("Vérifier les fichiers écrits");
+inline const QString VerifyHint =
+    QStringLiteral("Relire chaque fichier écrit et le comparer à la source");
+inline const QString AesOption = QStringLiteral("Chiffrement AES-256");
+inline const QString AesHint = QStringLiteral(
+    "Chiffrer l'archive en AES-256 (tout mot de passe ; l'archive ne s'ouvre plus avec le ZIP "
+    "intégré de Windows)");
 inline const QString HelpMenu = QStringLiteral("?");
 inline const QString AboutCaption = QStringLiteral("&A Propos");
 inline const QString ManualMenu = QStringLiteral("Mode d'emploi");

@@ -62,7 +62,7 @@ QAction *TForm1::newOption(QMenu *menu, const char *name, const QString &caption
     return item;
 }
 
-std::array<TForm1::OptionItem, 10> TForm1::optionItems() const
+std::array<TForm1::OptionItem, 12> TForm1::optionItems() const
 {
     return {{{chk_AffDossierTrouve, &WindowOptions::foundFolders},
              {chk_AFFConsole, &WindowOptions::console},
@@ -73,7 +73,9 @@ std::array<TForm1::OptionItem, 10> TForm1::optionItems() const
              {chk_OPEN, &WindowOptions::openTarget},
              {chk_FORCE, &WindowOptions::force},
              {chk_AutoClose, &WindowOptions::autoClose},
-             {chk_SinceLast, &WindowOptions::sinceLast}}};
+             {chk_SinceLast, &WindowOptions::sinceLast},
+             {chk_Verify, &WindowOptions::verify},
+             {chk_Zip_AES, &WindowOptions::aes}}};
 }
 
 WindowOptions TForm1::options() const
@@ -138,12 +140,18 @@ void TForm1::buildMenus()
     QMenu *options = addMenu("Options1", Texts::OptionsMenu);
     chk_ZIP = newOption(options, "chk_ZIP", Texts::ZipOption, &TForm1::act_BtnOk_captionExecute);
     chk_Zip_PW = newOption(options, "chk_Zip_PW", Texts::PasswordOption);
+    chk_Zip_AES = newOption(options, "chk_Zip_AES", Texts::AesOption);
+    chk_Zip_AES->setStatusTip(Texts::AesHint);
+    chk_Zip_AES->setToolTip(Texts::AesHint);
     options->addSeparator();
     chk_AutoRun = newOption(options, "chk_AutoRun", Texts::AutoRunOption);
     chk_AutoCopy = newOption(options, "chk_AutoCopy", Texts::AutoCopyOption);
     chk_AutoCopy->setVisible(false);
     chk_OPEN = newOption(options, "chk_OPEN", Texts::OpenOption, &TForm1::chk_OPENClick);
     chk_FORCE = newOption(options, "chk_FORCE", Texts::ForceOption);
+    chk_Verify = newOption(options, "chk_Verify", Texts::VerifyOption);
+    chk_Verify->setStatusTip(Texts::VerifyHint);
+    chk_Verify->setToolTip(Texts::VerifyHint);
     chk_AutoClose = newOption(options, "chk_AutoClose", Texts::AutoCloseOption);
     chk_SinceLast = newOption(options, "chk_SinceLast", Texts::SinceLastOption);
     chk_SinceLast->setStatusTip(Texts::SinceLastHint);

@@ -30,9 +30,12 @@ struct RunRequest {
     // where the system allows it.
     bool stage = false;
     bool force = true; // replace existing files; false: keep the target's newer ones
+    // "Vérifier les fichiers écrits": every written file is read back and compared.
+    bool verify = false;
     QStringList exclusions;
     PasswordSource passwordSource = PasswordSource::None;
     QString password;
+    bool aes = false;   // "Chiffrement AES-256" rather than the ZIP's own encryption
     QString sevenZip;   // the 7-Zip console program
     QString tempFolder; // where the archive's files are staged, ending with the delimiter
     QString logFile;    // the selection's log

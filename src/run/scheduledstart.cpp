@@ -36,6 +36,8 @@ RunRequest ScheduledRequest(const IniDocument &ini, const QString &exclusionsFil
         option(Keys::PasswordOption) ? PasswordSource::Environment : PasswordSource::None;
     request.transfer = option(Keys::AutoCopyOption);
     request.force = option(Keys::ForceOption);
+    request.verify = option(Keys::VerifyOption);
+    request.aes = option(Keys::AesOption);
     request.sinceLastSuccess = option(Keys::SinceLastOption);
     request.criterion = {DateMode::On, today};
     if (request.sinceLastSuccess) {

@@ -68,7 +68,8 @@ void TestWindowOptions::optionsRoundTrip()
     QCOMPARE(text, QByteArray("[DOSSIER]\r\nSOURCE=/source\r\n[OPTIONS]\r\n"
                               "chk_AffDossierTrouve=0\r\nchk_AFFConsole=0\r\nchk_ZIP=0\r\n"
                               "chk_Zip_PW=1\r\nchk_AutoRun=1\r\nchk_AutoCopy=0\r\nchk_OPEN=0\r\n"
-                              "chk_FORCE=0\r\nchk_AutoClose=1\r\nchk_SinceLast=1\r\n"));
+                              "chk_FORCE=0\r\nchk_AutoClose=1\r\nchk_SinceLast=1\r\n"
+                              "chk_Verify=1\r\nchk_Zip_AES=1\r\n"));
 
     WindowOptions loaded;
     QCOMPARE(LoadOptions(IniDocument(m_settings), loaded), QStringList());

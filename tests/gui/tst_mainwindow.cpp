@@ -392,14 +392,17 @@ void TestMainWindow::statusPanelsAndMenus()
              QStringLiteral("OuvrirSource3"));
     QVERIFY(!view().find<QAction>("chk_AutoCopy")->isVisible());
 
-    // The option items, in the order they are saved.
+    // One option item for each saved option.
     QStringList options;
     for (QAction *a : m_form->findChildren<QAction *>())
         if (a->objectName().startsWith(QStringLiteral("chk_")))
             options << a->objectName();
-    QCOMPARE(options, QStringList({"chk_AffDossierTrouve", "chk_AFFConsole", "chk_ZIP",
-                                   "chk_Zip_PW", "chk_AutoRun", "chk_AutoCopy", "chk_OPEN",
-                                   "chk_FORCE", "chk_AutoClose", "chk_SinceLast"}));
+    QStringList saved;
+    for (const OptionKey &key : OptionKeys())
+        saved << key.name;
+    options.sort();
+    saved.sort();
+    QCOMPARE(options, saved);
 
     // The source half of the folder panel follows the window's width.
     m_form->show();
