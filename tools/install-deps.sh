@@ -15,7 +15,7 @@ RUNTIME_PACKAGES="cmake g++ make qt6-base-dev qt6-svg-dev qt6-qpa-plugins qt6-tr
     libgl1-mesa-dev 7zip xdg-utils"
 TEST_PACKAGES="dpkg-dev desktop-file-utils xvfb xauth imagemagick
     clang clang-format shellcheck lintian appstream man-db
-    fuse fusefat exfat-fuse dosfstools exfatprogs
+    fuse fusefat exfat-fuse dosfstools exfatprogs python3-fusepy faketime dbus-daemon dbus-bin
     g++-mingw-w64-x86-64-posix wine wine64 ninja-build librsvg2-bin nsis"
 
 case "${1:-}" in
