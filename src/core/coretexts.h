@@ -158,6 +158,8 @@ inline const QString JournalCounts =
 inline const QString JournalFailures = QStringLiteral("%1 échec(s)");
 inline const QString JournalTold = QStringLiteral("signalé");
 inline const QString JournalNotTold = QStringLiteral("non signalé");
+inline const QString AutomaticBackupFailedTitle =
+    QStringLiteral("Tarsel : échec de la sauvegarde automatique");
 inline const QString AutomaticBackupFailed =
     QStringLiteral("La sauvegarde automatique du %1 à %2 a échoué (code %3) : %4");
 inline const QString CannotCreateFile = QStringLiteral("Impossible de créer le fichier \"%1\". %2");

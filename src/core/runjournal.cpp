@@ -5,6 +5,7 @@
 #include "core/error.h"
 #include "core/textfile.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 
 namespace
@@ -129,6 +130,14 @@ void AddToJournal(const QString &file, const JournalEntry &entry)
     if (entries.size() > JournalRuns)
         entries.remove(0, entries.size() - JournalRuns);
     WriteJournal(file, entries);
+}
+
+QString FailedRunText(const JournalEntry &entry)
+{
+    return CoreTexts::AutomaticBackupFailed.arg(
+        QLocale().toString(entry.at.date(), QLocale::ShortFormat),
+        entry.at.time().toString(QStringLiteral("HH:mm")), QString::number(int(entry.outcome)),
+        entry.firstFailure);
 }
 
 std::optional<JournalEntry> TakeUntoldFailure(const QString &file)

@@ -38,6 +38,9 @@ QList<JournalEntry> ReadJournal(const QString &file);
 // Adds a run, keeping the last JournalRuns; the file is replaced whole or not at all. Throws
 // TarselError.
 void AddToJournal(const QString &file, const JournalEntry &entry);
+// What a user is told of a failed automatic backup: when it ran, its code, its first failure.
+QString FailedRunText(const JournalEntry &entry);
+
 // The latest unattended run that failed or did not start and that no start has told of yet;
 // it, and every untold failure before it, is marked told. Throws TarselError.
 std::optional<JournalEntry> TakeUntoldFailure(const QString &file);

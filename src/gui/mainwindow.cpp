@@ -4,6 +4,7 @@
 
 #include "core/archive.h"
 #include "core/commandline.h"
+#include "core/coretexts.h"
 #include "core/environment.h"
 #include "core/error.h"
 #include "core/inifile.h"
@@ -24,6 +25,7 @@
 #include "gui/unattended.h"
 #include "run/archivejob.h"
 #include "run/backuprun.h"
+#include "run/desktopnotice.h"
 #include "run/processrunner.h"
 
 #include <QApplication>
@@ -226,11 +228,7 @@ void TForm1::tellFailedAutomaticBackup()
         return;
     }
     if (failed)
-        Messages::show(this, Messages::Warning,
-                       CoreTexts::AutomaticBackupFailed.arg(
-                           QLocale().toString(failed->at.date(), QLocale::ShortFormat),
-                           failed->at.time().toString(QStringLiteral("HH:mm")),
-                           QString::number(int(failed->outcome)), failed->firstFailure));
+        Messages::show(this, Messages::Warning, FailedRunText(*failed));
 }
 
 void TForm1::resizeEvent(QResizeEvent *event)
@@ -318,8 +316,29 @@ void TForm1::endProgram()
         } catch (const std::exception &e) {
             m_unattended->reports().notice(errorMessage(e));
         }
+        if (exitCode != 0 && tellFailureOnDesktop(entry))
+            return;
     }
     emit programEnded(exitCode);
+}
+
+bool TForm1::tellFailureOnDesktop(const JournalEntry &entry)
+{
+#ifdef Q_OS_WIN
+    // Windows shows the tray icon's message while the icon lives: the program ends a little
+    // later.
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        return false;
+    TrayIcon1->show();
+    TrayIcon1->showMessage(CoreTexts::AutomaticBackupFailedTitle, FailedRunText(entry),
+                           QSystemTrayIcon::Critical);
+    QTimer::singleShot(DesktopNoticeWaitMsecs, this,
+                       [this, code = int(m_programOutcome)] { emit programEnded(code); });
+    return true;
+#else
+    PostDesktopNotice(CoreTexts::AutomaticBackupFailedTitle, FailedRunText(entry));
+    return false;
+#endif
 }
 
 void TForm1::workEnded()

@@ -20,6 +20,7 @@
 
 class QAction;
 class SelectionRows;
+struct JournalEntry;
 class QButtonGroup;
 class QCalendarWidget;
 class QComboBox;
@@ -296,6 +297,13 @@ private:
     // for it (Windows without a desktop in the session).
     void closeWindow();
     void endProgram();
+    // An unattended run that failed tells it on the desktop; true when the program ends later.
+    bool tellFailureOnDesktop(const JournalEntry &entry);
+    // The first failure or message of the run, kept for the journal.
+    void noteProblem(const QString &text);
+    // An attended run has ended: kept in the journal, and for "Depuis la dernière sauvegarde
+    // réussie".
+    void attendedRunEnded();
     void workEnded(); // a walk or a copy has ended: the end of the program may have waited for it
     void closeModalDialogs();
     void selectExactDateToday(); // "Date Exacte" on today, as every start begins
@@ -318,6 +326,7 @@ private:
     bool m_endPending = false;    // the program ends once the walk or the copy has ended
     bool m_ended = false;
     int m_lastFailed = 0;
+    QString m_firstProblem;
     bool m_walking = false;
     bool m_copying = false;
     qint64 m_selectedSize = 0; // the selection's bytes, against which the bar measures the copy

@@ -144,9 +144,11 @@ void TForm1::JvCreateProcess1Terminate(int exitCode)
 {
     const ArchiveEnd end = ArchiveJob1->finish(exitCode, selection(), m_life == Life::Destroyed);
     recordOutcome(end.result.outcome);
-    for (const RunFailure &failure : end.failures)
+    for (const RunFailure &failure : end.failures) {
+        noteProblem(FailureLine(DisplayPath(failure.path), failure.reason));
         if (m_unattended)
             m_unattended->reports().failure(failure.path, failure.reason);
+    }
     if (m_life == Life::Destroyed)
         return;
     QList<QPair<int, QString>> words;
@@ -172,7 +174,7 @@ void TForm1::JvCreateProcess1Terminate(int exitCode)
         m_unreadable == 0 && Memo1->toPlainText().contains(Texts::SuccessLine))
         Messages::show(this, Messages::Plain, Texts::CompressionOk);
     if (!unattended())
-        recordSuccessfulRun();
+        attendedRunEnded();
 }
 
 void TForm1::LOCATE_7ZExecute()

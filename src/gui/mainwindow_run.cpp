@@ -6,8 +6,11 @@
 #include "core/copyengine.h"
 #include "core/criterion.h"
 #include "core/environment.h"
+#include "core/error.h"
 #include "core/nativepath.h"
 #include "core/progress.h"
+#include "core/runjournal.h"
+#include "core/runreport.h"
 #include "core/settingskeys.h"
 #include "gui/console.h"
 #include "gui/exclusionswindow.h"
@@ -118,9 +121,33 @@ void TForm1::runCommand()
             Open_CibleExecute();
     }
     showRunSummary();
-    // An archive run succeeds when 7-Zip has ended; an unattended one when the program ends.
+    // An archive run ends when 7-Zip has ended; an unattended one when the program ends.
     if (!unattended() && (empty || !chk_ZIP->isChecked()))
-        recordSuccessfulRun();
+        attendedRunEnded();
+}
+
+void TForm1::noteProblem(const QString &text)
+{
+    if (m_firstProblem.isEmpty())
+        m_firstProblem = OneLine(text);
+}
+
+void TForm1::attendedRunEnded()
+{
+    recordSuccessfulRun();
+    // Every run is kept in the journal; a journal that cannot be written is said on the
+    // console, where the run's own lines are.
+    JournalEntry entry;
+    entry.at = QDateTime::currentDateTime();
+    entry.outcome = m_runOutcome;
+    entry.counts = CountResults(selection());
+    entry.failures = m_lastFailed + m_unreadable;
+    entry.firstFailure = m_firstProblem;
+    try {
+        AddToJournal(JournalFileName(), entry);
+    } catch (const std::exception &e) {
+        Memo1->appendLine(errorMessage(e));
+    }
 }
 
 void TForm1::showRunSummary()

@@ -9,6 +9,7 @@
 #include "core/inifile.h"
 #include "core/nativepath.h"
 #include "core/progress.h"
+#include "core/runreport.h"
 #include "core/settingskeys.h"
 #include "gui/console.h"
 #include "gui/folderfield.h"
@@ -39,6 +40,7 @@ void TForm1::act_BtnSELExecute()
 bool TForm1::selectFiles()
 {
     m_runOutcome = RunOutcome::Done;
+    m_firstProblem.clear();
     m_runStartDay = QDate::currentDate();
     m_selectedSize = 0;
     ListBox_PATH->clear();
@@ -73,6 +75,7 @@ void TForm1::consoleLine(const QString &line)
 
 void TForm1::failure(const QString &path, const QString &reason)
 {
+    noteProblem(FailureLine(DisplayPath(path), reason));
     if (m_unattended)
         m_unattended->reports().failure(path, reason);
 }
@@ -85,6 +88,7 @@ void TForm1::notice(const QString &line)
 
 void TForm1::message(const QString &text)
 {
+    noteProblem(text);
     Messages::show(this, Messages::Plain, text);
 }
 

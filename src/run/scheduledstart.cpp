@@ -1,12 +1,14 @@
 #include "run/scheduledstart.h"
 
 #include "core/archive.h"
+#include "core/coretexts.h"
 #include "core/environment.h"
 #include "core/error.h"
 #include "core/listfile.h"
 #include "core/runjournal.h"
 #include "core/settingskeys.h"
 #include "core/staging.h"
+#include "run/desktopnotice.h"
 #include "run/runtexts.h"
 
 #include <QDateTime>
@@ -118,6 +120,9 @@ int ScheduledStart::exec()
     } catch (const std::exception &e) {
         m_reporter.notice(errorMessage(e));
     }
+    // Nobody reads a scheduler's error output: a failure is also told on the user's desktop.
+    if (result.exitCode() != 0)
+        PostDesktopNotice(CoreTexts::AutomaticBackupFailedTitle, FailedRunText(entry));
     return result.exitCode();
 }
 

@@ -9,11 +9,13 @@
 
 #include "core/commandline.h"
 #include "core/criterion.h"
+#include "core/platform/platform.h"
 #include "gui/singleinstance.h"
 
 #include <QDeadlineTimer>
 #include <QDirIterator>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -82,6 +84,9 @@ private slots:
     void sinceLastSuccess_data();
     void sinceLastSuccess();
     void failedRunIsToldAtTheNextWindowStart();
+    void failedRunIsPostedOnTheDesktop_data();
+    void failedRunIsPostedOnTheDesktop();
+    void silentBusNeverHoldsTheEnd();
 
 private:
     QTemporaryDir m_temp;
@@ -351,6 +356,96 @@ void TestScheduledStart::failedRunIsToldAtTheNextWindowStart()
     QVERIFY2(errors.contains(QStringLiteral("a échoué (code 2) : Le dossier CIBLE n'existe pas")),
              qPrintable(errors));
     QCOMPARE(errors.count(QStringLiteral("La sauvegarde automatique")), 1);
+}
+
+void TestScheduledStart::failedRunIsPostedOnTheDesktop_data()
+{
+    QTest::addColumn<QString>("busVariable");
+    QTest::addColumn<bool>("fails");
+    QTest::addColumn<bool>("window");
+
+    // Cron gives no bus address: the run finds the bus in the session's runtime folder.
+    QTest::newRow("failed, the bus named") << "DBUS_SESSION_BUS_ADDRESS" << true << false;
+    QTest::newRow("failed, the session's folder") << "XDG_RUNTIME_DIR" << true << false;
+    QTest::newRow("failed in the window") << "DBUS_SESSION_BUS_ADDRESS" << true << true;
+    QTest::newRow("succeeded") << "DBUS_SESSION_BUS_ADDRESS" << false << false;
+}
+
+// A scheduled run that fails posts a notification on the user's session bus, a private bus
+// here, watched by dbus-monitor; one that succeeds posts nothing.
+void TestScheduledStart::failedRunIsPostedOnTheDesktop()
+{
+    QFETCH(QString, busVariable);
+    QFETCH(bool, fails);
+    QFETCH(bool, window);
+    // With a display the window makes the unattended run.
+    m_app->scheduled = !window;
+    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+    const QString monitorExe = QStandardPaths::findExecutable(QStringLiteral("dbus-monitor"));
+    if (daemon.isEmpty() || monitorExe.isEmpty())
+        CANNOT_SET_UP("dbus-daemon and dbus-monitor are not installed");
+    const QString runtime = m_dir->filePath(QStringLiteral("run"));
+    QVERIFY(QDir().mkpath(runtime));
+    const QString address = QStringLiteral("unix:path=") + runtime + QStringLiteral("/bus");
+
+    QProcess bus;
+    bus.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                       QStringLiteral("--address=") + address, QStringLiteral("--print-address")});
+    auto stopBus = qScopeGuard([&bus] { Stop(bus); });
+    if (!bus.waitForReadyRead(StartLimitMs))
+        CANNOT_SET_UP("a private session bus could not be started");
+    QProcess monitor;
+    monitor.start(monitorExe, {QStringLiteral("--address"), address,
+                               QStringLiteral("interface='org.freedesktop.Notifications'")});
+    auto stopMonitor = qScopeGuard([&monitor] { Stop(monitor); });
+    // The monitor is watching once it has said so on its output.
+    QVERIFY2(monitor.waitForReadyRead(StartLimitMs), "dbus-monitor said nothing");
+
+    m_app->environment.insert(busVariable,
+                              busVariable == QLatin1String("XDG_RUNTIME_DIR") ? runtime : address);
+    if (fails)
+        m_app->setUnattendedRun(m_source, m_dir->filePath(QStringLiteral("partie")), false);
+    int code = -1;
+    QString errors;
+    QVERIFY(m_app->run(code, errors, StartLimitMs * 2));
+    QCOMPARE(code, fails ? 2 : 0);
+
+    // The monitor has seen the call once the bus has passed it on; a wait shows its absence.
+    QString seen;
+    QDeadlineTimer deadline(fails ? StartLimitMs : 1000);
+    while (!seen.contains(QStringLiteral("member=Notify")) && !deadline.hasExpired()) {
+        monitor.waitForReadyRead(100);
+        seen += QString::fromUtf8(monitor.readAllStandardOutput());
+    }
+    if (!fails) {
+        QVERIFY2(!seen.contains(QStringLiteral("member=Notify")), qPrintable(seen));
+        return;
+    }
+    QVERIFY2(seen.contains(QStringLiteral("member=Notify")), qPrintable(seen));
+    QVERIFY2(seen.contains(QStringLiteral("Tarsel : échec de la sauvegarde automatique")),
+             qPrintable(seen));
+    QVERIFY2(seen.contains(QStringLiteral("a échoué (code 2) : Le dossier CIBLE n'existe pas")),
+             qPrintable(seen));
+}
+
+// A bus that takes the connection and never answers (a hung session) costs the failed run a
+// moment, not its end.
+void TestScheduledStart::silentBusNeverHoldsTheEnd()
+{
+    const QString runtime = m_dir->filePath(QStringLiteral("run"));
+    QVERIFY(QDir().mkpath(runtime));
+    // Nothing accepts: the system queues the connection and nothing is ever read or written.
+    const platform::NativeString bus =
+        QFile::encodeName(runtime + QStringLiteral("/bus")).toStdString();
+    const int silent = platform::ListenLocalSocket(bus);
+    QVERIFY(silent >= 0);
+    auto close = qScopeGuard([&] { platform::CloseLocalSocket(silent, bus); });
+    m_app->environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    m_app->setUnattendedRun(m_source, m_dir->filePath(QStringLiteral("partie")), false);
+    int code = -1;
+    QString errors;
+    QVERIFY2(m_app->run(code, errors, StartLimitMs * 2), "the run waited for a silent bus");
+    QCOMPARE(code, 2);
 }
 
 QTEST_GUILESS_MAIN(TestScheduledStart)

@@ -3,6 +3,7 @@
 #include "core/criterion.h"
 #include "core/environment.h"
 #include "core/inifile.h"
+#include "core/runjournal.h"
 #include "gui/console.h"
 #include "gui/dialogseams.h"
 #include "gui/exclusionswindow.h"
@@ -1130,6 +1131,16 @@ void TestMainWindow::failedCopyIsCountedInTheSummary()
     QVERIFY2(view().panelText(3).endsWith(QStringLiteral(" secondes, 1 échec(s)")),
              qPrintable(view().panelText(3)));
     QVERIFY(Messages::shown().isEmpty());
+
+    // The run is kept in the journal as the window's, with its first failure.
+    const QList<JournalEntry> journal = ReadJournal(JournalFileName());
+    QCOMPARE(journal.size(), 1);
+    QVERIFY(!journal[0].unattended);
+    QCOMPARE(journal[0].outcome, RunOutcome::Failed);
+    QCOMPARE(journal[0].counts.created, 1);
+    QCOMPARE(journal[0].failures, 1);
+    QVERIFY2(journal[0].firstFailure.contains(QStringLiteral("bloque.txt")),
+             qPrintable(journal[0].firstFailure));
 }
 
 // The system asks the program to end while a real box waits for the user: the box ends as closed,

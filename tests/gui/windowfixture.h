@@ -6,6 +6,7 @@
 
 #include "core/environment.h"
 #include "core/listfile.h"
+#include "core/runjournal.h"
 #include "gui/console.h"
 #include "gui/dialogseams.h"
 #include "gui/folderfield.h"
@@ -38,7 +39,7 @@ inline void RemoveWindowFiles()
 {
     const UserListFiles lists = UserListFileNames();
     for (const QString &file : {UserIniFileName(), DefaultIniFileName(), lists.sources,
-                                lists.targets, lists.exclusions, LogFileName()})
+                                lists.targets, lists.exclusions, LogFileName(), JournalFileName()})
         QFile::remove(file);
 }
 

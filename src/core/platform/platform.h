@@ -437,4 +437,11 @@ void CloseLocalSocket(int socket, const NativeString &path = {});
 bool LocalSocketAccepts(const std::string &path);
 bool TcpPortAccepts(const std::string &host, int port, int timeoutMs);
 
+#ifndef _WIN32
+// Whether a server behind the local socket at path (named as above) answers: question is sent
+// and any byte that comes back within timeoutMs is an answer. A server that accepts and then says
+// nothing (a hung session bus) is no server.
+bool LocalSocketAnswers(const std::string &path, std::string_view question, int timeoutMs);
+#endif
+
 } // namespace platform

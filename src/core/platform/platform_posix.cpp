@@ -59,6 +59,7 @@ public:
     }
     FileDescriptor(const FileDescriptor &) = delete;
     FileDescriptor &operator=(const FileDescriptor &) = delete;
+    FileDescriptor(FileDescriptor &&other) noexcept : m_fd(other.m_fd) { other.m_fd = -1; }
     int get() const { return m_fd; }
     // Closes now and reports the error a delayed write may only show here.
     int close()
@@ -1336,12 +1337,18 @@ void CloseLocalSocket(int socket, const NativeString &path)
     ::close(socket);
 }
 
-bool LocalSocketAccepts(const std::string &path)
+namespace
 {
+
+// A connection to the local socket named path; connected tells whether the server took it (a
+// full queue still has a server behind it, and leaves connected false).
+FileDescriptor ConnectLocalSocket(const std::string &path, bool &accepted, bool &connected)
+{
+    accepted = connected = false;
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (path.empty() || path.size() >= sizeof(address.sun_path))
-        return false;
+        return FileDescriptor(-1);
     std::copy(path.begin(), path.end(), address.sun_path);
     socklen_t length = sizeof(address);
 #ifdef __linux__
@@ -1351,15 +1358,70 @@ bool LocalSocketAccepts(const std::string &path)
         length = socklen_t(offsetof(sockaddr_un, sun_path) + path.size());
     }
 #endif
-    const FileDescriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    FileDescriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (fd.get() < 0)
-        return false;
+        return fd;
     int result = -1;
     do
         result = ::connect(fd.get(), reinterpret_cast<const sockaddr *>(&address), length);
     while (result != 0 && errno == EINTR);
-    // A full queue still has a server behind it.
-    return result == 0 || errno == EAGAIN;
+    connected = result == 0;
+    accepted = connected || errno == EAGAIN;
+    return fd;
+}
+
+} // namespace
+
+bool LocalSocketAccepts(const std::string &path)
+{
+    bool accepted = false;
+    bool connected = false;
+    ConnectLocalSocket(path, accepted, connected);
+    return accepted;
+}
+
+bool LocalSocketAnswers(const std::string &path, std::string_view question, int timeoutMs)
+{
+    bool accepted = false;
+    bool connected = false;
+    const FileDescriptor fd = ConnectLocalSocket(path, accepted, connected);
+    if (!connected)
+        return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto waitFor = [&](short event) {
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                return false;
+            pollfd watched{fd.get(), event, 0};
+            const int ready = ::poll(&watched, 1, int(left.count()));
+            if (ready > 0)
+                return true;
+            if (ready < 0 && errno != EINTR)
+                return false;
+        }
+    };
+    std::size_t sent = 0;
+    while (sent < question.size()) {
+        if (!waitFor(POLLOUT))
+            return false;
+        const ssize_t written =
+            ::send(fd.get(), question.data() + sent, question.size() - sent, MSG_NOSIGNAL);
+        if (written < 0 && errno != EAGAIN && errno != EINTR)
+            return false;
+        if (written > 0)
+            sent += std::size_t(written);
+    }
+    char answer = 0;
+    while (waitFor(POLLIN)) {
+        const ssize_t read = ::recv(fd.get(), &answer, 1, 0);
+        if (read > 0)
+            return true;
+        if (read == 0 || (errno != EAGAIN && errno != EINTR))
+            return false;
+    }
+    return false;
 }
 
 namespace
