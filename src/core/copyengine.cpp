@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -396,9 +397,23 @@ qint64 FileLastWriteTime(const QString &path)
     return info.kind == platform::PathKind::Missing ? 0 : UtcToLocalMsecs(info.lastWriteUtcMsecs);
 }
 
-bool IsLater(qint64 source, qint64 target, qint64 stepMsecs)
+KeepNewer WeighTarget(qint64 source, qint64 target, const platform::TargetTraits &traits)
 {
-    return source - target >= std::max<qint64>(stepMsecs, 1);
+    const qint64 step = std::max<qint64>(traits.timeStepMsecs, 1);
+    const qint64 later = source - (target - traits.shiftMsecs);
+    // Unknown shift: only the same time and size tell an unchanged file.
+    if (!traits.timesTrusted)
+        return std::abs(later) < step ? KeepNewer::KeepWhenSameSize : KeepNewer::Copy;
+    if (std::abs(later) < step)
+        return KeepNewer::Keep;
+    if (!traits.localTimes)
+        return later > 0 ? KeepNewer::Copy : KeepNewer::Keep;
+    // Local times: a clock change since the target was written moves it by an hour either way.
+    // Exactly an hour off is that change, unless the size tells an edit; a target that looks
+    // less than an hour newer may be older in truth, and an edit is never kept out.
+    if (std::abs(std::abs(later) - platform::HourMsecs) < step)
+        return KeepNewer::KeepWhenSameSize;
+    return later > -platform::HourMsecs ? KeepNewer::Copy : KeepNewer::Keep;
 }
 
 void TargetNames::add(const QString &name)
@@ -843,12 +858,18 @@ void CopyRun::decide(PendingRow &row)
     // A link in place of the file is replaced by the copy, whatever its time.
     row.replacing = row.existing.kind == platform::PathKind::File;
     const QString clash = m_target.names ? m_target.names->clashWith(nameText(), found) : QString();
-    // Both times are UTC here: the local offset would be added to both alike. A missing target
-    // makes any source later.
-    if (!m_force && clash.isEmpty() && row.replacing && !row.existing.isLink &&
-        !IsLater(sourceTime, row.existing.lastWriteUtcMsecs, m_traits.timeStepMsecs)) {
-        row.step = PendingRow::Step::Kept;
-        return;
+    // Both times are UTC here, the target's as its file system gives it back. A missing target
+    // makes any source later. The source's size is asked only when it decides.
+    if (!m_force && clash.isEmpty() && row.replacing && !row.existing.isLink) {
+        const KeepNewer verdict = WeighTarget(sourceTime, row.existing.lastWriteUtcMsecs, m_traits);
+        const auto sameSize = [&] {
+            const platform::PathInfo source = platform::QueryPath(platform::NativeString(native));
+            return source.kind == platform::PathKind::File && source.size == row.existing.size;
+        };
+        if (verdict == KeepNewer::Keep || (verdict == KeepNewer::KeepWhenSameSize && sameSize())) {
+            row.step = PendingRow::Step::Kept;
+            return;
+        }
     }
     makeTarget();
     if (knownMissing)

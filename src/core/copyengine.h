@@ -16,9 +16,16 @@ QString NamePart(const QString &path);
 QString TargetFolderFor(const QString &path, int sourceLength, const QString &targetText);
 // Last-write time in local milliseconds, links followed; 0 when the path names nothing.
 qint64 FileLastWriteTime(const QString &path);
-// Later by the target's time step at least: times closer than what the target's file system can
-// tell apart (2 s on FAT) count as equal. With a step of 1, strictly later to the millisecond.
-bool IsLater(qint64 source, qint64 target, qint64 stepMsecs = 1);
+// What "keep newer" does with a target file that is there.
+enum class KeepNewer { Keep, Copy, KeepWhenSameSize };
+// Weighs the last-write times (UTC milliseconds) of a source and its target as the target's file
+// system gives them back. The target's shift is taken off its time first; times closer than its
+// step (2 s on FAT) count as equal. A source later by the step at least is copied, any other is
+// kept. On a file system of local times a clock change may have moved the target by an hour:
+// exactly an hour off either way is kept when the sizes are equal, and a target that looks newer
+// by less than an hour is copied over. Where the target's times are not trusted, a time that
+// differs either way is copied, and an equal one kept when the sizes are equal.
+KeepNewer WeighTarget(qint64 source, qint64 target, const platform::TargetTraits &traits);
 
 // The names a folder of a target that takes names differing only in letter case for one holds,
 // as it spells them.

@@ -105,6 +105,8 @@ private:
 
 } // namespace
 
+Q_DECLARE_METATYPE(KeepNewer)
+
 class TestCopyEngine : public QObject
 {
     Q_OBJECT
@@ -115,10 +117,8 @@ private slots:
     void pathParts();
     void words_data();
     void words();
-    void laterByTheTargetsTimeStep_data();
-    void laterByTheTargetsTimeStep();
-    void timeStepOfAFileSystem_data();
-    void timeStepOfAFileSystem();
+    void keepNewerByWhatTheTargetKeeps_data();
+    void keepNewerByWhatTheTargetKeeps();
     void nameClash_data();
     void nameClash();
     void keepNewerUsesTheWalksTime();
@@ -273,57 +273,75 @@ void TestCopyEngine::words()
     }
 }
 
-void TestCopyEngine::laterByTheTargetsTimeStep_data()
+void TestCopyEngine::keepNewerByWhatTheTargetKeeps_data()
 {
+    // What the target's file system kept of the probe's time, the step read from it, and a
+    // source and its target's time as that file system gives it back.
+    QTest::addColumn<qint64>("kept");
+    QTest::addColumn<qint64>("step");
     QTest::addColumn<qint64>("source");
     QTest::addColumn<qint64>("target");
-    QTest::addColumn<qint64>("step");
-    QTest::addColumn<bool>("later");
-    const qint64 t = SourceTime;
-    QTest::newRow("equal") << t << t << qint64(1) << false;
-    QTest::newRow("one ms later") << t + 1 << t << qint64(1) << true;
-    QTest::newRow("one ms earlier") << t - 1 << t << qint64(1) << false;
-    QTest::newRow("FAT: kept even second, source 1.999 s later")
-        << t + 1999 << t << qint64(2000) << false;
-    QTest::newRow("FAT: 2 s later") << t + 2000 << t << qint64(2000) << true;
-    QTest::newRow("FAT: target rounded up") << t - 1500 << t << qint64(2000) << false;
-    QTest::newRow("exFAT: 0.9 s later") << t + 900 << t << qint64(1000) << false;
-    QTest::newRow("exFAT: 1 s later") << t + 1000 << t << qint64(1000) << true;
-    QTest::newRow("a step below 1 counts as 1") << t + 1 << t << qint64(0) << true;
-}
-
-void TestCopyEngine::laterByTheTargetsTimeStep()
-{
-    QFETCH(qint64, source);
-    QFETCH(qint64, target);
-    QFETCH(qint64, step);
-    QFETCH(bool, later);
-    QCOMPARE(IsLater(source, target, step), later);
-}
-
-void TestCopyEngine::timeStepOfAFileSystem_data()
-{
-    QTest::addColumn<qint64>("kept"); // what the file system kept of the probe's time
-    QTest::addColumn<qint64>("step");
+    QTest::addColumn<KeepNewer>("verdict");
     const qint64 given = platform::ProbeTimeNsecs; // an odd second and 123456789 ns
     const qint64 second = given - 123456789;
-    QTest::newRow("nanoseconds") << given << qint64(1);
-    QTest::newRow("100 ns, truncated") << given - 89 << qint64(1);
-    QTest::newRow("microseconds, rounded up") << given + 211 << qint64(1);
-    QTest::newRow("milliseconds") << given - 456789 << qint64(1);
-    QTest::newRow("10 ms (exFAT)") << second + 120000000 << qint64(10);
-    QTest::newRow("10 ms, rounded up") << second + 130000000 << qint64(10);
-    QTest::newRow("seconds, truncated") << second << qint64(1000);
-    QTest::newRow("seconds, rounded up: taken for 2 s") << second + 1000000000 << qint64(2000);
-    QTest::newRow("2 s (FAT), truncated") << second - 1000000000 << qint64(2000);
-    QTest::newRow("a time far off: no step to trust") << second - 3600000000000 << qint64(1);
+    const qint64 fat = second - 1000000000; // truncated to 2 s
+    const qint64 hourNsecs = qint64(3600) * 1000000000;
+    const qint64 minuteNsecs = hourNsecs / 60;
+    const qint64 t = SourceTime;
+    const qint64 h = platform::HourMsecs;
+    const qint64 m = h / 60;
+    const auto row = [](const char *name, qint64 kept, qint64 step, qint64 source, qint64 target,
+                        KeepNewer verdict) {
+        QTest::newRow(name) << kept << step << source << target << verdict;
+    };
+    constexpr KeepNewer Keep = KeepNewer::Keep;
+    constexpr KeepNewer Copy = KeepNewer::Copy;
+    constexpr KeepNewer IfSameSize = KeepNewer::KeepWhenSameSize;
+
+    row("nanoseconds: equal", given, 1, t, t, Keep);
+    row("100 ns, truncated: 1 ms later", given - 89, 1, t + 1, t, Copy);
+    row("microseconds, rounded up: 1 ms earlier", given + 211, 1, t - 1, t, Keep);
+    row("milliseconds: an hour later is an edit", given - 456789, 1, t + h, t, Copy);
+    row("10 ms (exFAT)", second + 120000000, 10, t + 9, t, Keep);
+    row("10 ms, rounded up", second + 130000000, 10, t + 10, t, Copy);
+    row("seconds: 0.9 s later", second, 1000, t + 900, t, Keep);
+    row("seconds: 1 s later", second, 1000, t + 1000, t, Copy);
+    row("seconds (exFAT, UTC): an hour off is an edit", second, 1000, t + h, t, Copy);
+    row("seconds, rounded up: taken for 2 s", second + 1000000000, 2000, t + 1999, t, Keep);
+    row("FAT: 2 s later", fat, 2000, t + 2000, t, Copy);
+    row("FAT: target rounded up", fat, 2000, t - 1500, t, Keep);
+    row("FAT: a clock change, target an hour early", fat, 2000, t, t - h, IfSameSize);
+    row("FAT: a clock change, target an hour late", fat, 2000, t, t + h, IfSameSize);
+    row("FAT: target newer by less than an hour", fat, 2000, t, t + 40 * m, Copy);
+    row("FAT: target newer by an hour and a step", fat, 2000, t, t + h + 2000, Keep);
+    row("seconds (exFAT, UTC): target 40 minutes newer", second, 1000, t, t + 40 * m, Keep);
+    row("FAT: an hour and a step later", fat, 2000, t + h + 2000, t, Copy);
+    row("FAT west of UTC: unchanged", fat + 5 * hourNsecs, 2000, t, t + 5 * h, Keep);
+    row("FAT west of UTC: edited half an hour later", fat + 5 * hourNsecs, 2000, t + 30 * m,
+        t + 5 * h, Copy);
+    row("FAT east of UTC: unchanged", fat - hourNsecs, 2000, t, t - h, Keep);
+    row("FAT east of UTC: edited 2 s later", fat - hourNsecs, 2000, t + 2000, t - h, Copy);
+    row("FAT east of UTC: and a clock change", fat - hourNsecs, 2000, t, t - 2 * h, IfSameSize);
+    row("FAT 5:45 east of UTC, rounded up", second + 1000000000 - 345 * minuteNsecs, 2000, t,
+        t - 345 * m, Keep);
+    row("seconds, 14 hours east of UTC", second - 14 * hourNsecs, 1000, t, t - 14 * h, Keep);
+    row("not trusted, off a quarter hour: equal", second + 37 * minuteNsecs, 1, t, t, IfSameSize);
+    row("not trusted: source later", second + 37 * minuteNsecs, 1, t + 1, t, Copy);
+    row("not trusted: target later", second + 37 * minuteNsecs, 1, t, t + 1, Copy);
+    row("not trusted, 2.2 s past an hour", second + hourNsecs + 2200000000, 1, t, t - h, Copy);
+    row("not trusted, 15 hours off", second + 15 * hourNsecs, 1, t, t + 15 * h, Copy);
 }
 
-void TestCopyEngine::timeStepOfAFileSystem()
+void TestCopyEngine::keepNewerByWhatTheTargetKeeps()
 {
     QFETCH(qint64, kept);
     QFETCH(qint64, step);
-    QCOMPARE(platform::TimeStepMsecs(kept), step);
+    QFETCH(qint64, source);
+    QFETCH(qint64, target);
+    QFETCH(KeepNewer, verdict);
+    const platform::TargetTraits traits = platform::TimesKept(kept);
+    QCOMPARE(traits.timeStepMsecs, step);
+    QCOMPARE(WeighTarget(source, target, traits), verdict);
 }
 
 void TestCopyEngine::nameClash_data()

@@ -5,12 +5,16 @@
 
 #include "portable.h"
 
+#include "core/criterion.h"
+
 #include "../support.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimeZone>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,10 +22,12 @@ namespace
 {
 
 // Runs a tool to its end; false, with what it said, when it fails.
-bool RunTool(const QString &program, const QStringList &arguments, QString &said)
+bool RunTool(const QString &program, const QStringList &arguments, QString &said,
+             const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setProcessEnvironment(environment);
     process.start(program, arguments);
     const bool ended = process.waitForFinished(60000);
     said = QString::fromLocal8Bit(process.readAll()).trimmed();
@@ -57,6 +63,8 @@ public:
 
     QString root() const { return m_root; }
     QString error() const { return m_error; }
+    // The driver's environment from its next mount on: its time zone and clock.
+    QProcessEnvironment driverEnvironment = QProcessEnvironment::systemEnvironment();
 
     // Makes the file system, then mounts it.
     bool make()
@@ -102,7 +110,7 @@ public:
         }
         m_mounted = RunTool(m_kind == Volume::Fat32 ? QStringLiteral("fusefat")
                                                     : QStringLiteral("mount.exfat-fuse"),
-                            arguments, m_error);
+                            arguments, m_error, driverEnvironment);
         return m_mounted;
     }
 
@@ -157,6 +165,47 @@ void RunProgram(const PortableCopy &app, int &exitCode, QString &summary, QStrin
     summary = report.summary;
 }
 
+// libfaketime, which gives a process the clock it is told; empty when it is not installed.
+QString FakeTimeLibrary()
+{
+    for (const char *folder :
+         {"/usr/lib/x86_64-linux-gnu", "/usr/lib/aarch64-linux-gnu", "/usr/lib64", "/usr/lib"}) {
+        const QString path =
+            QString::fromLatin1(folder) + QStringLiteral("/faketime/libfaketime.so.1");
+        if (QFile::exists(path))
+            return path;
+    }
+    return {};
+}
+
+// A process's time zone, and its clock started at start (local to the zone) and running on; the
+// times of files stay as they are.
+QMap<QString, QString> ClockOf(const QString &zone, const QString &start, const QString &library)
+{
+    return {{QStringLiteral("TZ"), zone},
+            {QStringLiteral("LD_PRELOAD"), library},
+            {QStringLiteral("FAKETIME"), u'@' + start},
+            {QStringLiteral("DONT_FAKE_MONOTONIC"), QStringLiteral("1")},
+            {QStringLiteral("NO_FAKE_STAT"), QStringLiteral("1")}};
+}
+
+QProcessEnvironment DriverClock(const QString &zone, const QString &start, const QString &library)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QMap<QString, QString> clock = ClockOf(zone, start, library);
+    for (auto it = clock.begin(); it != clock.end(); ++it)
+        environment.insert(it.key(), it.value());
+    return environment;
+}
+
+// Gives the file the last-write time utcMsecs, through whatever holds it.
+bool SetTime(const QString &path, qint64 utcMsecs)
+{
+    const timespec time{time_t(utcMsecs / 1000), long(utcMsecs % 1000) * 1000000};
+    const timespec times[2] = {time, time};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Volume)
@@ -168,6 +217,8 @@ class TestTargets : public QObject
 private slots:
     void usbStick_data();
     void usbStick();
+    void keepNewerAcrossClocks_data();
+    void keepNewerAcrossClocks();
     void linkInTargetNeverFollowed();
     void sparseFileStaysSparse();
     void archiveTooLargeForFat_data();
@@ -275,6 +326,137 @@ void TestTargets::usbStick()
                                                "0 Echec")),
              qPrintable(summary + u'\n' + lines.join(u'\n')));
     QCOMPARE(exitCode, 0);
+}
+
+void TestTargets::keepNewerAcrossClocks_data()
+{
+    QTest::addColumn<Volume>("kind");
+    // The zones of the program and of the stick's driver.
+    QTest::addColumn<QString>("zone");
+    QTest::addColumn<QString>("driverZone");
+    // The clocks of both at the backup and at the later runs, local to their zones.
+    QTest::addColumn<QString>("backupClock");
+    QTest::addColumn<QString>("laterClock");
+    // How far a clock change since the backup moves the stick's times (seconds).
+    QTest::addColumn<int>("clockChange");
+    const QString winter = QStringLiteral("2026-01-15 12:00:00");
+    const QString winterLater = QStringLiteral("2026-01-15 15:00:00");
+    const QString ny = QStringLiteral("America/New_York");
+    const QString paris = QStringLiteral("Europe/Paris");
+    QTest::newRow("FAT32 west of UTC") << Volume::Fat32 << ny << ny << winter << winterLater << 0;
+    QTest::newRow("FAT32 east of UTC")
+        << Volume::Fat32 << paris << paris << winter << winterLater << 0;
+    // A zone a quarter hour off whole hours: no clock change stands for its shift.
+    QTest::newRow("FAT32 5:45 east of UTC")
+        << Volume::Fat32 << QStringLiteral("Asia/Kathmandu") << QStringLiteral("Asia/Kathmandu")
+        << winter << winterLater << 0;
+    QTest::newRow("FAT32, driver and program in other zones")
+        << Volume::Fat32 << paris << ny << winter << winterLater << 0;
+    QTest::newRow("exFAT east of UTC")
+        << Volume::Exfat << paris << paris << winter << winterLater << 0;
+    // The autumn change, 25 October 2026 in Paris, under the clocks of both. The FUSE driver
+    // converts FAT's times with its zone's standard offset whatever the date, so its times
+    // never move; drivers that convert with the offset in force (Windows) give the summer's
+    // files back an hour later after the change. Both are checked.
+    const QString summer = QStringLiteral("2026-10-24 12:00:00");
+    const QString autumn = QStringLiteral("2026-10-26 12:00:00");
+    QTest::newRow("FAT32 across the autumn clock change")
+        << Volume::Fat32 << paris << paris << summer << autumn << 0;
+    QTest::newRow("FAT32 across the autumn clock change, times moved")
+        << Volume::Fat32 << paris << paris << summer << autumn << 3600;
+    QTest::newRow("FAT32 across the spring clock change, times moved")
+        << Volume::Fat32 << paris << paris << QStringLiteral("2026-03-28 12:00:00")
+        << QStringLiteral("2026-03-30 12:00:00") << -3600;
+}
+
+// "Keep newer" onto a stick whose driver gives its times back shifted by a time zone, or an hour
+// off after a clock change: an edit made after the backup is copied, and the unchanged files are
+// kept, run after run.
+void TestTargets::keepNewerAcrossClocks()
+{
+    QFETCH(Volume, kind);
+    QFETCH(QString, zone);
+    QFETCH(QString, driverZone);
+    QFETCH(QString, backupClock);
+    QFETCH(QString, laterClock);
+    QFETCH(int, clockChange);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    if (kind == Volume::Exfat)
+        REQUIRE_SUPERUSER("only the superuser attaches a loop device");
+    const QString library = FakeTimeLibrary();
+    if (library.isEmpty())
+        CANNOT_SET_UP("libfaketime is not installed");
+    FuseVolume volume(kind, dir.path());
+    volume.driverEnvironment = DriverClock(driverZone, backupClock, library);
+    if (!volume.make()) {
+        REQUIRE_SUPERUSER("FUSE mounts are not open to ordinary accounts here");
+        QFAIL(qPrintable(volume.error()));
+    }
+    const QString source = dir.path() + QStringLiteral("/source/");
+    const QString target = volume.root() + QStringLiteral("/sauvegarde/");
+    QVERIFY(QDir().mkpath(target));
+
+    // Written on the backup's day at an odd second and milliseconds, in the program's zone.
+    const QTimeZone timeZone(zone.toLatin1());
+    QVERIFY(timeZone.isValid());
+    const QDateTime written(QDate::fromString(backupClock.left(10), Qt::ISODate),
+                            QTime(9, 30, 1, 789), timeZone);
+    const QStringList names{QStringLiteral("lisezmoi.txt"), QStringLiteral("notes/juin.txt"),
+                            QStringLiteral("notes/juillet.txt")};
+    for (const QString &name : names)
+        QVERIFY(WriteStampedFile(source + name, "version 1 de " + name.toUtf8(), written));
+    PortableCopy app(dir.path() + QStringLiteral("/programme"));
+    app.setUnattendedRun(source, target, false);
+    app.setOption("chk_FORCE", false);
+    app.setOption("chk_SinceLast", true);
+    app.environment = ClockOf(zone, backupClock, library);
+
+    int exitCode = -1;
+    QString summary;
+    QStringList lines;
+    RunProgram(app, exitCode, summary, lines);
+    QVERIFY2(summary.startsWith(QStringLiteral("Bilan : 3 Créé, 0 Remplacé, 0 Conservé")),
+             qPrintable(summary + u'\n' + lines.join(u'\n')));
+    QCOMPARE(exitCode, 0);
+    // The FAT driver gives times back shifted by its zone's standard offset; exFAT's keeps UTC.
+    const qint64 shift =
+        kind == Volume::Fat32
+            ? -1000LL * QTimeZone(driverZone.toLatin1()).standardTimeOffset(written)
+            : 0;
+    const qint64 kept = MsecsOf(StatOf(target + names.first()));
+    QVERIFY2(qAbs(kept - shift - written.toMSecsSinceEpoch()) < 2000,
+             qPrintable(QStringLiteral("kept %1").arg(kept)));
+
+    // Later, the driver started again under the later clock.
+    QVERIFY2(volume.unmount(), qPrintable(volume.error()));
+    volume.driverEnvironment = DriverClock(driverZone, laterClock, library);
+    QVERIFY2(volume.mount(false), qPrintable(volume.error()));
+    // A driver converting with the offset in force gives the backup's times back an hour off.
+    if (clockChange != 0)
+        for (const QString &name : names)
+            QVERIFY(SetTime(target + name, written.toMSecsSinceEpoch() + clockChange * 1000LL));
+    app.environment = ClockOf(zone, laterClock, library);
+    // Each later run selects what was written since the backup's day.
+    const auto runLater = [&](const QString &expected) {
+        app.set(SettingsKeys::LastSuccess.section, SettingsKeys::LastSuccess.name,
+                LastSuccessText(written.date()));
+        RunProgram(app, exitCode, summary, lines);
+        QVERIFY2(summary.startsWith(expected), qPrintable(summary + u'\n' + lines.join(u'\n')));
+        QCOMPARE(exitCode, 0);
+    };
+    const QString unchanged = QStringLiteral("Bilan : 0 Créé, 0 Remplacé, 3 Conservé, 0 Ignoré, "
+                                             "0 Echec, 0 non traité");
+    runLater(unchanged);
+    // An edit twenty minutes after the backup, of the same size: only its time tells it.
+    const QString edited = names.at(1);
+    QVERIFY(WriteStampedFile(source + edited, "version 2 de " + edited.toUtf8(),
+                             written.addSecs(20 * 60)));
+    runLater(QStringLiteral("Bilan : 0 Créé, 1 Remplacé, 2 Conservé, 0 Ignoré, 0 Echec, "
+                            "0 non traité"));
+    QCOMPARE(ContentOf(target + edited), ContentOf(source + edited));
+    runLater(unchanged);
 }
 
 // A link where a target folder should be is never followed: the files of that folder fail and

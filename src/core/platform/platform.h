@@ -238,33 +238,64 @@ CopyResult CopyFileReplacing(const SourceFile &source, const TargetFolder &folde
 Shared ShareFile(const SourceFile &source, const TargetFolder &folder, NativeStringView name);
 
 // What a target's file system keeps of a file: the step of its last-write times in
-// milliseconds (1: every millisecond), and whether two names that differ only in letter case
-// name one file there.
+// milliseconds (1: every millisecond), how they come back, and whether two names that differ only
+// in letter case name one file there.
 struct TargetTraits {
     std::int64_t timeStepMsecs = 1;
+    // What the file system adds to the times it is given: a FAT driver that converts times to
+    // local ones one way and not the other (the FUSE driver fusefat reads back with its zone's
+    // standard offset what it wrote as UTC). A target's time less this is the time it was given.
+    std::int64_t shiftMsecs = 0;
+    // Times kept as local ones (FAT): a clock change since a file was written may move its time
+    // by one hour.
+    bool localTimes = false;
+    // Times come back as given, shifted as above. False when no file could be made to ask, or
+    // when the time that came back was not the given one shifted by a whole time zone.
+    bool timesTrusted = true;
     bool caseInsensitive = false;
 };
 // Asks the file system of folder through a temporary file made there: given a last-write time
 // with nanoseconds and asked it back, then asked under its name in the other letter case. Where
-// no file can be made there (a read-only target), guessed from the kind of file system: FAT,
-// exFAT and FUSE ones are taken to keep 2 s and to ignore letter case.
+// no file can be made there (a read-only target), its times are not trusted, and the rest is
+// guessed from the kind of file system: FAT, exFAT and FUSE ones are taken to keep 2 s and to
+// ignore letter case.
 TargetTraits ProbeTarget(const TargetFolder &folder);
 
 // The time a probe gives its temporary file: an odd second and nanoseconds, so that no coarser
 // step divides it.
 inline constexpr std::int64_t ProbeTimeNsecs = 1000000001LL * 1000000000LL + 123456789LL;
-// The step of a file system's last-write times, from the time it kept of ProbeTimeNsecs: the
-// longest of 2 s, 1 s, 100 ms and 10 ms that divides the kept time, else 1 (milliseconds or
-// finer). A file system that kept a time 2 s or more away keeps none: 1.
-inline std::int64_t TimeStepMsecs(std::int64_t keptNsecs)
+inline constexpr std::int64_t NsecsPerMsec = 1000000;
+inline constexpr std::int64_t HourMsecs = 3600000;
+// The time traits of a file system (case left out), from the time it kept of ProbeTimeNsecs.
+// Time zones are whole quarter hours from UTC, at most 14 hours: the kept time less the nearest
+// such shift must lie within FAT's 2 s of the given one, else the times are not trusted. The step
+// is the longest of 2 s, 1 s, 100 ms and 10 ms that divides the unshifted kept time, else 1
+// (milliseconds or finer). A file system that keeps 2 s steps (FAT) or shifts times keeps local
+// ones.
+inline TargetTraits TimesKept(std::int64_t keptNsecs)
 {
+    constexpr std::int64_t QuarterNsecs = HourMsecs / 4 * NsecsPerMsec;
+    constexpr std::int64_t MaxShiftNsecs = 14 * HourMsecs * NsecsPerMsec;
+    constexpr std::int64_t FatStepNsecs = 2000 * NsecsPerMsec;
+    TargetTraits traits;
     const std::int64_t drift = keptNsecs - ProbeTimeNsecs;
-    if (drift <= -2000000000LL || drift >= 2000000000LL)
-        return 1;
+    const std::int64_t quarters =
+        (drift + (drift < 0 ? -QuarterNsecs : QuarterNsecs) / 2) / QuarterNsecs;
+    const std::int64_t shift = quarters * QuarterNsecs;
+    const std::int64_t rest = drift - shift;
+    if (shift < -MaxShiftNsecs || shift > MaxShiftNsecs || rest <= -FatStepNsecs ||
+        rest >= FatStepNsecs) {
+        traits.timesTrusted = false;
+        return traits;
+    }
+    traits.shiftMsecs = shift / NsecsPerMsec;
     for (const std::int64_t step : {2000, 1000, 100, 10})
-        if (keptNsecs % (step * 1000000) == 0)
-            return step;
-    return 1;
+        if ((keptNsecs - shift) % (step * NsecsPerMsec) == 0) {
+            traits.timeStepMsecs = step;
+            break;
+        }
+    traits.localTimes = traits.timeStepMsecs == 2000 || shift != 0;
+    return traits;
 }
 
 // The names folder holds ("." and ".." left out) into names when given; the temporary files an

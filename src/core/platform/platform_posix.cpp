@@ -768,16 +768,20 @@ TargetTraits ProbeTarget(const TargetFolder &folder)
     std::string name;
     const int fd = CreateTemporary(at, name);
     if (fd < 0) {
-        const bool guessed = GuessedCaseInsensitive(at);
-        return TargetTraits{guessed ? 2000 : 1, guessed};
+        TargetTraits guessed;
+        guessed.caseInsensitive = GuessedCaseInsensitive(at);
+        guessed.timeStepMsecs = guessed.caseInsensitive ? 2000 : 1;
+        guessed.timesTrusted = false;
+        return guessed;
     }
+    // A file system that refuses the time, or cannot give it back, has times not to trust.
     TargetTraits traits;
+    traits.timesTrusted = false;
     const timespec given{time_t(ProbeTimeNsecs / 1000000000), long(ProbeTimeNsecs % 1000000000)};
     const timespec times[2] = {given, given};
     struct stat kept;
     if (::futimens(fd, times) == 0 && ::fstat(fd, &kept) == 0)
-        traits.timeStepMsecs =
-            TimeStepMsecs(std::int64_t(kept.st_mtim.tv_sec) * 1000000000 + kept.st_mtim.tv_nsec);
+        traits = TimesKept(std::int64_t(kept.st_mtim.tv_sec) * 1000000000 + kept.st_mtim.tv_nsec);
     // The name is random: another case of it names the probe itself, or nothing. Inode numbers
     // cannot tell (FUSE file systems give each spelling one of its own).
     struct stat other;

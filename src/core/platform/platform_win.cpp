@@ -444,16 +444,24 @@ TargetTraits ProbeTarget(const TargetFolder &folder)
             ::GetVolumePathNameW(folder.path().c_str(), root, MAX_PATH) &&
             ::GetVolumeInformationW(root, nullptr, 0, nullptr, nullptr, nullptr, type, MAX_PATH) &&
             (std::wstring_view(type).substr(0, 3) == L"FAT" || std::wstring_view(type) == L"exFAT");
-        return TargetTraits{fat ? 2000 : 1, true};
+        TargetTraits guessed;
+        guessed.timeStepMsecs = fat ? 2000 : 1;
+        guessed.timesTrusted = false;
+        guessed.caseInsensitive = true;
+        return guessed;
     }
+    // Windows gives FAT's local times back converted with the offset in force now: the probe
+    // finds no shift there, and a clock change since a file was written moves its time by an
+    // hour, which the 2 s step tells.
     TargetTraits traits;
+    traits.timesTrusted = false;
     constexpr std::int64_t NsecsPerTick = 100;
     const std::int64_t ticks = ProbeTimeNsecs / NsecsPerTick + TicksTo1970;
     const FILETIME given{DWORD(ticks & 0xFFFFFFFF), DWORD(ticks >> 32)};
     FILETIME kept;
     if (::SetFileTime(file, nullptr, nullptr, &given) &&
         ::GetFileTime(file, nullptr, nullptr, &kept))
-        traits.timeStepMsecs = TimeStepMsecs(
+        traits = TimesKept(
             (((std::int64_t(kept.dwHighDateTime) << 32) | kept.dwLowDateTime) - TicksTo1970) *
             NsecsPerTick);
     ::CloseHandle(file);

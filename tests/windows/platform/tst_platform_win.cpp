@@ -312,6 +312,7 @@ void TargetFoldersAndTheirTraits(const NativeString &root)
 
     const platform::TargetTraits traits = platform::ProbeTarget(made);
     CHECK(traits.timeStepMsecs == 1 && traits.caseInsensitive);
+    CHECK(traits.timesTrusted && traits.shiftMsecs == 0 && !traits.localTimes);
     CHECK(NamesIn(made.path()).empty());
 
     CHECK(WriteTestFile(made.path() + L".tarsel-1234-5.tmp", "left", Stamp));
