@@ -291,8 +291,11 @@ void BackupRun::copy(Work &work, const QString &target, bool staging)
         work.observer.copyEnded();
     });
     RunInWorker(this, [&] {
+        // A staged file is checked by the archiver's test of the archive it goes into.
         RunCopy(*work.rows, work.source, target, work.request.force, reports,
-                staging ? CopyMode::Stage : CopyMode::Copy);
+                staging               ? CopyMode::Stage
+                : work.request.verify ? CopyMode::Verify
+                                      : CopyMode::Copy);
     });
 }
 
