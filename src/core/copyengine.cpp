@@ -456,8 +456,10 @@ void CopyFileReplacing(const QString &source, const QString &target)
         throw TarselError(failure.message);
 }
 
-int CopyWorkerThreads()
+int CopyWorkerThreads(CopyMode mode)
 {
+    if (mode == CopyMode::Verify)
+        return 8;
     return std::clamp(int(std::thread::hardware_concurrency()), 2, 4);
 }
 

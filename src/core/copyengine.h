@@ -82,8 +82,9 @@ struct CopySummary {
 enum class CopyMode { Copy, Verify, Stage };
 
 // As many workers as the machine has cores, from 2 to 4: the copy of a small file mostly waits on
-// the system.
-int CopyWorkerThreads();
+// the system. A checked copy (Verify) has 8, whatever the cores: each file waits for its flush to
+// the medium, and the file system writes the flushes of files copied together at once.
+int CopyWorkerThreads(CopyMode mode = CopyMode::Copy);
 
 // Copies the rows' files into the target tree in two passes: first the target folders, then
 // the files, each row getting its word. sourceText and targetText end with the delimiter. A

@@ -292,10 +292,11 @@ void BackupRun::copy(Work &work, const QString &target, bool staging)
     });
     RunInWorker(this, [&] {
         // A staged file is checked by the archiver's test of the archive it goes into.
-        RunCopy(*work.rows, work.source, target, work.request.force, reports,
-                staging               ? CopyMode::Stage
-                : work.request.verify ? CopyMode::Verify
-                                      : CopyMode::Copy);
+        const CopyMode mode = staging               ? CopyMode::Stage
+                              : work.request.verify ? CopyMode::Verify
+                                                    : CopyMode::Copy;
+        RunCopy(*work.rows, work.source, target, work.request.force, reports, mode,
+                CopyWorkerThreads(mode));
     });
 }
 
