@@ -81,8 +81,8 @@ class DamagedMedium(Operations):
         os.mkdir(self._path(path), mode)
 
     def open(self, path, flags):
-        # Opened to read and write whatever was asked: a file opened to write only may be read
-        # through the kernel's cache.
+        # A file opened to write is opened to read too: the kernel reads through the same handle
+        # to fill a cached page that a write covers only in part.
         access = flags & os.O_ACCMODE
         return os.open(self._path(path), os.O_RDWR if access != os.O_RDONLY else os.O_RDONLY)
 
