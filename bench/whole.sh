@@ -5,8 +5,9 @@
 #
 #   bench/whole.sh [BUILD_DIR]      BUILD_DIR holds bin/tarsel (default: build)
 #
-# SCENARIOS chooses among copy, archive, walk and newer (default: all four); REPEATS the runs of
-# each (default 5, the best counts; newer prints the median too).
+# SCENARIOS chooses among copy, archive, walk, newer and verify (default: the first four; verify,
+# which flushes every file it checks, only when named); REPEATS the runs of each (default 5, the
+# best counts; newer and verify print medians).
 #
 # Each timed run is set up twice: as it comes (the dirty pages of the previous run may still be
 # written out meanwhile), and after a disk flush (sync). As root the walk is also measured on a
@@ -34,9 +35,9 @@ SETTINGS="$WORK/app/tarsel@$(id -un)-${COMPUTERNAME:-$(hostname)}.INI"
 # shellcheck source=bench/common.sh
 source "$(dirname "$0")/common.sh"
 
-# settings SOURCE TARGET ZIP [FORCE]: selects the files written today ("Date Exacte"), then
-# copies (always replacing, unless FORCE is 0) or archives them, and closes. The program rewrites
-# the file when it closes: it is made anew.
+# settings SOURCE TARGET ZIP [FORCE [VERIFY]]: selects the files written today ("Date Exacte"),
+# then copies (always replacing, unless FORCE is 0; each file read back when VERIFY is 1) or
+# archives them, and closes. The program rewrites the file when it closes: it is made anew.
 settings() {
     cat > "$SETTINGS" <<INI
 [DOSSIER]
@@ -47,6 +48,7 @@ COMPARE=1
 chk_ZIP=$3
 chk_OPEN=0
 chk_FORCE=${4:-1}
+chk_Verify=${5:-0}
 chk_AutoRun=1
 chk_AutoClose=1
 SEVENZIP_EXE=$SEVEN_ZIP
@@ -84,6 +86,19 @@ compare() {
     done
     printf '%-8s %-8s tool %9ss  tarsel %9ss  RATIO %s\n' "$name" "$mode" "$best_tool" \
         "$best_program" "$(ratio "$best_program" "$best_tool")"
+}
+
+# timed FILE COMMAND...: appends "wall cpu" of the command to FILE.
+timed() {
+    local file=$1 TIMEFORMAT='%R %U %S'
+    shift
+    { time "$@" 2> /dev/null; } 2> "$WORK/time.txt"
+    awk '{ printf "%.3f %.3f\n", $1, $2 + $3 }' "$WORK/time.txt" >> "$file"
+}
+# best_median FILE COLUMN: the best and the median of a column.
+best_median() {
+    sort -n -k"$2" "$1" |
+        awk -v c="$2" '{ v[NR] = $c } END { printf "%s %s\n", v[1], v[int((NR + 1) / 2)] }'
 }
 
 # --- Copy: 20 000 files of 16 KiB in 200 folders, all written today --------------------------
@@ -155,13 +170,6 @@ newer_bench() {
     cp "$SETTINGS" "$WORK/newer.ini"
     newer_tool() { cp -r -u --preserve=timestamps "$NSRC/." "$WORK/newer-target/"; }
     newer_program() { cp "$WORK/newer.ini" "$SETTINGS"; program; }
-    # timed FILE COMMAND...: appends "wall cpu" of the command to FILE.
-    timed() {
-        local file=$1 TIMEFORMAT='%R %U %S'
-        shift
-        { time "$@" 2> /dev/null; } 2> "$WORK/time.txt"
-        awk '{ printf "%.3f %.3f\n", $1, $2 + $3 }' "$WORK/time.txt" >> "$file"
-    }
     : > "$WORK/newer-tool.txt"
     : > "$WORK/newer-program.txt"
     newer_tool
@@ -169,11 +177,6 @@ newer_bench() {
         timed "$WORK/newer-tool.txt" newer_tool
         timed "$WORK/newer-program.txt" newer_program
     done
-    # best_median FILE COLUMN: the best and the median of a column.
-    best_median() {
-        sort -n -k"$2" "$1" |
-            awk -v c="$2" '{ v[NR] = $c } END { printf "%s %s\n", v[1], v[int((NR + 1) / 2)] }'
-    }
     read -r tool_best tool_median < <(best_median "$WORK/newer-tool.txt" 1)
     read -r program_best program_median < <(best_median "$WORK/newer-program.txt" 1)
     read -r _ tool_cpu < <(best_median "$WORK/newer-tool.txt" 2)
@@ -186,6 +189,60 @@ newer_bench() {
     [ -z "$(find "$WORK/newer-target" -type f -newer "$WORK/newer.ini")" ] ||
         { echo "a run wrote into the full target" >&2; exit 1; }
     rm -rf "$NSRC" "$WORK/newer-target"
+}
+
+# --- Read back: the copy of 20 000 files of 16 KiB with and without chk_Verify ----------------
+# cp, the program, and the program with "Vérifier les fichiers écrits" in turns, each on a warm
+# source after a sync; then, as root, one read of the checked copy from the disk (the caches
+# dropped), the cost the check is to stay near. Medians of wall and processor times.
+verify_bench() {
+    VSRC="$WORK/verify"
+    echo "generating 20 000 files of 16 KiB in $VSRC ..."
+    random_files_tree "$VSRC" 200
+    verify_setup() {
+        rm -rf "$WORK/verify-target"
+        mkdir "$WORK/verify-target"
+        cat "$VSRC"/*/* > /dev/null
+        sync
+    }
+    verify_tool() { cp -r --preserve=timestamps "$VSRC" "$WORK/verify-target/cp"; }
+    verify_plain() { settings "$VSRC" "$WORK/verify-target" 0; program; }
+    verify_checked() { settings "$VSRC" "$WORK/verify-target" 0 1 1; program; }
+    read_copy() { cat "$WORK/verify-target"/*/* > /dev/null; }
+    for file in cp plain checked read; do : > "$WORK/verify-$file.txt"; done
+    for _ in $(seq "$REPEATS"); do
+        verify_setup
+        timed "$WORK/verify-cp.txt" verify_tool
+        verify_setup
+        timed "$WORK/verify-plain.txt" verify_plain
+        verify_setup
+        timed "$WORK/verify-checked.txt" verify_checked
+        if [ "$(id -u)" = 0 ]; then
+            sync
+            echo 3 > /proc/sys/vm/drop_caches
+            timed "$WORK/verify-read.txt" read_copy
+        fi
+    done
+    diff -r "$VSRC" "$WORK/verify-target" > /dev/null ||
+        { echo "the program's checked copy differs" >&2; exit 1; }
+    declare -A wall cpu
+    for file in cp plain checked read; do
+        [ -s "$WORK/verify-$file.txt" ] || continue
+        read -r _ "wall[$file]" < <(best_median "$WORK/verify-$file.txt" 1)
+        read -r _ "cpu[$file]" < <(best_median "$WORK/verify-$file.txt" 2)
+    done
+    printf 'verify   median of %s: cp %ss (cpu %ss)  tarsel %ss (cpu %ss)  checked %ss (cpu %ss)\n' \
+        "$REPEATS" "${wall[cp]}" "${cpu[cp]}" "${wall[plain]}" "${cpu[plain]}" \
+        "${wall[checked]}" "${cpu[checked]}"
+    echo "VERIFY RATIO $(ratio "${wall[checked]}" "${wall[cp]}") x cp," \
+         "$(ratio "${wall[checked]}" "${wall[plain]}") x the unchecked copy," \
+         "cpu $(ratio "${cpu[checked]}" "${cpu[plain]}") x"
+    if [ -n "${wall[read]:-}" ]; then
+        echo "the check adds $(awk -v a="${wall[checked]}" -v b="${wall[plain]}" \
+            'BEGIN { printf "%.3f", a - b }')s; one read of the copy from the disk" \
+            "${wall[read]}s (cpu ${cpu[read]}s)"
+    fi
+    rm -rf "$VSRC" "$WORK/verify-target"
 }
 
 for scenario in $SCENARIOS; do

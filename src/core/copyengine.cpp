@@ -8,6 +8,7 @@
 #include "core/platform/platform.h"
 #include "core/platform/threads.h"
 
+#include <QCryptographicHash>
 #include <QHash>
 #include <QSet>
 
@@ -62,6 +63,11 @@ CopyOutcome Describe(const QString &source, const QString &target,
     case platform::CopyStatus::SourceChanged:
         return {CoreTexts::ChangedAbandoned.arg(DisplayPath(source), DisplayPath(target)),
                 CoreTexts::ChangedReason,
+                {}};
+    case platform::CopyStatus::ReadBackDiffers:
+        return {CoreTexts::CopyFailed.arg(DisplayPath(source), DisplayPath(target),
+                                          CoreTexts::ReadBackReason),
+                CoreTexts::ReadBackReason,
                 {}};
     case platform::CopyStatus::Stopped:
         return {{}, {}, {}, true};
@@ -139,6 +145,7 @@ struct PendingRow {
     platform::PathInfo existing;
     bool onWorker = false;
     bool shared = false; // staged without a copy: linked or cloned by the deciding thread
+    bool verify = false; // read back before it takes its name
     // Written by whoever copies; read by the calling thread once the copy is done.
     CopyOutcome outcome;
     qint64 bytes = 0;
@@ -146,12 +153,33 @@ struct PendingRow {
     bool dropped = false; // its copy never began: the copy stopped first
 };
 
+// What a checked copy read of the source, to compare with what it reads back of its file: the
+// check then costs one read of the copy, and none more of the source. BLAKE2b is the fastest of
+// Qt's sound hashes here, as fast as MD5 and several times faster than SHA-256.
+class ReadBackDigest final : public platform::ContentDigest
+{
+public:
+    void add(const char *data, std::size_t length) override
+    {
+        m_hash.addData(QByteArrayView(data, qsizetype(length)));
+    }
+    std::string result() override { return m_hash.result().toStdString(); }
+
+private:
+    QCryptographicHash m_hash{QCryptographicHash::Blake2b_256};
+};
+
 void CopyRow(PendingRow &row, const std::function<void(std::int64_t)> &progress,
              const std::function<bool()> &stopped = {})
 {
-    row.outcome = Describe(row.path, row.target,
-                           platform::CopyFileReplacing(*row.source, *row.folder, row.name,
-                                                       row.existing, progress, stopped));
+    static const platform::DigestMaker Checked = [] {
+        return std::unique_ptr<platform::ContentDigest>(std::make_unique<ReadBackDigest>());
+    };
+    static const platform::DigestMaker Unchecked;
+    row.outcome =
+        Describe(row.path, row.target,
+                 platform::CopyFileReplacing(*row.source, *row.folder, row.name, row.existing,
+                                             progress, stopped, row.verify ? Checked : Unchecked));
 }
 
 // The open folders from the target's own folder down to the one in use. Rows come folder after
@@ -443,8 +471,10 @@ void CopyFileReplacing(const QString &source, const QString &target)
         throw TarselError(failure.message);
 }
 
-int CopyWorkerThreads()
+int CopyWorkerThreads(CopyMode mode)
 {
+    if (mode == CopyMode::Verify)
+        return 8;
     return std::clamp(int(std::thread::hardware_concurrency()), 2, 4);
 }
 
@@ -926,6 +956,7 @@ void CopyRun::decide(PendingRow &row)
         return;
     }
     m_pendingTargets.insert(row.pendingKey);
+    row.verify = m_mode == CopyMode::Verify;
     if (m_workers > 0 && source.size <= SmallFileBytes)
         m_copyWorkers.submit(row);
 }

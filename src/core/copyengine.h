@@ -80,14 +80,18 @@ struct CopySummary {
     int failed = 0;
 };
 
+// Verify: each file is copied, then read back from the target's medium (not from the system's
+// cache) and compared with what the copy read from the source, before it takes its name: one that
+// reads back otherwise fails, and the target keeps what it held.
 // Stage: the target is a staging folder, new and private to this run, whose files only live
 // until the archiver has read them. A new file there shares its source's content where the
 // system allows it (a hard link, or a clone of the content) and is copied otherwise.
-enum class CopyMode { Copy, Stage };
+enum class CopyMode { Copy, Verify, Stage };
 
 // As many workers as the machine has cores, from 2 to 4: the copy of a small file mostly waits on
-// the system.
-int CopyWorkerThreads();
+// the system. A checked copy (Verify) has 8, whatever the cores: each file waits for its flush to
+// the medium, and the file system writes the flushes of files copied together at once.
+int CopyWorkerThreads(CopyMode mode = CopyMode::Copy);
 
 // Copies the rows' files into the target tree in two passes: first the target folders, then
 // the files, each row getting its word. sourceText and targetText end with the delimiter. A

@@ -94,6 +94,8 @@ inline const QString NoLongerAFile = QStringLiteral("n'est plus un fichier");
 inline const QString ChangedAbandoned = QStringLiteral(
     "Copie abandonnée : \"%1\" a changé pendant sa copie, \"%2\" est resté tel qu'il était");
 inline const QString ChangedReason = QStringLiteral("a changé pendant sa copie");
+// The copy, read back from the target's medium, is not what was read from the source.
+inline const QString ReadBackReason = QStringLiteral("relu différent de la source");
 inline const QString CopyFailed = QStringLiteral("Echec de la copie de \"%1\" vers \"%2\" : %3");
 // The target refused the name: the target path and the system's reason.
 inline const QString TargetRefused = QStringLiteral("cible \"%1\" : %2");

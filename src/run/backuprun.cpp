@@ -291,8 +291,12 @@ void BackupRun::copy(Work &work, const QString &target, bool staging)
         work.observer.copyEnded();
     });
     RunInWorker(this, [&] {
-        RunCopy(*work.rows, work.source, target, work.request.force, reports,
-                staging ? CopyMode::Stage : CopyMode::Copy);
+        // A staged file is checked by the archiver's test of the archive it goes into.
+        const CopyMode mode = staging               ? CopyMode::Stage
+                              : work.request.verify ? CopyMode::Verify
+                                                    : CopyMode::Copy;
+        RunCopy(*work.rows, work.source, target, work.request.force, reports, mode,
+                CopyWorkerThreads(mode));
     });
 }
 

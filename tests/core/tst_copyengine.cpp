@@ -136,6 +136,8 @@ private slots:
     void workersKeepRowOrder();
     void stopEndsTheBigFileUnderWay_data();
     void stopEndsTheBigFileUnderWay();
+    void checkedCopyReadsBackAlike_data();
+    void checkedCopyReadsBackAlike();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -780,6 +782,66 @@ void TestCopyEngine::stopEndsTheBigFileUnderWay()
     QVERIFY2(workers == 0 ? copied == 0 : copied < 100, qPrintable(QString::number(copied)));
     QCOMPARE(QDir(m_target + "d").entryList(QDir::Files | QDir::Hidden).size(),
              copied + (replacing ? 1 : 0));
+}
+
+void TestCopyEngine::checkedCopyReadsBackAlike_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<QList<qint64>>("written"); // offsets of the only bytes written, else all
+    QTest::addColumn<bool>("replacing");
+    QTest::addColumn<int>("workers");
+    QTest::newRow("empty") << qint64(0) << QList<qint64>() << false << 2;
+    QTest::newRow("small, by the workers") << qint64(5000) << QList<qint64>() << true << 2;
+    QTest::newRow("several chunks, in its turn") << qint64(3 << 20) << QList<qint64>() << true << 0;
+    QTest::newRow("sparse: holes first, between and last")
+        << qint64(64 << 20) << QList<qint64>{qint64(10 << 20) + 3, qint64(40 << 20)} << false << 0;
+    QTest::newRow("sparse: data at both ends")
+        << qint64(64 << 20) << QList<qint64>{0, (qint64(64) << 20) - 1} << true << 0;
+}
+
+// A checked copy of a file read back as it was written succeeds, whatever way the file is laid
+// out: the holes of a sparse file count as the zeros they read as, and stay holes.
+void TestCopyEngine::checkedCopyReadsBackAlike()
+{
+    QFETCH(qint64, size);
+    QFETCH(QList<qint64>, written);
+    QFETCH(bool, replacing);
+    QFETCH(int, workers);
+
+    const QString source = m_source + "d/f.bin";
+    const QString target = m_target + "d/f.bin";
+    QVERIFY(QDir().mkpath(m_source + "d"));
+    QFile file(source);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    if (written.isEmpty()) {
+        QByteArray content(size, '\0');
+        for (qsizetype i = 0; i < content.size(); ++i)
+            content[i] = char(i * 7 + i / 4099);
+        file.write(content);
+    } else {
+        QVERIFY(file.resize(size));
+        for (const qint64 offset : written)
+            QVERIFY(file.seek(offset) && file.putChar('x'));
+    }
+    file.close();
+    SetUtcTime(source, SourceTime);
+    if (replacing)
+        MakeFile(target, "ancien", SourceTime - 60000);
+
+    RecordingSink sink(1);
+    const CopySummary summary =
+        RunCopy(RowsOf({source}), m_source, m_target, true, sink, CopyMode::Verify, workers);
+
+    QCOMPARE(sink.failures, QStringList());
+    QCOMPARE(summary.failed, 0);
+    QCOMPARE(sink.history.first().last(),
+             replacing ? CoreTexts::RowReplaced : CoreTexts::RowCreated);
+    QCOMPARE(ContentOf(target), ContentOf(source));
+    struct stat from, to;
+    QVERIFY(::stat(QFile::encodeName(source).constData(), &from) == 0);
+    QVERIFY(::stat(QFile::encodeName(target).constData(), &to) == 0);
+    QVERIFY2(to.st_blocks <= from.st_blocks + 64,
+             qPrintable(QStringLiteral("%1 blocks for %2").arg(to.st_blocks).arg(from.st_blocks)));
 }
 
 QTEST_GUILESS_MAIN(TestCopyEngine)

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -102,7 +103,17 @@ bool SameEntry(const NativeString &a, const NativeString &b);
 int CreateFolders(const NativeString &folder);
 
 // Stopped: the copy was asked to stop before its last chunk was written; nothing of it is left.
-enum class CopyStatus { Done, SameFile, NotRegularFile, SourceChanged, Failed, Stopped };
+// ReadBackDiffers: the checked copy read its file back from the medium and found other bytes than
+// it had read from the source; the target was left as it was.
+enum class CopyStatus {
+    Done,
+    SameFile,
+    NotRegularFile,
+    SourceChanged,
+    Failed,
+    Stopped,
+    ReadBackDiffers
+};
 
 struct CopyResult {
     CopyStatus status = CopyStatus::Done;
@@ -142,6 +153,19 @@ int RemoveTree(const NativeString &folder);
 // How ShareFile gave the target the source's content.
 enum class Shared { Linked, Cloned, No };
 
+// A digest of bytes given to it in order. The caller chooses the hash: this layer only compares
+// two results.
+class ContentDigest
+{
+public:
+    virtual ~ContentDigest() = default;
+    virtual void add(const char *data, std::size_t length) = 0;
+    // The digest of every byte added.
+    virtual std::string result() = 0;
+};
+// Makes a new digest; may be called from any thread that copies.
+using DigestMaker = std::function<std::unique_ptr<ContentDigest>()>;
+
 class TargetFolder;
 
 // A source opened for its copy: what it is was asked once, of the open file, and the copy reads
@@ -161,7 +185,7 @@ public:
 private:
     friend CopyResult CopyFileReplacing(const SourceFile &, const TargetFolder &, NativeStringView,
                                         const PathInfo &, const std::function<void(std::int64_t)> &,
-                                        const std::function<bool()> &);
+                                        const std::function<bool()> &, const DigestMaker &);
     friend Shared ShareFile(const SourceFile &, const TargetFolder &, NativeStringView);
     NativeString m_path;
     PathInfo m_info;
@@ -225,10 +249,17 @@ PathInfo QueryEntry(const TargetFolder &folder, NativeStringView name);
 // CopyFileReplacing above for an opened source, into the entry name of folder; existingTarget
 // is what QueryEntry just found (Missing when it is known to be missing without asking). A link
 // there is replaced by the copy, never followed.
+//
+// With check, the copy is read back before it takes the target's name: the content is flushed to
+// the medium, the system's cached pages of it dropped (POSIX) or the file opened unbuffered
+// (Windows), and what is read back is compared with a digest of what the copy read from the
+// source. Bytes that differ give ReadBackDiffers, and the temporary file is removed. The read-back
+// asks stopped between its chunks too.
 CopyResult CopyFileReplacing(const SourceFile &source, const TargetFolder &folder,
                              NativeStringView name, const PathInfo &existingTarget,
                              const std::function<void(std::int64_t)> &progress,
-                             const std::function<bool()> &stopped = {});
+                             const std::function<bool()> &stopped = {},
+                             const DigestMaker &check = {});
 
 // Gives the entry name of folder, which does not exist yet, the content of source without
 // copying its bytes: a hard link to the source where the system allows one (same file system),

@@ -75,10 +75,12 @@ private:
 
 using Progress = std::function<void(std::int64_t)>;
 
-// What a copy tells as it goes, and asks between its chunks.
+// What a copy tells as it goes, and asks between its chunks; with digest, what it read of the
+// source goes there, in order, for the read-back to compare with.
 struct Watch {
     const Progress &progress;
     const std::function<bool()> &stopped;
+    ContentDigest *digest = nullptr;
 
     void copied(std::int64_t bytes) const
     {
@@ -88,8 +90,22 @@ struct Watch {
     bool stop() const { return stopped && stopped(); }
 };
 
-// What the copy's steps return, beside the system's error codes, when the copy was asked to stop.
+// What the copy's steps return, beside the system's error codes, when the copy was asked to stop
+// and when the read-back found other bytes than the source's.
 constexpr int CopyStopped = -1;
+constexpr int ReadBackDiffers = -2;
+
+CopyResult ResultOf(int error)
+{
+    switch (error) {
+    case CopyStopped:
+        return CopyResult{CopyStatus::Stopped, 0};
+    case ReadBackDiffers:
+        return CopyResult{CopyStatus::ReadBackDiffers, 0};
+    default:
+        return CopyResult{CopyStatus::Failed, error};
+    }
+}
 
 int WriteAllAt(int out, const char *data, std::size_t length, off_t offset)
 {
@@ -112,13 +128,14 @@ int WriteAllAt(int out, const char *data, std::size_t length, off_t offset)
 // not, or where it copies nothing at all (pseudo file systems report sizes that are not their
 // content's), the plain loop takes over from the same offset and, with toEnd, reads on to the
 // end of the file. A source that ends sooner ends the copy: the check after it tells. Before
-// each chunk but the first is written, the copy asks whether to stop.
+// each chunk but the first is written, the copy asks whether to stop. A copy that digests what it
+// reads takes the plain loop: the kernel's copy (a clone of the blocks, perhaps) shows it no byte.
 int CopySpan(int in, int out, off_t start, off_t end, bool toEnd, const Watch &watch)
 {
     off_t offset = start;
 #ifdef __linux__
     constexpr off_t Chunk = 8 * 1024 * 1024;
-    while (offset < end) {
+    while (!watch.digest && offset < end) {
         if (offset > start && watch.stop())
             return CopyStopped;
         loff_t from = offset;
@@ -164,9 +181,19 @@ int CopySpan(int in, int out, off_t start, off_t end, bool toEnd, const Watch &w
             return CopyStopped;
         if (const int error = WriteAllAt(out, buffer, std::size_t(got), offset))
             return error;
+        if (watch.digest)
+            watch.digest->add(buffer, std::size_t(got));
         offset += got;
         watch.copied(got);
     }
+}
+
+// Adds count zero bytes to the digest: a hole of a sparse file reads as zeros.
+void AddZeros(ContentDigest &digest, off_t count)
+{
+    static constexpr char Zeros[64 * 1024] = {};
+    for (; count > 0; count -= off_t(sizeof Zeros))
+        digest.add(Zeros, std::size_t(std::min<off_t>(count, off_t(sizeof Zeros))));
 }
 
 // Copies only the data of a source that holds holes, so that the holes stay holes in the copy,
@@ -196,8 +223,11 @@ bool CopySparse(int in, int out, off_t size, const Watch &watch, int &error)
             return true;
         }
         hole = std::min(hole, size);
-        if (data > offset)
+        if (data > offset) {
+            if (watch.digest)
+                AddZeros(*watch.digest, data - offset);
             watch.copied(data - offset);
+        }
         if (data < hole && (error = CopySpan(in, out, data, hole, false, watch)) != 0)
             return true;
         offset = hole;
@@ -302,17 +332,47 @@ std::string TemporaryName()
     return name;
 }
 
-// Makes a new file of a temporary name in the folder, open to write; name receives its name.
-// The descriptor, or -1 with errno set.
-int CreateTemporary(int folder, std::string &name)
+// Makes a new file of a temporary name in the folder, open to write (access: O_WRONLY or O_RDWR);
+// name receives its name. The descriptor, or -1 with errno set.
+int CreateTemporary(int folder, std::string &name, int access = O_WRONLY)
 {
     for (;;) {
         name = TemporaryName();
-        const int fd =
-            ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const int fd = ::openat(folder, name.c_str(), access | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
+}
+
+// Reads back the file just written through out, open to read too, from its medium rather than
+// from the system's cache: its content is flushed there, then its cached pages, clean by then, are
+// dropped. 0 when what is read back has the digest of what the copy read from the source
+// (written), otherwise ReadBackDiffers, CopyStopped or the system's error code. The digest spares
+// a second read of the source: the check costs one read of the copy.
+int ReadBack(int out, ContentDigest &written, const DigestMaker &check, const Watch &watch)
+{
+    if (::fdatasync(out) != 0)
+        return errno;
+    // Only advice, which cannot fail for an open plain file: a file system that keeps no pages
+    // apart from its medium (tmpfs) has none to drop.
+    static_cast<void>(::posix_fadvise(out, 0, 0, POSIX_FADV_DONTNEED));
+    const std::unique_ptr<ContentDigest> read = check();
+    char buffer[64 * 1024];
+    for (off_t offset = 0;;) {
+        const ssize_t got = ::pread(out, buffer, sizeof buffer, offset);
+        if (got == 0)
+            break;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        read->add(buffer, std::size_t(got));
+        offset += got;
+        if (watch.stop())
+            return CopyStopped;
+    }
+    return read->result() == written.result() ? 0 : ReadBackDiffers;
 }
 
 #ifdef O_TMPFILE
@@ -332,25 +392,32 @@ int NameTemporary(int fd, int folder, std::string &name)
 // file cannot be given a name (no /proc, a name the target refuses): result then holds nothing,
 // and the copy through a named file reads the source again from its start.
 bool CopyUnnamed(int in, const std::string &source, const struct stat &from, int folder,
-                 const char *target, bool targetExists, const Watch &watch, CopyResult &result)
+                 const char *target, bool targetExists, const Watch &watch,
+                 const DigestMaker &check, CopyResult &result)
 {
     const auto failed = [&result](int error) {
-        result = error == CopyStopped ? CopyResult{CopyStatus::Stopped, 0}
-                                      : CopyResult{CopyStatus::Failed, error};
+        result = ResultOf(error);
         return true;
     };
     const mode_t mode = from.st_mode & 0777;
-    FileDescriptor out(::openat(folder, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, mode));
+    FileDescriptor out(
+        ::openat(folder, ".", (check ? O_RDWR : O_WRONLY) | O_TMPFILE | O_CLOEXEC, mode));
     if (out.get() < 0)
         return errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL ? false : failed(errno);
     int timeError = 0;
+    const std::unique_ptr<ContentDigest> digest = check ? check() : nullptr;
     // A stopped copy closes the file, which goes with its last descriptor: it never had a name.
-    if (const int error = Fill(in, out.get(), from, mode & ~CreationMask, watch, &timeError))
+    if (const int error = Fill(in, out.get(), from, mode & ~CreationMask,
+                               {watch.progress, watch.stopped, digest.get()}, &timeError))
         return failed(error);
     if (!SourceUnchanged(source, from)) {
         result = CopyResult{CopyStatus::SourceChanged, 0};
         return true;
     }
+    // Checked before the file has any name: a copy that reads back wrong goes with it.
+    if (digest)
+        if (const int error = ReadBack(out.get(), *digest, check, watch))
+            return failed(error);
     // A new target takes its name at once; one that appeared meanwhile is replaced.
     if (!targetExists) {
         const int error = LinkOpenFile(out.get(), folder, target);
@@ -680,14 +747,10 @@ CopyResult CopyFileReplacing(const NativeString &source, const NativeString &tar
 CopyResult CopyFileReplacing(const SourceFile &source, const TargetFolder &folder,
                              NativeStringView name, const PathInfo &existingTarget,
                              const std::function<void(std::int64_t)> &progress,
-                             const std::function<bool()> &stopped)
+                             const std::function<bool()> &stopped, const DigestMaker &check)
 {
-    const auto failed = [](int error) {
-        return error == CopyStopped ? CopyResult{CopyStatus::Stopped, 0}
-                                    : CopyResult{CopyStatus::Failed, error};
-    };
     if (source.m_handle < 0)
-        return failed(source.m_openError);
+        return ResultOf(source.m_openError);
     const int in = int(source.m_handle);
     const struct stat from =
         StatOf(source.m_info, source.m_mode, source.m_times, source.m_allocated);
@@ -702,26 +765,32 @@ CopyResult CopyFileReplacing(const SourceFile &source, const TargetFolder &folde
     const std::string target(name);
     const Watch watch{progress, stopped};
 #ifdef O_TMPFILE
-    if (CopyResult result;
-        CopyUnnamed(in, source.path(), from, at, target.c_str(), targetExists, watch, result))
+    if (CopyResult result; CopyUnnamed(in, source.path(), from, at, target.c_str(), targetExists,
+                                       watch, check, result))
         return result;
 #endif
     // The times go to the file once it has its name: some file systems (a FAT one through
     // FUSE) give a renamed file the time of its renaming.
     std::string temporary;
-    FileDescriptor out(CreateTemporary(at, temporary));
+    FileDescriptor out(CreateTemporary(at, temporary, check ? O_RDWR : O_WRONLY));
     if (out.get() < 0)
-        return failed(errno);
-    int error = Fill(in, out.get(), from, 0600, watch, nullptr);
+        return ResultOf(errno);
+    const std::unique_ptr<ContentDigest> digest = check ? check() : nullptr;
+    int error = Fill(in, out.get(), from, 0600, {progress, stopped, digest.get()}, nullptr);
+    const bool changed = error == 0 && !SourceUnchanged(source.path(), from);
+    // Checked under its temporary name: the target keeps its content when the copy reads back
+    // wrong.
+    if (error == 0 && !changed && digest)
+        error = ReadBack(out.get(), *digest, check, watch);
     if (const int closeError = out.close(); !error)
         error = closeError;
     CopyResult result;
     if (error) {
-        result = failed(error);
-    } else if (!SourceUnchanged(source.path(), from)) {
+        result = ResultOf(error);
+    } else if (changed) {
         result = CopyResult{CopyStatus::SourceChanged, 0};
     } else if (::renameat(at, temporary.c_str(), at, target.c_str()) != 0) {
-        result = failed(errno);
+        result = ResultOf(errno);
         result.nameRefused = true;
     } else {
         const timespec times[2] = {from.st_atim, from.st_mtim};

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cwctype>
+#include <memory>
 #include <random>
 #include <string>
 #include <string_view>
@@ -174,6 +175,57 @@ bool SourceUnchanged(const std::wstring &source, const BY_HANDLE_FILE_INFORMATIO
            ::CompareFileTime(&now.ftLastWriteTime, &from.ftLastWriteTime) == 0;
 }
 
+// Reads the file at path whole into digest, asking stopped between its chunks: 0,
+// ERROR_REQUEST_ABORTED when stopped, or the system's error code. Unbuffered, the bytes come from
+// the medium, past the system's cache (which the system first writes out): such reads take a
+// buffer aligned on the volume's sectors and whole sectors, which whole pages are.
+DWORD DigestFile(const std::wstring &path, bool unbuffered, ContentDigest &digest,
+                 const std::function<bool()> &stopped)
+{
+    const Handle file(::CreateFileW(
+        LongPath(path).c_str(), GENERIC_READ,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_FLAG_SEQUENTIAL_SCAN | (unbuffered ? FILE_FLAG_NO_BUFFERING : 0), nullptr));
+    if (!file.valid())
+        return ::GetLastError();
+    constexpr DWORD Chunk = 1 << 20;
+    const std::unique_ptr<void, void (*)(void *)> buffer(
+        ::VirtualAlloc(nullptr, Chunk, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE),
+        [](void *pages) { ::VirtualFree(pages, 0, MEM_RELEASE); });
+    if (!buffer)
+        return ::GetLastError();
+    for (;;) {
+        DWORD got = 0;
+        if (!::ReadFile(file.get(), buffer.get(), Chunk, &got, nullptr))
+            return ::GetLastError();
+        if (got == 0)
+            return 0;
+        digest.add(static_cast<const char *>(buffer.get()), got);
+        if (stopped && stopped())
+            return ERROR_REQUEST_ABORTED;
+    }
+}
+
+// The copy at temporary, read back from the medium, against the source: CopyFileExW shows no
+// byte it copies, so the source is read too (mostly from the cache, where the copy left it).
+// ERROR_SUCCESS when alike, ERROR_FILE_CORRUPT when not, otherwise why they could not be read.
+DWORD ReadBack(const std::wstring &source, const std::wstring &temporary, const DigestMaker &check,
+               const std::function<bool()> &stopped)
+{
+    const std::unique_ptr<ContentDigest> original = check();
+    const std::unique_ptr<ContentDigest> copy = check();
+    if (const DWORD error = DigestFile(source, false, *original, stopped))
+        return error;
+    if (const DWORD error = DigestFile(temporary, true, *copy, stopped))
+        return error;
+    return original->result() == copy->result() ? ERROR_SUCCESS : ERROR_FILE_CORRUPT;
+}
+
+CopyResult CopyThroughTemporary(const NativeString &source, const NativeString &target,
+                                bool targetExists,
+                                const std::function<void(std::int64_t)> &progress,
+                                const std::function<bool()> &stopped, const DigestMaker &check);
+
 } // namespace
 
 bool DirectoryListing::read(const NativeString &folder)
@@ -293,6 +345,17 @@ CopyResult CopyFileReplacing(const NativeString &source, const NativeString &tar
                              bool targetExists, const std::function<void(std::int64_t)> &progress,
                              const std::function<bool()> &stopped)
 {
+    return CopyThroughTemporary(source, target, targetExists, progress, stopped, {});
+}
+
+namespace
+{
+
+CopyResult CopyThroughTemporary(const NativeString &source, const NativeString &target,
+                                bool targetExists,
+                                const std::function<void(std::int64_t)> &progress,
+                                const std::function<bool()> &stopped, const DigestMaker &check)
+{
     const auto failed = [](DWORD error) { return CopyResult{CopyStatus::Failed, int(error)}; };
     BY_HANDLE_FILE_INFORMATION from;
     if (!IdentityOf(source, from))
@@ -304,14 +367,16 @@ CopyResult CopyFileReplacing(const NativeString &source, const NativeString &tar
         return CopyResult{CopyStatus::SameFile, 0};
 
     // CopyFileExW copies the content, the attributes and the last-write time into a new file
-    // beside the target, which then takes the target's place in one move.
+    // beside the target, which then takes the target's place in one move. A checked copy writes
+    // past the system's cache, and is read back before it takes the name.
     const std::wstring folder = FolderOf(target);
     ProgressState state{progress, stopped};
     std::wstring temporary;
+    const DWORD flags = COPY_FILE_FAIL_IF_EXISTS | (check ? COPY_FILE_NO_BUFFERING : 0);
     for (;;) {
         temporary = TemporaryName(folder);
         if (::CopyFileExW(LongPath(source).c_str(), LongPath(temporary).c_str(), OnCopyProgress,
-                          &state, nullptr, COPY_FILE_FAIL_IF_EXISTS))
+                          &state, nullptr, flags))
             break;
         const DWORD error = ::GetLastError();
         if (error != ERROR_FILE_EXISTS) {
@@ -321,8 +386,15 @@ CopyResult CopyFileReplacing(const NativeString &source, const NativeString &tar
         }
     }
     CopyResult result;
+    const DWORD readBack = check ? ReadBack(source, temporary, check, stopped) : ERROR_SUCCESS;
     if (!SourceUnchanged(source, from)) {
         result = CopyResult{CopyStatus::SourceChanged, 0};
+    } else if (readBack == ERROR_FILE_CORRUPT) {
+        result = CopyResult{CopyStatus::ReadBackDiffers, 0};
+    } else if (readBack == ERROR_REQUEST_ABORTED) {
+        result = CopyResult{CopyStatus::Stopped, 0};
+    } else if (readBack != ERROR_SUCCESS) {
+        result = failed(readBack);
     } else if (!::MoveFileExW(LongPath(temporary).c_str(), LongPath(target).c_str(),
                               MOVEFILE_REPLACE_EXISTING)) {
         result = failed(::GetLastError());
@@ -339,6 +411,8 @@ CopyResult CopyFileReplacing(const NativeString &source, const NativeString &tar
     ::DeleteFileW(LongPath(temporary).c_str());
     return result;
 }
+
+} // namespace
 
 // Windows copies by path: the source is asked what it is here, and again by the copy.
 SourceFile::SourceFile(const NativeString &path) : m_path(path), m_info(QueryPath(path)) {}
@@ -419,10 +493,10 @@ PathInfo QueryEntry(const TargetFolder &folder, NativeStringView name)
 CopyResult CopyFileReplacing(const SourceFile &source, const TargetFolder &folder,
                              NativeStringView name, const PathInfo &existingTarget,
                              const std::function<void(std::int64_t)> &progress,
-                             const std::function<bool()> &stopped)
+                             const std::function<bool()> &stopped, const DigestMaker &check)
 {
-    return CopyFileReplacing(source.path(), folder.path() + std::wstring(name),
-                             existingTarget.kind != PathKind::Missing, progress, stopped);
+    return CopyThroughTemporary(source.path(), folder.path() + std::wstring(name),
+                                existingTarget.kind != PathKind::Missing, progress, stopped, check);
 }
 
 TargetTraits ProbeTarget(const TargetFolder &folder)

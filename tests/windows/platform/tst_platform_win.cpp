@@ -14,8 +14,10 @@
 #endif
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -334,6 +336,50 @@ void TargetFoldersAndTheirTraits(const NativeString &root)
     CHECK(ReadTestFile(made.path() + L"copie.txt") == "f");
 }
 
+// A digest that keeps the bytes themselves; with spoiled, its result is never another's.
+class KeptBytes : public platform::ContentDigest
+{
+public:
+    explicit KeptBytes(bool spoiled) : m_spoiled(spoiled) {}
+    void add(const char *data, std::size_t length) override { m_bytes.append(data, length); }
+    std::string result() override { return m_spoiled ? m_bytes + "!" : m_bytes; }
+
+private:
+    std::string m_bytes;
+    bool m_spoiled;
+};
+
+// A checked copy reads its file back unbuffered, in chunks whatever its size, and takes the
+// target's name when it reads back as the source; when not, the target keeps its content and no
+// temporary file stays.
+void CheckedCopyReadsBack(const NativeString &root)
+{
+    const platform::TargetFolder folder(root + L"verifiee", true);
+    CHECK(folder.error() == 0);
+    std::string content;
+    for (int i = 0; content.size() < (3u << 20) + 5; ++i)
+        content += char(i * 7 + i / 4099);
+    CHECK(WriteTestFile(folder.path() + L"source.bin", content, Stamp));
+    CHECK(WriteTestFile(folder.path() + L"cible.bin", "ancienne", Stamp - 60000));
+    const platform::SourceFile source(folder.path() + L"source.bin");
+    int made = 0;
+    for (const bool alike : {false, true}) {
+        const platform::DigestMaker check = [&made, alike]() {
+            return std::unique_ptr<platform::ContentDigest>(
+                std::make_unique<KeptBytes>(!alike && ++made % 2 == 0));
+        };
+        const platform::CopyResult result = platform::CopyFileReplacing(
+            source, folder, L"cible.bin", platform::QueryEntry(folder, L"cible.bin"), nullptr, {},
+            check);
+        CHECK(result.status ==
+              (alike ? platform::CopyStatus::Done : platform::CopyStatus::ReadBackDiffers));
+        CHECK(ReadTestFile(folder.path() + L"cible.bin") == (alike ? content : "ancienne"));
+        std::vector<NativeString> names = NamesIn(folder.path());
+        std::sort(names.begin(), names.end());
+        CHECK((names == std::vector<NativeString>{L"cible.bin", L"source.bin"}));
+    }
+}
+
 void SameEntryFollowsIdentityNotSpelling(const NativeString &root)
 {
     const NativeString file = root + L"same.txt";
@@ -513,6 +559,7 @@ int main()
     CopyKeepsTimesAndReplacesSafely(root);
     LongPathsCarryThePrefix(root);
     TargetFoldersAndTheirTraits(root);
+    CheckedCopyReadsBack(root);
     SameEntryFollowsIdentityNotSpelling(root);
     PlainFilesAreReadWhole(root);
     UserNameIsTheAccount();
