@@ -7,6 +7,7 @@
 #include "run/runtexts.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,6 +26,8 @@ private slots:
     void stagedFilesTellWhatTheArchiveLacks_data();
     void stagedFilesTellWhatTheArchiveLacks();
     void unattendedPasswordComesFromTheEnvironment();
+    void passwordRefusalIsSevenZips_data();
+    void passwordRefusalIsSevenZips();
 };
 
 void TestArchiveJob::archiveFromTheStagingFolder_data()
@@ -69,7 +72,7 @@ void TestArchiveJob::archiveFromTheStagingFolder()
 
     QSignalSpy ended(&process, &ProcessRunner::terminated);
     const QString archive = dir.path() + QStringLiteral("/archive.zip");
-    job.start(SevenZipForTests(), QString(), archive, 0);
+    job.start(SevenZipForTests(), {}, archive, 0);
     QCOMPARE(lines.size(), 1); // the command line
     QVERIFY(ended.count() > 0 || ended.wait(60000));
     const ArchiveEnd end = job.finish(ended.first().first().toInt(), rows, closing);
@@ -200,6 +203,52 @@ void TestArchiveJob::unattendedPasswordComesFromTheEnvironment()
     qputenv(ZipPasswordVariable, "secret");
     QCOMPARE(ArchiveJob::unattendedPasswordSwitch(), QStringLiteral("-psecret"));
     qunsetenv(ZipPasswordVariable);
+}
+
+void TestArchiveJob::passwordRefusalIsSevenZips_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("aes");
+
+    for (const bool aes : {false, true}) {
+        const char *encryption = aes ? "AES-256" : "ZipCrypto";
+        const auto row = [&](const char *name, const QString &password) {
+            QTest::addRow("%s, %s", name, encryption) << password << aes;
+        };
+        row("empty", QString());
+        row("U+001F", QStringLiteral("a\x1f"));
+        row("blank and tilde", QStringLiteral("a ~"));
+        row("U+007F", QStringLiteral("a\x7f"));
+        row("U+0080", QStringLiteral("a") + QChar(0x80));
+        row("accented", QStringLiteral("été2026"));
+        row("euro", QStringLiteral("€"));
+        row("99 characters", QString(99, u'x'));
+        row("100 characters", QString(100, u'x'));
+    }
+}
+
+// The program refuses exactly the passwords 7-Zip cannot protect a ZIP archive with.
+void TestArchiveJob::passwordRefusalIsSevenZips()
+{
+    QFETCH(QString, password);
+    QFETCH(bool, aes);
+    QVERIFY2(!SevenZipForTests().isEmpty(), "7-Zip (7zz, 7z or 7za) is not installed");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString staging = dir.path() + QStringLiteral("/staging/");
+    QVERIFY(WriteStampedFile(staging + QStringLiteral("a.txt"), "a", QDateTime::currentDateTime()));
+    const QString passwordSwitch = QStringLiteral("-p") + password;
+    QProcess sevenZip;
+    sevenZip.start(SevenZipForTests(),
+                   SevenZipArguments(passwordSwitch, dir.path() + QStringLiteral("/a.zip"),
+                                     QDir::toNativeSeparators(staging), aes));
+    sevenZip.write(SevenZipStandardInput(passwordSwitch));
+    sevenZip.closeWriteChannel();
+    QVERIFY(sevenZip.waitForFinished(60000));
+
+    const QString refusal = SevenZipPasswordRefusal(password, aes);
+    QVERIFY2(refusal.isEmpty() == (sevenZip.exitCode() == 0),
+             qPrintable(refusal + QString::fromLocal8Bit(sevenZip.readAll())));
 }
 
 QTEST_GUILESS_MAIN(TestArchiveJob)
