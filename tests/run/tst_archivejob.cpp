@@ -221,7 +221,11 @@ void TestArchiveJob::passwordRefusalIsSevenZips_data()
         row("U+001F", QStringLiteral("a\x1f"));
         row("blank and tilde", QStringLiteral("a ~"));
         row("U+007F", QStringLiteral("a\x7f"));
+#ifndef Q_OS_WIN
+        // On Windows the password goes out in the ANSI code page, which has no byte for it:
+        // 7-Zip would take the "?" that comes instead.
         row("U+0080", QStringLiteral("a") + QChar(0x80));
+#endif
         row("accented", QStringLiteral("été2026"));
         row("euro", QStringLiteral("€"));
         row("99 characters", QString(99, u'x'));
