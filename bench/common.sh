@@ -17,6 +17,19 @@ random_files_tree() {
     done
 }
 
+# text_files_tree FOLDER COUNT: COUNT folders of 100 files of 16 KiB (the last a little less)
+# of text that deflates to about two thirds: random letters and digits in lines of 76, 21 277
+# lines a folder.
+text_files_tree() {
+    local folder
+    for d in $(seq 0 $(($2 - 1))); do
+        folder=$(printf '%s/d%03d' "$1" "$d")
+        mkdir -p "$folder"
+        head -c $((21277 * 57)) /dev/urandom | base64 -w 76 | tr 'A-Z+/' 'a-z  ' |
+            split -b 16384 -a 2 -d - "$folder/f"
+    done
+}
+
 # walk_tree FOLDER LISTS DAY [OTHER_DAY]: 200 000 empty files in 20 000 folders, 1 % of them
 # written on DAY, the others on OTHER_DAY (now when not given). LISTS is a folder that receives
 # the lists of folders and files (folders.txt, files.txt).

@@ -5,9 +5,9 @@
 #
 #   bench/whole.sh [BUILD_DIR]      BUILD_DIR holds bin/tarsel (default: build)
 #
-# SCENARIOS chooses among copy, archive, walk, newer and verify (default: the first four; verify,
-# which flushes every file it checks, only when named); REPEATS the runs of each (default 5, the
-# best counts; newer and verify print medians).
+# SCENARIOS chooses among copy, archive, verifyzip, walk, newer and verify (default: all but
+# verify, which flushes every file it checks, only when named); REPEATS the runs of each (default
+# 5, the best counts; newer and verify print medians).
 #
 # Each timed run is set up twice: as it comes (the dirty pages of the previous run may still be
 # written out meanwhile), and after a disk flush (sync). As root the walk is also measured on a
@@ -21,7 +21,7 @@ EXE="${1:-build}/bin/tarsel"
 SEVEN_ZIP=$(command -v 7zz) || { echo "7zz is not installed" >&2; exit 2; }
 
 REPEATS=${REPEATS:-5}
-SCENARIOS=${SCENARIOS:-copy archive walk newer}
+SCENARIOS=${SCENARIOS:-copy archive verifyzip walk newer}
 TODAY=$(date +%F)
 TOMORROW=$(date -d tomorrow +%F)
 OLD_DAY=2021-06-15
@@ -36,8 +36,9 @@ SETTINGS="$WORK/app/tarsel@$(id -un)-${COMPUTERNAME:-$(hostname)}.INI"
 source "$(dirname "$0")/common.sh"
 
 # settings SOURCE TARGET ZIP [FORCE [VERIFY]]: selects the files written today ("Date Exacte"),
-# then copies (always replacing, unless FORCE is 0; each file read back when VERIFY is 1) or
-# archives them, and closes. The program rewrites the file when it closes: it is made anew.
+# then copies (always replacing, unless FORCE is 0) or archives them, and closes; VERIFY 1 reads
+# back each copied file, or has 7-Zip test the archive before it takes its name. The program
+# rewrites the file when it closes: it is made anew.
 settings() {
     cat > "$SETTINGS" <<INI
 [DOSSIER]
@@ -133,6 +134,49 @@ archive_bench() {
     packed=$("$SEVEN_ZIP" l "$WORK"/zip-out/*.ZIP | tail -1 | grep -o '[0-9]* files' | cut -d' ' -f1)
     [ "$packed" = 5000 ] || { echo "the program's archive holds $packed files" >&2; exit 1; }
     rm -rf "$ZSRC" "$WORK/zip-out"
+}
+
+# --- Verifyzip: the archive run with and without "Vérifier les fichiers écrits" ----------------
+# 5 000 files of 16 KiB, random (7-Zip stores them) or, with VERIFY_FILES=text, text it deflates
+# (its test then inflates them); in turns: 7-Zip alone packing, 7-Zip packing then testing the
+# archive (what a user checking by hand runs), the program, and the program that has 7-Zip test
+# the archive before it takes its name. Each program run makes a new archive.
+verifyzip_bench() {
+    VSRC="$WORK/verify"
+    echo "generating 5 000 files of 16 KiB (${VERIFY_FILES:-random}) in $VSRC ..."
+    if [ "${VERIFY_FILES:-random}" = text ]; then text_files_tree "$VSRC" 50; else random_files_tree "$VSRC" 50; fi
+    cat "$VSRC"/*/* > /dev/null
+    verify_setup() { rm -rf "$WORK/verify-out"; mkdir "$WORK/verify-out"; }
+    pack() { "$SEVEN_ZIP" a -r -tZIP "$WORK/verify-out/ref.zip" "$VSRC/" > /dev/null; }
+    pack_test() { pack && "$SEVEN_ZIP" t "$WORK/verify-out/ref.zip" > /dev/null; }
+    plain() { settings "$VSRC" "$WORK/verify-out" 1 1 0; program; }
+    verified() { settings "$VSRC" "$WORK/verify-out" 1 1 1; program; }
+    local best_pack="" best_pack_test="" best_plain="" best_verified="" start
+    for _ in $(seq "$REPEATS"); do
+        for run in pack pack_test plain verified; do
+            verify_setup
+            start=$(now)
+            $run
+            local took
+            took=$(seconds_since "$start")
+            case $run in
+            pack) best_pack=$(min "$best_pack" "$took") ;;
+            pack_test) best_pack_test=$(min "$best_pack_test" "$took") ;;
+            plain) best_plain=$(min "$best_plain" "$took") ;;
+            verified) best_verified=$(min "$best_verified" "$took") ;;
+            esac
+        done
+        packed=$("$SEVEN_ZIP" l "$WORK"/verify-out/*.ZIP | tail -1 | grep -o '[0-9]* files' | cut -d' ' -f1)
+        [ "$packed" = 5000 ] || { echo "the verified archive holds $packed files" >&2; exit 1; }
+    done
+    printf 'verifyzip 7zz a %ss  7zz a+t %ss  tarsel %ss  tarsel verified %ss
+' \
+        "$best_pack" "$best_pack_test" "$best_plain" "$best_verified"
+    echo "VERIFYZIP RATIO tarsel $(ratio "$best_plain" "$best_pack") x 7zz a," \
+         "verified $(ratio "$best_verified" "$best_pack") x 7zz a," \
+         "$(ratio "$best_verified" "$best_pack_test") x 7zz a+t," \
+         "$(ratio "$best_verified" "$best_plain") x tarsel unverified"
+    rm -rf "$VSRC" "$WORK/verify-out"
 }
 
 # --- Walk: 200 000 files in 20 000 folders, 1 % written today ---------------------------------

@@ -91,6 +91,19 @@ QString decode(const QByteArray &bytes)
 #endif
 }
 
+const QString AesSwitch = QStringLiteral("-mem=AES256");
+
+// The most characters 7-Zip's AES encryption of a ZIP archive takes.
+constexpr int AesPasswordMaximum = 99;
+
+// A character as the user sees it; one that shows nothing as its code.
+QString CharacterText(char32_t c)
+{
+    if (c < 0x20 || (c >= 0x7F && c < 0xA0) || QChar::isSpace(c))
+        return QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
+    return QString::fromUcs4(&c, 1);
+}
+
 } // namespace
 
 QString ExtractLastDir(const QString &path)
@@ -169,13 +182,109 @@ QString DefaultSevenZipExe()
 }
 
 QStringList SevenZipArguments(const QString &passwordSwitch, const QString &archivePath,
-                              const QString &stagingFolder)
+                              const QString &stagingFolder, bool aes)
 {
     QStringList arguments{QStringLiteral("a"), QStringLiteral("-r"), QStringLiteral("-tZIP")};
-    if (!passwordSwitch.isEmpty())
+    if (!passwordSwitch.isEmpty()) {
         arguments << passwordSwitch.left(2);
+        if (aes)
+            arguments << AesSwitch;
+    }
     arguments << archivePath << stagingFolder + u'*';
     return arguments;
+}
+
+QStringList SevenZipTestArguments(const QString &archivePath)
+{
+    return {QStringLiteral("t"), archivePath};
+}
+
+QString SevenZipTestCommandLineText(const QString &exe, const QString &archivePath)
+{
+    return exe + QStringLiteral(" t \"") + archivePath + u'"';
+}
+
+ZipListing ReadZipListing(const QString &listing)
+{
+    ZipListing read;
+    bool none = false;
+    bool zipCrypto = false;
+    bool aes = false;
+    qint64 smallest = -1;
+    // The archive's own block comes first; each entry's block follows the dashed line.
+    const qsizetype entries = listing.indexOf(QStringLiteral("\n----------"));
+    if (entries < 0)
+        return read;
+    QString path;
+    qint64 size = 0;
+    bool folder = false;
+    bool encrypted = false;
+    QString method;
+    const auto entryEnded = [&] {
+        if (path.isEmpty() || folder)
+            return;
+        if (!encrypted)
+            none = true;
+        else if (method.startsWith(QLatin1String("AES")))
+            aes = true;
+        else
+            zipCrypto = true;
+        if (encrypted && size > 0 && (smallest < 0 || size < smallest)) {
+            smallest = size;
+            read.smallestEncrypted = path;
+        }
+    };
+    const QStringList lines = listing.mid(entries).split(u'\n');
+    for (const QString &raw : lines) {
+        const QString line = raw.trimmed();
+        const qsizetype equals = line.indexOf(QLatin1String(" = "));
+        if (line.startsWith(QLatin1String("Path = ")) || (line.isEmpty() && !path.isEmpty())) {
+            entryEnded();
+            path = line.isEmpty() ? QString() : line.mid(7);
+            size = 0;
+            folder = false;
+            encrypted = false;
+            method.clear();
+            continue;
+        }
+        if (equals < 0)
+            continue;
+        const QStringView key = QStringView(line).left(equals);
+        const QString value = line.mid(equals + 3);
+        if (key == QLatin1String("Size"))
+            size = value.toLongLong();
+        else if (key == QLatin1String("Folder"))
+            folder = value == QLatin1String("+");
+        else if (key == QLatin1String("Encrypted"))
+            encrypted = value == QLatin1String("+");
+        else if (key == QLatin1String("Method"))
+            method = value;
+    }
+    entryEnded();
+    const int kinds = int(none) + int(zipCrypto) + int(aes);
+    read.protection = kinds > 1   ? ZipProtection::Mixed
+                      : none      ? ZipProtection::None
+                      : zipCrypto ? ZipProtection::ZipCrypto
+                      : aes       ? ZipProtection::Aes
+                                  : ZipProtection::NoEntry;
+    return read;
+}
+
+QStringList SevenZipListArguments(const QString &archivePath)
+{
+    return {QStringLiteral("l"), QStringLiteral("-slt"), QStringLiteral("--"), archivePath};
+}
+
+QStringList SevenZipEntryTestArguments(const QString &archivePath, const QString &entry)
+{
+    return {QStringLiteral("t"), QStringLiteral("-spd"), QStringLiteral("--"), archivePath, entry};
+}
+
+ZipProtection RunProtection(const QString &passwordSwitch, bool aes)
+{
+    if (passwordSwitch.isEmpty())
+        return ZipProtection::None;
+    return aes ? ZipProtection::Aes : ZipProtection::ZipCrypto;
 }
 
 QProcessEnvironment SevenZipEnvironment()
@@ -198,11 +307,13 @@ QByteArray SevenZipStandardInput(const QString &passwordSwitch)
 }
 
 QString SevenZipCommandLineText(const QString &exe, const QString &passwordSwitch,
-                                const QString &archivePath, const QString &stagingFolder)
+                                const QString &archivePath, const QString &stagingFolder, bool aes)
 {
+    const QString encryption =
+        aes && !passwordSwitch.isEmpty() ? QStringLiteral(" ") + AesSwitch : QString();
     return exe + QStringLiteral(" a -r -tZIP ") + maskedPasswordSwitch(passwordSwitch) +
-           QStringLiteral(" \"") + archivePath + QStringLiteral("\" \"") + stagingFolder +
-           QStringLiteral("*\"");
+           encryption + QStringLiteral(" \"") + archivePath + QStringLiteral("\" \"") +
+           stagingFolder + QStringLiteral("*\"");
 }
 
 QString SevenZipExitText(int exitCode)
@@ -310,15 +421,15 @@ bool SevenZipFound(const QString &program)
            !QStandardPaths::findExecutable(program).isEmpty();
 }
 
-QString SevenZipPasswordRefusal(const QString &password)
+QString SevenZipPasswordRefusal(const QString &password, bool aes)
 {
-#ifdef Q_OS_WIN
-    for (const QChar c : password)
-        if (c.unicode() >= 0x80)
-            return CoreTexts::PasswordNotAscii;
-#else
-    Q_UNUSED(password);
-#endif
+    // On Windows 7-Zip would also read any other character in the console's code page rather
+    // than the one the program writes.
+    for (const char32_t c : password.toUcs4())
+        if (c < 0x20 || c > 0x7F)
+            return CoreTexts::PasswordNotAscii.arg(CharacterText(c));
+    if (aes && password.size() > AesPasswordMaximum)
+        return CoreTexts::PasswordTooLongForAes.arg(AesPasswordMaximum).arg(password.size());
     return {};
 }
 

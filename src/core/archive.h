@@ -37,9 +37,42 @@ bool SevenZipFound(const QString &program);
 // The arguments that pack the whole staging folder, with its sub-folders, into one ZIP
 // archive. passwordSwitch is empty or "-p" followed by the password. The password never goes
 // on the command line, where other accounts can read it: the arguments carry "-p" alone, which
-// makes 7-Zip read the password from its standard input (SevenZipStandardInput).
+// makes 7-Zip read the password from its standard input (SevenZipStandardInput). With aes, a
+// protected archive is encrypted with AES-256 rather than the ZIP's own encryption (ZipCrypto).
 QStringList SevenZipArguments(const QString &passwordSwitch, const QString &archivePath,
-                              const QString &stagingFolder);
+                              const QString &stagingFolder, bool aes = false);
+
+// The arguments that test every entry of an archive. 7-Zip asks for the password of a protected
+// archive and reads it from its standard input (SevenZipStandardInput): with "-p" alone a test
+// would take the empty password.
+QStringList SevenZipTestArguments(const QString &archivePath);
+// The test's command line as shown in the console.
+QString SevenZipTestCommandLineText(const QString &exe, const QString &archivePath);
+
+// How the entries of a ZIP archive are protected.
+enum class ZipProtection {
+    NoEntry,   // the archive holds no file
+    None,      // no entry is encrypted
+    ZipCrypto, // every entry is encrypted with the ZIP's own encryption
+    Aes,       // every entry is encrypted with AES
+    Mixed,     // entries differ
+};
+
+// What a ZIP archive's technical listing (7-Zip's "l -slt") tells of its protection.
+struct ZipListing {
+    ZipProtection protection = ZipProtection::NoEntry;
+    // The smallest encrypted file with content, on which a password is tried cheaply; empty when
+    // there is none.
+    QString smallestEncrypted;
+};
+ZipListing ReadZipListing(const QString &listing);
+// The arguments of the technical listing.
+QStringList SevenZipListArguments(const QString &archivePath);
+// The arguments that test one entry, named as the listing names it, without wildcards.
+QStringList SevenZipEntryTestArguments(const QString &archivePath, const QString &entry);
+
+// The protection a run gives its archive: none without password switch, else the encryption.
+ZipProtection RunProtection(const QString &passwordSwitch, bool aes);
 
 // The variable that holds the password of an unattended protected run.
 inline constexpr char ZipPasswordVariable[] = "TARSEL_ZIP_PASSWORD";
@@ -56,7 +89,8 @@ QByteArray SevenZipStandardInput(const QString &passwordSwitch);
 // The command line as shown in the console; the password is masked with one "*" per
 // character.
 QString SevenZipCommandLineText(const QString &exe, const QString &passwordSwitch,
-                                const QString &archivePath, const QString &stagingFolder);
+                                const QString &archivePath, const QString &stagingFolder,
+                                bool aes = false);
 
 // The French text of a 7-Zip exit code; empty for a code 7-Zip does not define.
 QString SevenZipExitText(int exitCode);
@@ -88,11 +122,11 @@ private:
     std::size_t m_column = 0;
 };
 
-// Why 7-Zip cannot take this password, or "" when it can. 7-Zip for Windows reads the password
-// from its input in the console's code page, not in the one the program writes, so that a
-// character outside ASCII becomes another: the archive would fail, or open with no password the
-// user knows. Elsewhere every password is taken.
-QString SevenZipPasswordRefusal(const QString &password);
+// Why 7-Zip cannot protect a ZIP archive with this password, or "" when it can. 7-Zip encrypts a
+// ZIP archive, with either encryption, only under a password of printable ASCII characters
+// (U+0020 to U+007F): it refuses any other with an invalid argument. AES takes at most 99 of
+// them.
+QString SevenZipPasswordRefusal(const QString &password, bool aes);
 
 // The error of a 7-Zip that names no program: the program as stored and every place 7-Zip was
 // looked for.

@@ -13,10 +13,15 @@ namespace CoreTexts
 inline const QString SevenZipSuccess = QStringLiteral("Succès");
 inline const QString SevenZipWarning =
     QStringLiteral("Avertissement(s): Vérifiez qu'aucun fichier n'est en cours d'utilisation)");
-// A password from TARSEL_ZIP_PASSWORD that 7-Zip for Windows would not read as typed.
+// A password 7-Zip cannot protect a ZIP archive with. %1: the first character it refuses.
 inline const QString PasswordNotAscii =
-    QStringLiteral("Mot de passe : 7-Zip pour Windows ne lit que les caractères ASCII (lettres "
-                   "sans accents, chiffres, signes), archive non créée");
+    QStringLiteral("Mot de passe refusé : 7-Zip ne protège une archive ZIP qu'avec les caractères "
+                   "ASCII imprimables (lettres sans accents, chiffres, signes, espace), pas "
+                   "« %1 »");
+// %1: the most characters AES takes, %2: those of the password.
+inline const QString PasswordTooLongForAes =
+    QStringLiteral("Mot de passe refusé : le chiffrement AES-256 de 7-Zip en prend au plus %1 "
+                   "caractères, celui-ci en a %2");
 // 7-Zip's console program is not where the settings say, nor anywhere it is looked for.
 inline const QString SevenZipMissing =
     QStringLiteral("7-Zip est introuvable : %1 n'existe pas. Lieux essayés : %2, puis 7zz, 7z "

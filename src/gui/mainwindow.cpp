@@ -289,6 +289,12 @@ void TForm1::endProgram()
     }
     if (m_ended)
         return;
+    // 7-Zip's test of the archive follows its packing: the program ends after the test.
+    if (JvCreateProcess1->isRunning()) {
+        connect(JvCreateProcess1, &ProcessRunner::terminated, this, &TForm1::endProgram,
+                static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::UniqueConnection));
+        return;
+    }
     m_ended = true;
     int exitCode = m_interrupted ? int(RunOutcome::Failed) : 0;
     if (unattended()) {
@@ -396,7 +402,9 @@ void TForm1::FormDestroy()
     // it succeeded, and the staging folder deleted once it has ended; its late output no longer
     // reaches the closing window.
     m_life = Life::Destroyed;
-    JvCreateProcess1->waitForFinished();
+    // The end of 7-Zip's packing may start its test of the archive.
+    while (JvCreateProcess1->isRunning())
+        JvCreateProcess1->waitForFinished();
     ArchiveJob1->dropStaging();
 }
 

@@ -68,8 +68,10 @@ void TForm1::runArchiveJob()
             return;
         }
         // A password 7-Zip would refuse is refused before anything is staged.
-        if (const QString refusal = SevenZipPasswordRefusal(password->mid(2)); !refusal.isEmpty()) {
-            m_unattended->report(refusal);
+        if (const QString refusal =
+                SevenZipPasswordRefusal(password->mid(2), chk_Zip_AES->isChecked());
+            !refusal.isEmpty()) {
+            m_unattended->report(Texts::PasswordRefused.arg(refusal));
             recordOutcome(RunOutcome::NotStarted);
             return;
         }
@@ -118,18 +120,30 @@ void TForm1::runArchiveJob()
     if (!chk_Zip_PW->isChecked()) {
         m_zipPasswordSwitch.clear();
     } else if (!unattended()) {
+        // A password 7-Zip cannot take is refused with the reason, and asked again.
+        const auto askPassword = [this](QString &password) {
+            while (TextPrompt::ask(this, Texts::PasswordCaption, Texts::PasswordLabel, password)) {
+                const QString refusal = SevenZipPasswordRefusal(password, chk_Zip_AES->isChecked());
+                if (refusal.isEmpty())
+                    return true;
+                Messages::show(this, Messages::Warning, refusal);
+                if (ending())
+                    return false;
+            }
+            return false;
+        };
         QString password;
-        if (TextPrompt::ask(this, Texts::PasswordCaption, Texts::PasswordLabel, password))
-            m_zipPasswordSwitch = QStringLiteral("-p") + password;
-        else if (m_zipPasswordSwitch.isEmpty() && !ending() &&
-                 TextPrompt::ask(this, Texts::PasswordCaption, Texts::PasswordLabel, password))
+        if (askPassword(password) ||
+            (m_zipPasswordSwitch.isEmpty() && !ending() && askPassword(password)))
             m_zipPasswordSwitch = QStringLiteral("-p") + password;
         if (ending())
             return;
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-    ArchiveJob1->start(m_sevenZip, m_zipPasswordSwitch, archivePath, staged.missing);
+    ArchiveJob1->start(m_sevenZip,
+                       {m_zipPasswordSwitch, chk_Zip_AES->isChecked(), chk_Verify->isChecked()},
+                       archivePath, staged.missing);
     // From here the staging folder lives until 7-Zip has ended.
     dropStaging.dismiss();
 }
@@ -142,6 +156,10 @@ void TForm1::JvCreateProcess1Read(const QString &text)
 
 void TForm1::JvCreateProcess1Terminate(int exitCode)
 {
+    // An archive to be verified is tested by 7-Zip before it takes its name; the test's end
+    // comes here again.
+    if (ArchiveJob1->testAfterPacking(exitCode))
+        return;
     const ArchiveEnd end = ArchiveJob1->finish(exitCode, selection(), m_life == Life::Destroyed);
     recordOutcome(end.result.outcome);
     for (const RunFailure &failure : end.failures) {

@@ -22,6 +22,7 @@ using RunTexts::FolderUnreadable;
 using RunTexts::LinkNotFollowed;
 using RunTexts::NoPassword;
 using RunTexts::NothingToArchive;
+using RunTexts::PasswordRefused;
 using RunTexts::RootQuestion;
 using RunTexts::SameFolders;
 using RunTexts::SourceMissingText;

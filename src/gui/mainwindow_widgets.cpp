@@ -485,8 +485,10 @@ void TForm1::buildWidgets()
     connect(JvCreateProcess1, &ProcessRunner::read, this, &TForm1::JvCreateProcess1Read);
     connect(JvCreateProcess1, &ProcessRunner::terminated, this, &TForm1::JvCreateProcess1Terminate);
     ArchiveJob1 = new ArchiveJob(JvCreateProcess1, this);
-    connect(ArchiveJob1, &ArchiveJob::consoleLine, this,
-            [this](const QString &line) { Memo1->appendLine(line); });
+    connect(ArchiveJob1, &ArchiveJob::consoleLine, this, [this](const QString &line) {
+        if (m_life != Life::Destroyed)
+            Memo1->appendLine(line);
+    });
 
     connect(Edit_Masque, &QLineEdit::textChanged, this, &TForm1::Affiche_LabelExecute);
     connect(RadioGroup_DATEButtons, &QButtonGroup::idClicked, this, &TForm1::RadioGroup_DATEClick);

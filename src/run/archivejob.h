@@ -36,6 +36,13 @@ struct StagedFiles {
     std::optional<RunFailure> failure;
 };
 
+// How 7-Zip writes the archive.
+struct ArchiveSettings {
+    QString passwordSwitch; // empty, or "-p" followed by the password
+    bool aes = false;       // "Chiffrement AES-256" rather than the ZIP's own encryption
+    bool verify = false;    // "Vérifier les fichiers écrits": 7-Zip tests the archive it wrote
+};
+
 // What an archive run ended with, once 7-Zip has ended.
 struct ArchiveEnd {
     RunResult result; // failures: the archive's and the files that changed while 7-Zip read them
@@ -85,14 +92,24 @@ public:
     // without it no archive is made rather than an unprotected one.
     static std::optional<QString> unattendedPasswordSwitch();
 
-    // 7-Zip writes a temporary archive from the staging folder, which takes archivePath once
-    // complete; missing files could not be staged. The password reaches 7-Zip on its standard
-    // input, never on its command line nor in its environment. Throws TarselError when 7-Zip
-    // cannot start.
-    void start(const QString &sevenZip, const QString &passwordSwitch, const QString &archivePath,
+    // 7-Zip writes a temporary archive from the staging folder, which takes the day's archive's
+    // name once complete; missing files could not be staged. The day's archive is archivePath
+    // unless that one is protected otherwise (without password, under another password or
+    // with the other encryption): then the first archive beside it, named with a suffix, that
+    // is protected alike or does not exist yet, which the console names. The password reaches
+    // 7-Zip on its standard input, never on its command line nor in its environment. Throws
+    // TarselError when 7-Zip cannot start.
+    void start(const QString &sevenZip, const ArchiveSettings &settings, const QString &archivePath,
                int missing);
+    // The archive the running or last job writes.
+    QString archivePath() const { return m_archive.finalPath(); }
+    // 7-Zip has ended with exitCode. When it wrote the archive and the archive is to be
+    // verified, 7-Zip now tests the working archive, and its end is the end of the job: true.
+    // False when the job has ended, and finish follows.
+    bool testAfterPacking(int exitCode);
 
     // 7-Zip has ended with exitCode: the archive takes its name or goes, the staging folder goes.
+    // An archive to be verified takes its name only once 7-Zip's test has passed.
     // With closing (the window is closing) nothing more is asked nor reported; otherwise the
     // rows put into the staging folder whose file changed since its record are found, and every
     // failure is in the end.
@@ -102,7 +119,17 @@ signals:
     void consoleLine(const QString &line);
 
 private:
+    // The day's archive for a run protected as settings say: archivePath or one beside it.
+    QString dayArchive(const QString &archivePath) const;
+    // Whether the existing archive at path may take this run's files: protected alike, under
+    // the same password.
+    bool protectedAlike(const QString &path) const;
+
     ProcessRunner *m_process;
+    QString m_sevenZip;
+    ArchiveSettings m_settings;
+    bool m_testing = false;  // 7-Zip tests the working archive
+    QString m_testFailure;   // why the test could not start
     StagingFolder m_staging; // the staging folder of the running or last archive run
     ArchiveWork m_archive;   // the temporary archive 7-Zip writes
     StagingRecord m_record;  // what the selected files were when their staging began

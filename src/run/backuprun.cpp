@@ -312,29 +312,34 @@ void BackupRun::archive(Work &work)
         work.observer.message(Texts::TagSelection + SevenZipMissingText(request.sevenZip));
         return;
     }
-    QString passwordSwitch;
+    ArchiveSettings settings;
+    settings.aes = request.aes;
+    settings.verify = request.verify;
     switch (request.passwordSource) {
     case PasswordSource::None:
         break;
     case PasswordSource::Given:
-        passwordSwitch = QStringLiteral("-p") + request.password;
+        settings.passwordSwitch = QStringLiteral("-p") + request.password;
         break;
     case PasswordSource::Environment:
         if (const std::optional<QString> password = ArchiveJob::unattendedPasswordSwitch()) {
-            passwordSwitch = *password;
+            settings.passwordSwitch = *password;
         } else {
             work.notStarted = true;
             work.observer.message(Texts::NoPassword);
             return;
         }
-        // A password 7-Zip would refuse is refused before anything is staged.
-        if (const QString refusal = SevenZipPasswordRefusal(passwordSwitch.mid(2));
+        break;
+    }
+    // A password 7-Zip would refuse is refused before anything is staged.
+    if (request.passwordSource != PasswordSource::None) {
+        if (const QString refusal =
+                SevenZipPasswordRefusal(settings.passwordSwitch.mid(2), settings.aes);
             !refusal.isEmpty()) {
             work.notStarted = true;
-            work.observer.message(refusal);
+            work.observer.message(Texts::PasswordRefused.arg(refusal));
             return;
         }
-        break;
     }
     const QString name = ArchiveName(UserComputerTag(), work.source, QDate::currentDate());
     result.archive.path = work.target + name;
@@ -373,14 +378,18 @@ void BackupRun::archive(Work &work)
     if (const QString warning = ArchiveSizeWarning(result.size, work.target); !warning.isEmpty())
         work.observer.message(warning);
     try {
-        job.start(request.sevenZip, passwordSwitch, result.archive.path, staged.missing);
+        job.start(request.sevenZip, settings, result.archive.path, staged.missing);
     } catch (const std::exception &e) {
         work.fail(result.archive.path, errorMessage(e));
         return;
     }
+    // An archive protected otherwise than this run was left as it is, and another took its place.
+    result.archive.path = job.archivePath();
     // From here the job's end removes the staging folder.
     dropStaging.dismiss();
-    const int exitCode = waitForSevenZip(process);
+    int exitCode = waitForSevenZip(process);
+    if (job.testAfterPacking(exitCode))
+        exitCode = waitForSevenZip(process);
     const ArchiveEnd end = job.finish(exitCode, rows, false);
     ArchiveResult &made = result.archive;
     made.exitCode = end.exitCode;

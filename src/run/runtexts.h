@@ -47,6 +47,16 @@ inline const QString ChangedWhileArchived = QStringLiteral("a changé pendant so
 inline const QString NoPassword = QStringLiteral(
     "Mot de passe : la variable TARSEL_ZIP_PASSWORD n'est pas définie, archive non créée");
 inline const QString ArchiveFailed = QStringLiteral("7-Zip code %1 %2");
+// A protected run never adds to an archive of the day protected otherwise, nor the reverse.
+inline const QString ProtectedOtherwise = QStringLiteral(
+    "L'archive du jour \"%1\" est protégée autrement (sans mot de passe, autre mot de passe ou "
+    "autre chiffrement) : cette sauvegarde va dans une archive à part, \"%2\"");
+inline const QString PasswordRefused = QStringLiteral("%1, archive non créée");
+inline const QString ArchiveTestNotice =
+    QStringLiteral("4---> Vérification de l'archive écrite par 7-Zip ... ");
+// %1: why the test failed, in 7-Zip's words.
+inline const QString ArchiveTestFailed = QStringLiteral("Vérification de l'archive : %1");
+inline const QString ArchiveNotTested = QStringLiteral("archive non testée");
 inline const QString ArchiveMissing = QStringLiteral("archive absente après 7-Zip");
 inline const QString StoppedOnRequest =
     QStringLiteral("Arrêt demandé par le système (%1) : le travail en cours est interrompu");

@@ -70,6 +70,8 @@ private slots:
     void emptySelectionIsAborted();
     void locateStoresTheChoice();
     void passwordPromptCancelRules();
+    void passwordSevenZipCannotTakeIsAskedAgain_data();
+    void passwordSevenZipCannotTakeIsAskedAgain();
     void missingArchiverIsReported();
     void closeWaitsForTheArchiver();
 
@@ -377,6 +379,70 @@ void TestArchiveJob::passwordPromptCancelRules()
     QCOMPARE(RunSevenZip({QStringLiteral("t"), QStringLiteral("-pabc"), archive}), 0);
     QVERIFY(RunSevenZip({QStringLiteral("t"), QStringLiteral("-pfaux"), archive}) != 0);
     QVERIFY(view().consoleText().contains(QStringLiteral(" a -r -tZIP -p*** \"")));
+}
+
+void TestArchiveJob::passwordSevenZipCannotTakeIsAskedAgain_data()
+{
+    QTest::addColumn<bool>("aes");
+    QTest::addColumn<QString>("first");  // the first answer at the prompt
+    QTest::addColumn<QString>("reason"); // why it is refused; empty when it is taken
+
+    const QString accented = QStringLiteral("été2026");
+    const QString notAscii = QStringLiteral(
+        "Mot de passe refusé : 7-Zip ne protège une archive ZIP qu'avec les caractères ASCII "
+        "imprimables (lettres sans accents, chiffres, signes, espace), pas « é »");
+    QTest::newRow("accented, ZipCrypto") << false << accented << notAscii;
+    QTest::newRow("accented, AES-256") << true << accented << notAscii;
+    QTest::newRow("100 characters, AES-256")
+        << true << QString(100, u'x')
+        << QStringLiteral("Mot de passe refusé : le chiffrement AES-256 de 7-Zip en prend au plus "
+                          "99 caractères, celui-ci en a 100");
+    QTest::newRow("100 characters, ZipCrypto") << false << QString(100, u'x') << QString();
+}
+
+// The prompt refuses a password 7-Zip cannot protect the archive with, says why and asks again;
+// the archive is protected with the password taken, by the encryption the window's item says.
+void TestArchiveJob::passwordSevenZipCannotTakeIsAskedAgain()
+{
+    QFETCH(bool, aes);
+    QFETCH(QString, first);
+    QFETCH(QString, reason);
+    QVERIFY2(!SevenZipForTests().isEmpty(), "7-Zip (7zz, 7z or 7za) is not installed");
+    AwayFromMidnight();
+    const QString source = folder(aes ? "refus-aes" : "refus");
+    const QString target = folder(aes ? "refus-aes-archives" : "refus-archives");
+    QVERIFY(QDir().mkpath(target));
+    QVERIFY(WriteStampedFile(source + QStringLiteral("note.txt"), "note",
+                             QDateTime::currentDateTime()));
+    const QString archive = target + ArchiveName(UserComputerTag(), source, QDate::currentDate());
+    QFile::remove(archive);
+    useSevenZip(SevenZipForTests());
+    view().setOption("chk_ZIP", true);
+    view().setOption("chk_Zip_PW", true);
+    view().setOption("chk_Zip_AES", aes);
+    view().setOption("chk_OPEN", false);
+    view().setText("DirSOURCE", source);
+    view().setText("DirCIBLE", target);
+    const QString taken = reason.isEmpty() ? first : QStringLiteral("pomme2026");
+    TextPrompt::setNextAnswer(first);
+    TextPrompt::setNextAnswer(QStringLiteral("pomme2026"));
+    Messages::clearShown();
+
+    QSignalSpy ended(view().find<ProcessRunner>("JvCreateProcess1"), &ProcessRunner::terminated);
+    view().trigger("act_BtnSEL");
+    QVERIFY(WaitForEnds(ended, 1));
+
+    QCOMPARE(TextPrompt::askedCount(), reason.isEmpty() ? 1 : 2);
+    QStringList warnings;
+    for (const Messages::Shown &shown : Messages::shown())
+        if (shown.kind == Messages::Warning)
+            warnings << shown.text;
+    QCOMPARE(warnings, reason.isEmpty() ? QStringList() : QStringList{reason});
+    QCOMPARE(RunSevenZip({QStringLiteral("t"), QStringLiteral("-p") + taken, archive}), 0);
+    QVERIFY(RunSevenZip({QStringLiteral("t"), archive}) != 0);
+    QCOMPARE(view().consoleText().contains(QStringLiteral(" -mem=AES256 ")), aes);
+    QVERIFY(!view().consoleText().contains(taken));
+    QCOMPARE(Messages::shown().last().text, QStringLiteral("Compression OK"));
 }
 
 void TestArchiveJob::missingArchiverIsReported()

@@ -7,6 +7,7 @@
 #include "run/runtexts.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,6 +26,10 @@ private slots:
     void stagedFilesTellWhatTheArchiveLacks_data();
     void stagedFilesTellWhatTheArchiveLacks();
     void unattendedPasswordComesFromTheEnvironment();
+    void passwordRefusalIsSevenZips_data();
+    void passwordRefusalIsSevenZips();
+    void protectionReadFromSevenZipsListing_data();
+    void protectionReadFromSevenZipsListing();
 };
 
 void TestArchiveJob::archiveFromTheStagingFolder_data()
@@ -69,7 +74,7 @@ void TestArchiveJob::archiveFromTheStagingFolder()
 
     QSignalSpy ended(&process, &ProcessRunner::terminated);
     const QString archive = dir.path() + QStringLiteral("/archive.zip");
-    job.start(SevenZipForTests(), QString(), archive, 0);
+    job.start(SevenZipForTests(), {}, archive, 0);
     QCOMPARE(lines.size(), 1); // the command line
     QVERIFY(ended.count() > 0 || ended.wait(60000));
     const ArchiveEnd end = job.finish(ended.first().first().toInt(), rows, closing);
@@ -200,6 +205,119 @@ void TestArchiveJob::unattendedPasswordComesFromTheEnvironment()
     qputenv(ZipPasswordVariable, "secret");
     QCOMPARE(ArchiveJob::unattendedPasswordSwitch(), QStringLiteral("-psecret"));
     qunsetenv(ZipPasswordVariable);
+}
+
+void TestArchiveJob::passwordRefusalIsSevenZips_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("aes");
+
+    for (const bool aes : {false, true}) {
+        const char *encryption = aes ? "AES-256" : "ZipCrypto";
+        const auto row = [&](const char *name, const QString &password) {
+            QTest::addRow("%s, %s", name, encryption) << password << aes;
+        };
+        row("empty", QString());
+        row("U+001F", QStringLiteral("a\x1f"));
+        row("blank and tilde", QStringLiteral("a ~"));
+        row("U+007F", QStringLiteral("a\x7f"));
+#ifndef Q_OS_WIN
+        // On Windows the password goes out in the ANSI code page, which has no byte for it:
+        // 7-Zip would take the "?" that comes instead.
+        row("U+0080", QStringLiteral("a") + QChar(0x80));
+#endif
+        row("accented", QStringLiteral("été2026"));
+        row("euro", QStringLiteral("€"));
+        row("99 characters", QString(99, u'x'));
+        row("100 characters", QString(100, u'x'));
+    }
+}
+
+// The program refuses exactly the passwords 7-Zip cannot protect a ZIP archive with.
+void TestArchiveJob::passwordRefusalIsSevenZips()
+{
+    QFETCH(QString, password);
+    QFETCH(bool, aes);
+    QVERIFY2(!SevenZipForTests().isEmpty(), "7-Zip (7zz, 7z or 7za) is not installed");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString staging = dir.path() + QStringLiteral("/staging/");
+    QVERIFY(WriteStampedFile(staging + QStringLiteral("a.txt"), "a", QDateTime::currentDateTime()));
+    const QString passwordSwitch = QStringLiteral("-p") + password;
+    QProcess sevenZip;
+    sevenZip.start(SevenZipForTests(),
+                   SevenZipArguments(passwordSwitch, dir.path() + QStringLiteral("/a.zip"),
+                                     QDir::toNativeSeparators(staging), aes));
+    sevenZip.write(SevenZipStandardInput(passwordSwitch));
+    sevenZip.closeWriteChannel();
+    QVERIFY(sevenZip.waitForFinished(60000));
+
+    const QString refusal = SevenZipPasswordRefusal(password, aes);
+    QVERIFY2(refusal.isEmpty() == (sevenZip.exitCode() == 0),
+             qPrintable(refusal + QString::fromLocal8Bit(sevenZip.readAll())));
+}
+
+void TestArchiveJob::protectionReadFromSevenZipsListing_data()
+{
+    // Each addition to the archive: "-" without password, "zc" or "aes" under "pomme", then
+    // the files it adds, which hold their own name.
+    QTest::addColumn<QStringList>("additions");
+    QTest::addColumn<int>("protection"); // ZipProtection
+    QTest::addColumn<QString>("smallest");
+
+    QTest::newRow("no password") << QStringList{"- a.txt"} << int(ZipProtection::None) << QString();
+    QTest::newRow("ZipCrypto") << QStringList{"zc longer-name.txt b.txt sous/c.txt"}
+                               << int(ZipProtection::ZipCrypto) << QStringLiteral("b.txt");
+    QTest::newRow("AES-256") << QStringList{"aes sous/dd.txt"} << int(ZipProtection::Aes)
+                             << QStringLiteral("sous/dd.txt");
+    QTest::newRow("protected, then a file without")
+        << QStringList{"zc a.txt", "- b.txt"} << int(ZipProtection::Mixed)
+        << QStringLiteral("a.txt");
+    QTest::newRow("ZipCrypto, then AES-256")
+        << QStringList{"zc a.txt", "aes b.txt"} << int(ZipProtection::Mixed)
+        << QStringLiteral("a.txt");
+    QTest::newRow("an empty file only")
+        << QStringList{"zc vide"} << int(ZipProtection::ZipCrypto) << QString();
+}
+
+// What 7-Zip's technical listing says of the archive's protection, and the entry a password is
+// tried on: the smallest encrypted file that has content.
+void TestArchiveJob::protectionReadFromSevenZipsListing()
+{
+    QFETCH(QStringList, additions);
+    QFETCH(int, protection);
+    QFETCH(QString, smallest);
+    QVERIFY2(!SevenZipForTests().isEmpty(), "7-Zip (7zz, 7z or 7za) is not installed");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString archive = dir.path() + QStringLiteral("/jour.zip");
+    for (const QString &addition : additions) {
+        const QStringList words = addition.split(u' ');
+        const QString staging = dir.path() + QStringLiteral("/staging/");
+        QDir(staging).removeRecursively();
+        for (const QString &name : words.mid(1))
+            QVERIFY(WriteStampedFile(staging + name,
+                                     name == QStringLiteral("vide") ? QByteArray() : name.toUtf8(),
+                                     QDateTime::currentDateTime()));
+        const QString passwordSwitch =
+            words.first() == QStringLiteral("-") ? QString() : QStringLiteral("-ppomme");
+        QProcess sevenZip;
+        sevenZip.start(SevenZipForTests(),
+                       SevenZipArguments(passwordSwitch, archive, QDir::toNativeSeparators(staging),
+                                         words.first() == QStringLiteral("aes")));
+        sevenZip.write(SevenZipStandardInput(passwordSwitch));
+        sevenZip.closeWriteChannel();
+        QVERIFY(sevenZip.waitForFinished(60000));
+        QCOMPARE(sevenZip.exitCode(), 0);
+    }
+    QProcess list;
+    list.start(SevenZipForTests(), SevenZipListArguments(archive));
+    list.closeWriteChannel();
+    QVERIFY(list.waitForFinished(60000));
+
+    const ZipListing read = ReadZipListing(QString::fromLocal8Bit(list.readAllStandardOutput()));
+    QCOMPARE(int(read.protection), protection);
+    QCOMPARE(QDir::fromNativeSeparators(read.smallestEncrypted), smallest);
 }
 
 QTEST_GUILESS_MAIN(TestArchiveJob)

@@ -99,6 +99,7 @@ private slots:
     void init();
     void copyRun();
     void archiveRun();
+    void protectedOtherwiseGoesBeside();
     void sevenZipFailures_data();
     void sevenZipFailures();
     void stopsBeforeAnyWork_data();
@@ -200,6 +201,36 @@ void TestBackupRun::archiveRun()
     // Only the archive is left: no working archive, no staging folder.
     QCOMPARE(EntriesOf(m_target), QStringList({QFileInfo(result.archive.path).fileName()}));
     QCOMPARE(EntriesOf(m_temp), QStringList());
+}
+
+// A protected run of a day whose archive is not protected leaves that archive as it is, writes
+// one beside it and says so on the console; the next protected run adds to that one.
+void TestBackupRun::protectedOtherwiseGoesBeside()
+{
+    QVERIFY2(!SevenZipForTests().isEmpty(), "7-Zip (7zz, 7z or 7za) is not installed");
+    BackupRun run;
+    RecordingObserver plain;
+    const BackupResult first = run.run(request(true), plain);
+    QCOMPARE(first.outcome, RunOutcome::Done);
+    const QByteArray unprotected = ContentOf(first.archive.path);
+
+    RunRequest asked = request(true);
+    asked.passwordSource = PasswordSource::Given;
+    asked.password = QStringLiteral("pomme");
+    const QString beside = first.archive.path.chopped(4) + QStringLiteral("_2.ZIP");
+    // The day's archive is looked at again by each run: each says where it writes.
+    for (int i = 0; i < 2; ++i) {
+        RecordingObserver observer;
+        const BackupResult result = run.run(asked, observer);
+        QCOMPARE(result.outcome, RunOutcome::Done);
+        QCOMPARE(result.archive.path, beside);
+        const QString line = RunTexts::ProtectedOtherwise.arg(first.archive.path, beside);
+        QCOMPARE(observer.lines.count(line), 1);
+    }
+    QCOMPARE(ContentOf(first.archive.path), unprotected);
+    QCOMPARE(RunSevenZip({QStringLiteral("t"), QStringLiteral("-ppomme"), beside}), 0);
+    QCOMPARE(EntriesOf(m_target),
+             QStringList({QFileInfo(first.archive.path).fileName(), QFileInfo(beside).fileName()}));
 }
 
 void TestBackupRun::sevenZipFailures_data()

@@ -173,11 +173,13 @@ void TestWindowsRun::unattendedRuns_data()
     QTest::newRow("no password") << "no password" << true << 2 << "Bilan : "
                                  << QStringList{"^Mot de passe : la variable TARSEL_ZIP_PASSWORD "
                                                 "n'est pas définie, archive non créée$"};
-    // 7-Zip for Windows would read it in another code page: refused before anything is staged.
+    // 7-Zip protects a ZIP archive only under a printable ASCII password: refused before
+    // anything is staged.
     QTest::newRow("accented password")
         << "accented password" << true << 2 << "Bilan : "
-        << QStringList{"^Mot de passe : 7-Zip pour Windows ne lit que les caractères ASCII "
-                       "\\(lettres sans accents, chiffres, signes\\), archive non créée$"};
+        << QStringList{"^Mot de passe refusé : 7-Zip ne protège une archive ZIP qu'avec les "
+                       "caractères ASCII imprimables \\(lettres sans accents, chiffres, signes, "
+                       "espace\\), pas « é », archive non créée$"};
     QTest::newRow("missing source")
         << "missing source" << false << 2 << "Bilan : "
         << QStringList{"^Le dossier SOURCE n'existe pas ! .*\\\\absent\\\\ Veuillez choisir un "
