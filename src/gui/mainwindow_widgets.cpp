@@ -3,6 +3,7 @@
 #include "gui/mainwindow.h"
 
 #include "core/criterion.h"
+#include "core/inifile.h"
 #include "core/settingskeys.h"
 #include "gui/console.h"
 #include "gui/folderfield.h"
@@ -160,11 +161,23 @@ void TForm1::buildMenus()
     newItem(options, "INISAVE1", INI_SAVE);
 
     // The items start as designed; an item the user ticks or unticks is saved even over a
-    // damaged stored value.
+    // damaged stored value. The items that decide what a start does by itself are written at
+    // once: a scheduled start must find them even when the window was left by "Quitter".
     showOptions(WindowOptions());
+    const QList<bool WindowOptions::*> savedAtOnce{
+        &WindowOptions::autoRun, &WindowOptions::autoClose, &WindowOptions::sinceLast,
+        &WindowOptions::verify, &WindowOptions::aes};
     for (const OptionItem &option : optionItems())
         connect(option.item, &QAction::triggered, this,
-                [this, tick = option.tick] { m_settings.optionChangedByUser(tick); });
+                [this, item = option.item, tick = option.tick,
+                 atOnce = savedAtOnce.contains(option.tick)] {
+                    m_settings.optionChangedByUser(tick);
+                    if (atOnce)
+                        RunUnguarded(this, [&] {
+                            IniWriteBool(SettingsKeys::OptionsSection, OptionKeyName(tick),
+                                         item->isChecked(), settingsFile());
+                        });
+                });
 
     QMenu *help = addMenu("N3", Texts::HelpMenu);
     plainItem(help, "APropos1", Texts::AboutCaption, Icon::LightBulb, &TForm1::APropos1Click);

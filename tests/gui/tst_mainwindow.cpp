@@ -535,10 +535,18 @@ void TestMainWindow::closingSavesAndQuitDoesNot()
     QCOMPARE(IniReadBool(QStringLiteral("OPTIONS"), QStringLiteral("OUVRE_DOSSIER"), true,
                          DefaultIniFileName()),
              false);
+    // "Quitter" saves nothing, but the items that decide a start by itself were written when
+    // they changed.
     view().trigger("chk_AutoClose");
+    view().trigger("chk_AutoRun");
+    view().trigger("chk_Verify");
+    view().setText("DirSOURCE", QStringLiteral("/quitter/"));
     quitThroughTheLoop(m_form->findChild<QAction *>(QStringLiteral("Quitter1")));
     m_form = NewForm();
-    QVERIFY(view().option("chk_AutoClose"));
+    QVERIFY(!view().option("chk_AutoClose"));
+    QVERIFY(view().option("chk_AutoRun"));
+    QVERIFY(view().option("chk_Verify"));
+    QVERIFY(view().text("DirSOURCE") != QStringLiteral("/quitter/"));
 }
 
 // A save builds the whole settings file and replaces it once, so a kill leaves the old settings or
