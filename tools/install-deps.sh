@@ -28,7 +28,14 @@ case "${1:-}" in
 esac
 
 SUDO=
-[ "$(id -u)" -eq 0 ] || SUDO=sudo
+if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo > /dev/null; then
+        echo "install-deps.sh: sudo is not installed: run it as root" \
+            "(su -c 'sh tools/install-deps.sh${1:+ $1}')" >&2
+        exit 2
+    fi
+    SUDO=sudo
+fi
 # Waits up to ten minutes for the package lock.
 apt() {
     $SUDO env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 "$@"
