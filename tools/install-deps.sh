@@ -6,14 +6,15 @@
 #   sh tools/install-deps.sh --tests  the same, and the tools the tests check with (clang,
 #                                     clang-format, shellcheck, lintian, appstreamcli, man, FAT32
 #                                     and exFAT images through their FUSE drivers, a virtual
-#                                     display) and the Windows cross-build (mingw-w64, wine;
+#                                     display with a window manager and typed keys) and the
+#                                     Windows cross-build (mingw-w64, wine;
 #                                     ninja, rsvg-convert and NSIS for tools/build-windows.sh).
 # Another package installation holding the lock (an automatic update) is waited for.
 set -e
 
 RUNTIME_PACKAGES="cmake g++ make qt6-base-dev qt6-svg-dev qt6-qpa-plugins qt6-translations-l10n
     libgl1-mesa-dev 7zip xdg-utils"
-TEST_PACKAGES="dpkg-dev desktop-file-utils xvfb xauth imagemagick
+TEST_PACKAGES="dpkg-dev desktop-file-utils xvfb xauth imagemagick openbox xdotool
     clang clang-format shellcheck lintian appstream man-db
     fuse fusefat exfat-fuse dosfstools exfatprogs python3-fusepy faketime dbus-daemon dbus-bin
     g++-mingw-w64-x86-64-posix wine wine64 ninja-build librsvg2-bin nsis"

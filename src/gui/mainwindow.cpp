@@ -204,15 +204,77 @@ void TForm1::FormShow()
     chk_AFFConsoleClick();
     DirSOURCE->setFocus();
     if (chk_AutoRun->isChecked())
-        QTimer::singleShot(0, this, [this] {
-            // The program may have been asked to end before its run began.
-            if (m_life != Life::Open)
-                return;
-            act_BtnOK->trigger();
-            // An unattended run ends by itself, also when it stopped before its transfer.
-            if (unattended() && m_life == Life::Open)
-                closeWindow();
-        });
+        QTimer::singleShot(0, this, &TForm1::startAutomaticRun);
+}
+
+bool TForm1::seen() const
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
+void TForm1::startAutomaticRun()
+{
+    // The program may have been asked to end before its run began.
+    if (m_life != Life::Open)
+        return;
+    // A scheduler's start, which nobody sees, never waits.
+    if (!unattended() || !seen() || m_delay <= 0) {
+        runAutomatically();
+        return;
+    }
+    m_secondsLeft = m_delay;
+    lbl_Countdown->setText(Texts::Countdown.arg(m_secondsLeft));
+    lbl_Countdown->show();
+    m_countdown = new QTimer(this);
+    connect(m_countdown, &QTimer::timeout, this, &TForm1::countDown);
+    m_countdown->start(1000);
+}
+
+void TForm1::countDown()
+{
+    if (--m_secondsLeft > 0) {
+        lbl_Countdown->setText(Texts::Countdown.arg(m_secondsLeft));
+        return;
+    }
+    m_countdown->stop();
+    lbl_Countdown->hide();
+    runAutomatically();
+}
+
+void TForm1::runAutomatically()
+{
+    if (m_life != Life::Open)
+        return;
+    act_BtnOK->trigger();
+    // A person sees why the run could not start, in a window that stays.
+    if (failedBeforeWork()) {
+        takeOver(Texts::AutomaticRunNotStarted.arg(m_unattended->firstProblem()));
+        return;
+    }
+    // An unattended run ends by itself, also when it stopped before its transfer.
+    if (unattended() && m_life == Life::Open)
+        closeWindow();
+}
+
+bool TForm1::failedBeforeWork() const
+{
+    return unattended() && seen() && m_runOutcome == RunOutcome::NotStarted;
+}
+
+void TForm1::takeOver(const QString &why)
+{
+    if (!unattended() || !seen())
+        return;
+    if (m_countdown)
+        m_countdown->stop();
+    lbl_Countdown->hide();
+    m_takenOver = true;
+    m_unattended.reset();
+    SetDialogsUnattended({});
+    Memo1->appendLine(Texts::AutomaticRunKept);
+    if (!why.isEmpty())
+        Messages::show(this, Messages::Warning, why);
 }
 
 void TForm1::tellFailedAutomaticBackup()
@@ -443,8 +505,10 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
     switch (event->type()) {
     case QEvent::KeyPress:
         // FormKeyPress: the window previews every key; Escape still reaches the control.
-        if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+        if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
             BackupRun1->cancel();
+            takeOver({});
+        }
         break;
     case QEvent::ShortcutOverride: {
         // The window's shortcuts are looked up before the focused control handles the key, so

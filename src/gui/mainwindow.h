@@ -35,6 +35,7 @@ class QSplitter;
 class QStatusBar;
 class QSystemTrayIcon;
 class QTableView;
+class QTimer;
 class QToolButton;
 class ArchiveJob;
 class BackupRun;
@@ -178,6 +179,7 @@ private:
     QWidget *Panel2;
     QWidget *Panel5;
     QLabel *Label2;
+    QLabel *lbl_Countdown; // the seconds left before an automatic run a person can still stop
     class QLineEdit *Edit_Masque;
     QGroupBox *RadioGroup_DATE;
     QButtonGroup *RadioGroup_DATEButtons;
@@ -297,6 +299,20 @@ private:
     // for it (Windows without a desktop in the session).
     void closeWindow();
     void endProgram();
+    // The automatic run of a start with "Lancer la copie automatiquement à l'ouverture" ticked.
+    // When the start is unattended and a person can see the window, it first counts the
+    // settings' delay down in the window; Escape or "Annuler" then keeps it from starting.
+    void startAutomaticRun();
+    void countDown();
+    void runAutomatically();
+    // A person took over the window of an unattended start (Escape or "Annuler" in its
+    // countdown or its run, or a start that failed before any work): the automatic run stops
+    // where it is, the dialogs ask again and the window stays open.
+    void takeOver(const QString &why);
+    // Someone can see the window: its platform shows it on a screen.
+    bool seen() const;
+    // An unattended run a person can see failed before any work.
+    bool failedBeforeWork() const;
     // An unattended run that failed tells it on the desktop; true when the program ends later.
     bool tellFailureOnDesktop(const JournalEntry &entry);
     // The first failure or message of the run, kept for the journal.
@@ -349,4 +365,8 @@ private:
     // run whose password prompt is cancelled uses it again.
     QString m_zipPasswordSwitch;
     qint32 m_delay = 0;
+    QTimer *m_countdown = nullptr; // ticks every second while the automatic run waits
+    int m_secondsLeft = 0;
+    // A person took over the automatic run under way: no further step of it follows.
+    bool m_takenOver = false;
 };

@@ -42,7 +42,7 @@ void TForm1::buildJobs()
 
 bool TForm1::unseen() const
 {
-    return unattended() && QGuiApplication::platformName() == QLatin1String("offscreen");
+    return unattended() && !seen();
 }
 
 bool TForm1::ending() const
@@ -64,13 +64,15 @@ void TForm1::runSequence(RunStep first)
 {
     if (workUnderWay())
         return;
+    m_takenOver = false;
     RunStep step = first;
     while (step != RunStep::Done) {
         switch (step) {
         case RunStep::Select:
             // A walk stopped because the program ends is reported, but no transfer follows it.
-            step = selectFiles() && chk_AutoCopy->isChecked() && !ending() ? RunStep::Transfer
-                                                                           : RunStep::Done;
+            step = selectFiles() && chk_AutoCopy->isChecked() && !ending() && !m_takenOver
+                       ? RunStep::Transfer
+                       : RunStep::Done;
             break;
         case RunStep::Transfer:
             step = RunStep::Close;
@@ -86,7 +88,9 @@ void TForm1::runSequence(RunStep first)
             }
             break;
         case RunStep::Close:
-            if (chk_AutoClose->isChecked())
+            // The window a person took over, or one that shows why its run could not start,
+            // stays.
+            if (chk_AutoClose->isChecked() && !m_takenOver && !failedBeforeWork())
                 closeWindow();
             step = RunStep::Done;
             break;
@@ -116,8 +120,9 @@ void TForm1::runCommand()
             runArchiveJob();
         else
             copySelection();
-        // A run without any display (a scheduler's) has no desktop to open the target on.
-        if (chk_OPEN->isChecked() && !unseen() && !ending())
+        // A run without any display (a scheduler's) has no desktop to open the target on, and
+        // the target of a failed run is not shown as if it held the backup.
+        if (chk_OPEN->isChecked() && !unseen() && !ending() && m_runOutcome == RunOutcome::Done)
             Open_CibleExecute();
     }
     showRunSummary();

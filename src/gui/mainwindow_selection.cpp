@@ -170,6 +170,7 @@ void TForm1::askForMissingFolder(FolderField *field, const QString &title, const
 void TForm1::act_BtnCANCELExecute()
 {
     BackupRun1->cancel();
+    takeOver({});
 }
 
 void TForm1::ListBox_PATHClick()

@@ -41,6 +41,16 @@ using RunTexts::TargetMissingTitle;
 using RunTexts::TempFolderFull;
 using RunTexts::WaitNotice;
 
+// The countdown before an automatic run a person can see. %1: the seconds left.
+inline const QString Countdown =
+    QStringLiteral("Sauvegarde automatique dans %1 s. Échap ou « Annuler » : ne pas la lancer "
+                   "et garder la fenêtre ouverte.");
+inline const QString AutomaticRunKept =
+    QStringLiteral("Sauvegarde automatique arrêtée : la fenêtre reste ouverte");
+// %1: the first reason the run gave.
+inline const QString AutomaticRunNotStarted =
+    QStringLiteral("La sauvegarde automatique n'a pas pu commencer : %1");
+
 inline const QString DesignedCaption = QStringLiteral("Tarsel 3 : ***{:- 2022-01");
 inline const QString FoldersPanel = QStringLiteral("Sélection des dossiers");
 inline const QString SourceLabel = QStringLiteral("Source : ");

@@ -245,6 +245,19 @@ void TForm1::buildWidgets()
         return title;
     };
 
+    // The countdown of an automatic run that a person may still keep from starting.
+    lbl_Countdown = static_cast<QLabel *>(named(new QLabel(central), "lbl_Countdown"));
+    lbl_Countdown->setAutoFillBackground(true);
+    lbl_Countdown->setBackgroundRole(QPalette::Highlight);
+    lbl_Countdown->setForegroundRole(QPalette::HighlightedText);
+    lbl_Countdown->setMargin(6);
+    lbl_Countdown->setWordWrap(true);
+    QFont countdownFont = lbl_Countdown->font();
+    countdownFont.setBold(true);
+    lbl_Countdown->setFont(countdownFont);
+    lbl_Countdown->hide();
+    mainLayout->addWidget(lbl_Countdown);
+
     // The file area above the folder panel.
     Panel1 = named(new QWidget(central), "Panel1");
     auto *panel1Layout = new QHBoxLayout(Panel1);

@@ -4,7 +4,10 @@ backing folder, except that a read of a file whose content begins with the marke
 byte at offset 100 turned over. Writes reach the backing folder as they are, so a copy made there
 is right and only reading it back from the medium shows the damage.
 
-    /usr/bin/python3 damagedfs.py BACKING MOUNTPOINT
+    /usr/bin/python3 damagedfs.py BACKING MOUNTPOINT [GATE]
+
+With GATE, a listing of a folder named "attente" waits while the file GATE exists, and the medium
+makes the file GATE.atteint once it waits: a test holds a walk there until it removes GATE.
 
 It stays in the foreground until the mount point is unmounted (fusermount -u MOUNTPOINT). The
 kernel's page cache is left on (no direct_io): a read served from the cache gets the bytes as
@@ -14,6 +17,7 @@ they were written, one from the file system the damaged byte.
 import errno
 import os
 import sys
+import time
 
 from fusepy import FUSE, FuseOSError, Operations
 
@@ -22,8 +26,9 @@ DAMAGED_OFFSET = 100
 
 
 class DamagedMedium(Operations):
-    def __init__(self, backing):
+    def __init__(self, backing, gate=None):
         self.backing = os.path.realpath(backing)
+        self.gate = gate
 
     def _path(self, path):
         return os.path.join(self.backing, path.lstrip("/"))
@@ -95,6 +100,11 @@ class DamagedMedium(Operations):
         return data
 
     def readdir(self, path, fh):
+        if self.gate and os.path.basename(path) == "attente" and os.path.exists(self.gate):
+            with open(self.gate + ".atteint", "w"):
+                pass
+            while os.path.exists(self.gate):
+                time.sleep(0.05)
         return [".", ".."] + os.listdir(self._path(path))
 
     def readlink(self, path):
@@ -148,10 +158,11 @@ class DamagedMedium(Operations):
 
 
 def main():
-    if len(sys.argv) != 3:
-        sys.stderr.write("usage: damagedfs.py BACKING MOUNTPOINT\n")
+    if len(sys.argv) not in (3, 4):
+        sys.stderr.write("usage: damagedfs.py BACKING MOUNTPOINT [GATE]\n")
         return 2
-    FUSE(DamagedMedium(sys.argv[1]), sys.argv[2], foreground=True, nothreads=True)
+    gate = sys.argv[3] if len(sys.argv) == 4 else None
+    FUSE(DamagedMedium(sys.argv[1], gate), sys.argv[2], foreground=True, nothreads=True)
     return 0
 
 

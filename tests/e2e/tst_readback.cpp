@@ -4,85 +4,15 @@
 // écrits" ticked, the copy reads each file back from the medium: the damaged one fails, and a file
 // it was to replace keeps its old content. Unticked, the same run ends as if all went well.
 
+#include "damagedmedium.h"
 #include "portable.h"
 
 #include "../support.h"
 
 #include <QTemporaryDir>
-#include <QThread>
 
 namespace
 {
-
-// The damaged medium mounted over a backing folder while the object lives.
-class DamagedMedium
-{
-public:
-    explicit DamagedMedium(const QString &folder)
-        : m_backing(folder + QStringLiteral("/disque/")), m_root(folder + QStringLiteral("/cle/"))
-    {
-    }
-    ~DamagedMedium()
-    {
-        if (m_mounted) {
-            for (int attempt = 0; attempt < 50; ++attempt) {
-                if (QProcess::execute(QStringLiteral("fusermount"),
-                                      {QStringLiteral("-u"), m_root}) == 0)
-                    break;
-                QThread::msleep(100);
-            }
-        }
-        if (m_driver.state() != QProcess::NotRunning && !m_driver.waitForFinished(10000)) {
-            m_driver.kill();
-            m_driver.waitForFinished();
-        }
-    }
-    DamagedMedium(const DamagedMedium &) = delete;
-    DamagedMedium &operator=(const DamagedMedium &) = delete;
-
-    // Where the medium's files lie, as written, and where they are read through it.
-    QString backing() const { return m_backing; }
-    QString root() const { return m_root; }
-    QString error() const { return m_error; }
-
-    bool mount()
-    {
-        if (!QDir().mkpath(m_backing) || !QDir().mkpath(m_root)) {
-            m_error = QStringLiteral("no folders for the mount");
-            return false;
-        }
-        m_driver.setProcessChannelMode(QProcess::MergedChannels);
-        m_driver.start(
-            QStringLiteral("/usr/bin/python3"),
-            {QStringLiteral(TARSEL_SOURCE_DIR "/tests/e2e/damagedfs.py"), m_backing, m_root});
-        for (int waited = 0; waited < 100; ++waited) {
-            if (mounted()) {
-                m_mounted = true;
-                return true;
-            }
-            if (m_driver.waitForFinished(100))
-                break;
-        }
-        m_error = QStringLiteral("damagedfs.py did not mount: ") +
-                  QString::fromLocal8Bit(m_driver.readAll()) + m_driver.errorString();
-        return false;
-    }
-
-private:
-    bool mounted() const
-    {
-        QFile mounts(QStringLiteral("/proc/self/mounts"));
-        return mounts.open(QIODevice::ReadOnly) &&
-               mounts.readAll().contains(' ' + QFile::encodeName(QDir(m_root).absolutePath()) +
-                                         ' ');
-    }
-
-    const QString m_backing;
-    const QString m_root;
-    QString m_error;
-    QProcess m_driver;
-    bool m_mounted = false;
-};
 
 // Content of a few pages, so that the damaged byte lies in a page the copy wrote whole: the
 // kernel keeps such a page in its cache, and only a read from the medium itself sees the damage.
