@@ -42,12 +42,19 @@ apt() {
     $SUDO env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 "$@"
 }
 # The package lists' lock is not covered by the timeout of older apt versions: the update is
-# tried again while another one runs.
+# tried again while another one holds it, for up to ten minutes. Any other failure (no network,
+# a broken source) ends the script at once. apt's messages are read in English.
+errors=$(mktemp)
+trap 'rm -f "$errors"' EXIT
 tries=0
-until apt update; do
+until $SUDO env LC_ALL=C apt-get update 2> "$errors"; do
+    cat "$errors" >&2
+    grep -q 'Could not get lock' "$errors" || exit 1
     tries=$((tries + 1))
     [ "$tries" -lt 60 ] || exit 1
+    echo "install-deps.sh: another package installation holds the lock; trying again in 10 s" >&2
     sleep 10
 done
+cat "$errors" >&2
 # shellcheck disable=SC2086 # the lists are split into package names
 apt install -y --no-install-recommends $packages
