@@ -278,7 +278,9 @@ void AskTargets(const SelectionRows &rows, TargetBatch &batch)
 class CopyWorkers
 {
 public:
-    CopyWorkers(const SelectionRows &rows, int count) : m_rows(rows), m_pool(count) {}
+    CopyWorkers(const SelectionRows &rows, int count) : m_rows(rows), m_pool(count, "tarsel-copy")
+    {
+    }
 
     CopyWorkers(const CopyWorkers &) = delete;
     CopyWorkers &operator=(const CopyWorkers &) = delete;

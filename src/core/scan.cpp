@@ -65,7 +65,7 @@ struct Folder {
 class ReadAhead
 {
 public:
-    explicit ReadAhead(int readers) : m_reading(readers > 0), m_pool(readers) {}
+    explicit ReadAhead(int readers) : m_reading(readers > 0), m_pool(readers, "tarsel-reader") {}
 
     ReadAhead(const ReadAhead &) = delete;
     ReadAhead &operator=(const ReadAhead &) = delete;

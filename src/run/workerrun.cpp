@@ -1,6 +1,7 @@
 #include "run/workerrun.h"
 
 #include "core/error.h"
+#include "core/platform/threads.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -22,6 +23,7 @@ void RunInWorker(QObject *receiver, const std::function<void()> &work)
     std::thread worker;
     try {
         worker = std::thread([&] {
+            platform::NameThisThread("tarsel-run");
             try {
                 work();
             } catch (...) {

@@ -951,7 +951,8 @@ int RemoveTreeAt(const std::string &path, int threads)
     };
     // Without helpers (none may start), this thread removes every subfolder itself.
     std::vector<std::thread> helpers;
-    StartThreads(helpers, std::min<int>(threads, int(subfolders.size())) - 1, removeSubfolders);
+    StartThreads(helpers, std::min<int>(threads, int(subfolders.size())) - 1, "tarsel-remove",
+                 removeSubfolders);
     removeSubfolders();
     for (std::thread &helper : helpers)
         helper.join();

@@ -1,9 +1,36 @@
 #include "threads.h"
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include <string>
+#else
+#include <pthread.h>
+#endif
+
 namespace platform
 {
 
-ThreadPool::ThreadPool(int threads) : m_wanted(threads) {}
+void NameThisThread(const char *name)
+{
+#ifdef _WIN32
+    // SetThreadDescription came with Windows 10 1607: looked up, so that older systems start.
+    using Describe = HRESULT(WINAPI *)(HANDLE, PCWSTR);
+    static const auto describe = reinterpret_cast<Describe>(reinterpret_cast<void (*)()>(
+        ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "SetThreadDescription")));
+    if (describe) {
+        const std::string narrow(name);
+        const std::wstring wide(narrow.begin(), narrow.end());
+        describe(::GetCurrentThread(), wide.c_str());
+    }
+#elif defined(__APPLE__)
+    ::pthread_setname_np(name);
+#else
+    ::pthread_setname_np(::pthread_self(), name);
+#endif
+}
+
+ThreadPool::ThreadPool(int threads, const char *name) : m_wanted(threads), m_name(name) {}
 
 ThreadPool::~ThreadPool()
 {
@@ -22,7 +49,7 @@ bool ThreadPool::post(std::function<void()> task)
         const std::lock_guard lock(m_mutex);
         if (!m_started) {
             m_started = true;
-            StartThreads(m_threads, m_wanted, [this] { work(); });
+            StartThreads(m_threads, m_wanted, m_name, [this] { work(); });
         }
         if (m_threads.empty())
             return false;

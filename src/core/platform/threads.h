@@ -13,14 +13,21 @@
 namespace platform
 {
 
-// Adds up to count threads running body to threads, stopping at the first one the system refuses
-// (the user's limit on processes): the caller then does without the others.
+// Names the calling thread for what it does, as debuggers and profilers show it (at most 15
+// characters).
+void NameThisThread(const char *name);
+
+// Adds up to count threads running body to threads, each named name, stopping at the first one
+// the system refuses (the user's limit on processes): the caller then does without the others.
 template <typename Body>
-void StartThreads(std::vector<std::thread> &threads, int count, const Body &body)
+void StartThreads(std::vector<std::thread> &threads, int count, const char *name, const Body &body)
 {
     try {
         for (int i = 0; i < count; ++i)
-            threads.emplace_back(body);
+            threads.emplace_back([name, body] {
+                NameThisThread(name);
+                body();
+            });
     } catch (const std::system_error &) {
     }
 }
@@ -32,7 +39,8 @@ void StartThreads(std::vector<std::thread> &threads, int count, const Body &body
 class ThreadPool
 {
 public:
-    explicit ThreadPool(int threads);
+    // threads: how many at most; name: what they are named (NameThisThread).
+    ThreadPool(int threads, const char *name);
     // Waits for the tasks under way; the tasks not begun are dropped.
     ~ThreadPool();
 
@@ -47,6 +55,7 @@ private:
     void work();
 
     const int m_wanted;
+    const char *const m_name;
     std::mutex m_mutex;
     std::condition_variable m_work;
     std::deque<std::function<void()>> m_tasks;
