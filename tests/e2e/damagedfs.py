@@ -6,8 +6,9 @@ is right and only reading it back from the medium shows the damage.
 
     /usr/bin/python3 damagedfs.py BACKING MOUNTPOINT [GATE]
 
-With GATE, a listing of a folder named "attente" waits while the file GATE exists, and the medium
-makes the file GATE.atteint once it waits: a test holds a walk there until it removes GATE.
+With GATE, a listing of a folder named "attente", or an opening of a file named "attente.txt",
+waits while the file GATE exists, and the medium makes the file GATE.atteint once it waits: a test
+holds a walk or a copy there until it removes GATE.
 
 It stays in the foreground until the mount point is unmounted (fusermount -u MOUNTPOINT). The
 kernel's page cache is left on (no direct_io): a read served from the cache gets the bytes as
@@ -86,6 +87,7 @@ class DamagedMedium(Operations):
         os.mkdir(self._path(path), mode)
 
     def open(self, path, flags):
+        self._wait_at_gate(path, "attente.txt")
         # A file opened to write is opened to read too: the kernel reads through the same handle
         # to fill a cached page that a write covers only in part.
         access = flags & os.O_ACCMODE
@@ -99,12 +101,15 @@ class DamagedMedium(Operations):
             data = bytes(damaged)
         return data
 
-    def readdir(self, path, fh):
-        if self.gate and os.path.basename(path) == "attente" and os.path.exists(self.gate):
+    def _wait_at_gate(self, path, name):
+        if self.gate and os.path.basename(path) == name and os.path.exists(self.gate):
             with open(self.gate + ".atteint", "w"):
                 pass
             while os.path.exists(self.gate):
                 time.sleep(0.05)
+
+    def readdir(self, path, fh):
+        self._wait_at_gate(path, "attente")
         return [".", ".."] + os.listdir(self._path(path))
 
     def readlink(self, path):

@@ -114,24 +114,26 @@ void TestAutomaticStart::countdownThenRun()
 
 void TestAutomaticStart::escapeKeepsTheWindow_data()
 {
-    QTest::addColumn<bool>("inTheWalk");
-    QTest::newRow("in the countdown") << false;
-    QTest::newRow("in the walk") << true;
+    QTest::addColumn<QString>("held");
+    QTest::newRow("in the countdown") << QString();
+    QTest::newRow("in the walk") << "attente/b.txt";
+    QTest::newRow("in the copy") << "attente.txt";
 }
 
 void TestAutomaticStart::escapeKeepsTheWindow()
 {
-    QFETCH(bool, inTheWalk);
+    QFETCH(QString, held);
+    const bool onMedium = !held.isEmpty();
     START_DESKTOP();
     std::unique_ptr<DamagedMedium> medium;
     const QString gate = m_dir->filePath(QStringLiteral("porte"));
     QString source = m_source;
-    if (inTheWalk) {
-        // The walk waits in the folder "attente" of a medium until the gate opens.
+    if (onMedium) {
+        // The walk waits in the folder "attente" of a medium, the copy at the file
+        // "attente.txt", until the gate opens.
         medium = std::make_unique<DamagedMedium>(m_dir->filePath(QStringLiteral("support")));
         medium->setGate(gate);
-        QVERIFY(WriteStampedFile(medium->backing() + QStringLiteral("attente/b.txt"), "b",
-                                 QDateTime::currentDateTime()));
+        QVERIFY(WriteStampedFile(medium->backing() + held, "b", QDateTime::currentDateTime()));
         QVERIFY(QFile::copy(m_source + QStringLiteral("a.txt"),
                             medium->backing() + QStringLiteral("a.txt")));
         QVERIFY(WriteStampedFile(gate, "", QDateTime::currentDateTime()));
@@ -141,7 +143,7 @@ void TestAutomaticStart::escapeKeepsTheWindow()
         source = medium->root();
         m_program->setUnattendedRun(source, m_target, false);
     }
-    const int delay = inTheWalk ? 1 : 3;
+    const int delay = onMedium ? 1 : 3;
     m_program->set(SettingsKeys::Delay.section, SettingsKeys::Delay.name, QString::number(delay));
 
     QProcess process;
@@ -153,7 +155,7 @@ void TestAutomaticStart::escapeKeepsTheWindow()
     });
     m_program->start(process);
     QVERIFY(process.waitForStarted());
-    if (inTheWalk) {
+    if (onMedium) {
         for (int waited = 0; waited < 600 && !QFile::exists(gate + QStringLiteral(".atteint"));
              ++waited)
             QThread::msleep(50);
@@ -161,12 +163,14 @@ void TestAutomaticStart::escapeKeepsTheWindow()
                  "the walk never reached the gate");
     }
     QCOMPARE(m_desktop->typeInto(process.processId(), QStringLiteral("Escape")), 0);
-    if (inTheWalk)
+    if (onMedium)
         QVERIFY(QFile::remove(gate));
 
-    // Long after the delay, the window is still there and nothing was copied.
+    // Long after the delay, the window is still there; stopped before the copy, nothing was
+    // copied.
     QVERIFY2(StillRunning(process, delay * 1000 + 3000), "the window closed by itself");
-    QVERIFY(QDir(m_target).isEmpty());
+    if (!held.endsWith(QLatin1String(".txt")))
+        QVERIFY(QDir(m_target).isEmpty());
     int exitCode = -1;
     QString errors;
     QVERIFY(EndByRequest(process, exitCode, errors));
