@@ -176,6 +176,8 @@ inline const QString TargetHistoryName = QStringLiteral("Dossiers cibles en mém
 inline const QString MaskName = QStringLiteral("Masque");
 inline const QString DayName = QStringLiteral("Jour");
 inline const QString FoundFoldersName = QStringLiteral("Dossiers trouvés");
+// The kind of a folder in the pickers' list.
+inline const QString FolderKind = QStringLiteral("Dossier");
 inline const QString FilesName = QStringLiteral("Fichiers sélectionnés");
 inline const QString ConsoleName = QStringLiteral("Console");
 

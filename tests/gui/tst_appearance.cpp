@@ -1,6 +1,7 @@
 // How the program looks on any desktop: its window title is its own, Qt's dialogs speak French,
 // and a dark desktop palette leaves every text readable on Auric's light panels.
 
+#include "../support.h"
 #include "gui/application.h"
 #include "gui/console.h"
 #include "gui/dialogseams.h"
@@ -20,6 +21,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -30,6 +32,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeView>
 
 class TestAppearance : public QObject
 {
@@ -41,6 +44,7 @@ private slots:
     void qtDialogsSpeakFrench();
     void frenchOnAnyDesktop();
     void pickersAreQtsOwnFrenchDialogs();
+    void pickerListsSpeakFrench();
     void darkDesktopPaletteKeepsTextsReadable();
     void everythingWhole_data();
     void everythingWhole();
@@ -129,6 +133,66 @@ void TestAppearance::pickersAreQtsOwnFrenchDialogs()
     QVERIFY(file->testOption(QFileDialog::DontUseNativeDialog));
     QCOMPARE(file->windowTitle(), setup.title);
     QCOMPARE(file->nameFilters(), QStringList{setup.filter});
+}
+
+// On a desktop that does not speak French, the pickers' lists write sizes, dates and kinds in
+// French, and the date column shows its whole caption and a whole date.
+void TestAppearance::pickerListsSpeakFrench()
+{
+    QVERIFY(QLocale::system().language() != QLocale::French);
+    SetUpApplication(*qApp);
+    const QTemporaryDir start;
+    const QDateTime written(QDate(2026, 12, 13), QTime(14, 5));
+    const QString file = QDir(start.path()).filePath(QStringLiteral("notes.txt"));
+    QVERIFY(WriteStampedFile(file, QByteArray(39, 'x'), written));
+    QVERIFY(QDir(start.path()).mkdir(QStringLiteral("Photos")));
+    const OpenFileSetup setup{QStringLiteral("Ouvrir"), QStringLiteral("Texte (*.txt)"),
+                              QStringLiteral("txt"), start.path(), QString()};
+    const std::unique_ptr<QFileDialog> dialog = FileDialogs::fileDialog(nullptr, setup);
+    auto *list = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+    QVERIFY(list);
+    dialog->setViewMode(QFileDialog::Detail);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    const auto row = [list](const QString &name) {
+        const QModelIndex root = list->rootIndex();
+        for (int r = 0; r < list->model()->rowCount(root); ++r)
+            if (list->model()->index(r, 0, root).data().toString() == name)
+                return r;
+        return -1;
+    };
+    QTRY_VERIFY(row(QStringLiteral("notes.txt")) >= 0 && row(QStringLiteral("Photos")) >= 0);
+    const auto cell = [list, &row](const QString &name, int column) {
+        return list->model()->index(row(name), column, list->rootIndex()).data().toString();
+    };
+    QCOMPARE(cell(QStringLiteral("notes.txt"), 1), QStringLiteral("39 octets"));
+    QCOMPARE(cell(QStringLiteral("notes.txt"), 3), QStringLiteral("13/12/2026 14:05"));
+    QCOMPARE(cell(QStringLiteral("Photos"), 1), QString());
+    QCOMPARE(cell(QStringLiteral("Photos"), 2), QStringLiteral("Dossier"));
+    // Qt's French caption of the date column, whole, and a whole date below it.
+    const QHeaderView *header = list->header();
+    const QString caption = list->model()->headerData(3, Qt::Horizontal).toString();
+    QVERIFY2(caption == QStringLiteral("Dernière modification") ||
+                 caption == QStringLiteral("Date de modification"),
+             qPrintable(caption));
+    QVERIFY2(header->fontMetrics().horizontalAdvance(caption) < header->sectionSize(3),
+             qPrintable(QString::number(header->sectionSize(3))));
+    QVERIFY(header->sectionSizeHint(3) <= header->sectionSize(3));
+    QVERIFY(list->fontMetrics().horizontalAdvance(cell(QStringLiteral("notes.txt"), 3)) <
+            header->sectionSize(3));
+    // Every column shows whole in the list, without scrolling.
+    QTRY_COMPARE(header->sectionViewportPosition(3) + header->sectionSize(3),
+                 list->viewport()->width());
+
+    // The folder picker's list too.
+    const std::unique_ptr<QFileDialog> folders = FileDialogs::folderDialog(nullptr, start.path());
+    auto *folderList = folders->findChild<QTreeView *>(QStringLiteral("treeView"));
+    QVERIFY(folderList);
+    folders->setViewMode(QFileDialog::Detail);
+    folders->show();
+    QTRY_VERIFY(folderList->model()->rowCount(folderList->rootIndex()) == 1);
+    QCOMPARE(folderList->model()->index(0, 2, folderList->rootIndex()).data().toString(),
+             QStringLiteral("Dossier"));
 }
 
 void TestAppearance::darkDesktopPaletteKeepsTextsReadable()
