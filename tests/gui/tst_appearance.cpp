@@ -52,6 +52,7 @@ private slots:
     void fileNamesStayReadable();
     void calendarIsBlueAndMaskLabelBold();
     void tabStopsFollowReadingOrderAndShowFocus();
+    void enterPressesTheFocusedButton();
 };
 
 void TestAppearance::initTestCase()
@@ -346,6 +347,40 @@ void TestAppearance::tabStopsFollowReadingOrderAndShowFocus()
     QCOMPARE(selections.count(), 0);
     view.find<QToolButton>("btn_SEL")->setFocus();
     QTest::keyClick(view.find<QToolButton>("btn_SEL"), Qt::Key_Space);
+    QCOMPARE(selections.count(), 1);
+    view.find<QToolButton>("btn_SEL")->setFocus();
+    QTest::keyClick(view.find<QToolButton>("btn_SEL"), Qt::Key_Return);
+    QCOMPARE(selections.count(), 2);
+}
+
+// Enter presses every button of the window that has the focus, as Space does: its handler runs.
+void TestAppearance::enterPressesTheFocusedButton()
+{
+    SetUpApplication(*qApp);
+    SwitchDialogsToTestMode();
+    TForm1 form;
+    const WindowView view(&form);
+    form.show();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QStringList buttons;
+    for (QAbstractButton *button : form.findChildren<QAbstractButton *>()) {
+        if (!button->isVisibleTo(&form) || !(button->focusPolicy() & Qt::TabFocus) ||
+            !(qobject_cast<QToolButton *>(button) || qobject_cast<QPushButton *>(button)))
+            continue;
+        buttons << button->objectName();
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+            button->setFocus();
+            QSignalSpy pressed(button, &QAbstractButton::clicked);
+            QTest::keyClick(button, key,
+                            key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+            QVERIFY2(pressed.count() == 1, qPrintable(button->objectName()));
+        }
+    }
+    QVERIFY2(buttons.size() >= 4, qPrintable(buttons.join(u' ')));
+    QSignalSpy selections(view.find<QAction>("act_BtnSEL"), &QAction::triggered);
+    view.find<QToolButton>("btn_SEL")->setFocus();
+    QTest::keyClick(view.find<QToolButton>("btn_SEL"), Qt::Key_Return);
     QCOMPARE(selections.count(), 1);
 }
 
