@@ -19,6 +19,7 @@
 #include "windowfixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -218,6 +219,7 @@ private slots:
     void dropPutsFirstPathIntoSource();
     void leavingAFieldAddsToItsHistory();
     void folderShortcutsAndOpening();
+    void altLetterInAFolderFieldOpensTheMenu();
     void displayOptions();
     void helpMenu();
     void refusedSaveIsReported();
@@ -1050,6 +1052,33 @@ void TestMainWindow::folderShortcutsAndOpening()
     view().setText("DirCIBLE", QStringLiteral("/nulle/part"));
     m_form->findChild<QAction *>(QStringLiteral("Ouvrirdestination3"))->trigger();
     QCOMPARE(Messages::shown().last().text, QStringLiteral("La Cible n'existe pas !\r/nulle/part"));
+}
+
+// Alt and a menu's letter in a folder field open that menu: the menu bar taking the keys is not
+// a move out of the field, which would add the folder to the history and announce it.
+void TestMainWindow::altLetterInAFolderFieldOpensTheMenu()
+{
+    m_form->show();
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    QLineEdit *field = view().find<FolderField>("DirSOURCE")->edit();
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("/tmp/dossier"));
+    QTest::keyClick(field, Qt::Key_F, Qt::AltModifier);
+    QTRY_VERIFY(QApplication::activePopupWidget());
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    QVERIFY(menu);
+    QCOMPARE(menu->title(), QStringLiteral("&Fichier"));
+    QCOMPARE(Messages::shown().size(), 0);
+    QCOMPARE(view().find<QComboBox>("JvComboSources")->count(), 0);
+    // Closing the menu gives the keys back to the field, still not left.
+    QTest::keyClick(menu, Qt::Key_Escape);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_COMPARE(QApplication::focusWidget(), field);
+    QCOMPARE(view().find<QComboBox>("JvComboSources")->count(), 0);
+    // Leaving it for another control adds the folder.
+    view().find<QLineEdit>("Edit_Masque")->setFocus();
+    QCOMPARE(view().find<QComboBox>("JvComboSources")->count(), 1);
 }
 
 void TestMainWindow::refusedSaveIsReported()
