@@ -307,6 +307,14 @@ void TForm1::buildWidgets()
         RadioGroup_DATEButtons->addButton(radio, i);
         radioLayout->addWidget(radio);
     }
+    // Tab reaches the date modes at the chosen one, as in any radio group; the arrow keys move
+    // between them.
+    connect(RadioGroup_DATEButtons, &QButtonGroup::buttonToggled, this,
+            [](QAbstractButton *mode, bool checked) {
+                mode->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);
+            });
+    for (QAbstractButton *mode : RadioGroup_DATEButtons->buttons())
+        mode->setFocusPolicy(Qt::ClickFocus);
     RadioGroup_DATEButtons->button(1)->setChecked(true);
     panel2Layout->addWidget(RadioGroup_DATE);
 

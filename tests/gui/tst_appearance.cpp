@@ -33,6 +33,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
+#include <QWindow>
 
 class TestAppearance : public QObject
 {
@@ -52,6 +53,8 @@ private slots:
     void fileNamesStayReadable();
     void calendarIsBlueAndMaskLabelBold();
     void tabStopsFollowReadingOrderAndShowFocus();
+    void dateModesTabStopIsTheChosenOne();
+    void focusFramesAreMaroon();
     void enterPressesTheFocusedButton();
 };
 
@@ -320,7 +323,7 @@ void TestAppearance::tabStopsFollowReadingOrderAndShowFocus()
     const QList<QWidget *> readingOrder = {
         view.find<QCalendarWidget>("Calendar1")->findChild<QTableView *>(),
         view.find<QLineEdit>("Edit_Masque"),
-        view.find<QButtonGroup>("RadioGroup_DATEButtons")->button(0),
+        view.find<QButtonGroup>("RadioGroup_DATEButtons")->checkedButton(),
         view.find<QToolButton>("btn_SEL"),
         view.find<QToolButton>("btn_CANCEL1"),
         view.find<QListWidget>("ListBox_PATH"),
@@ -351,6 +354,98 @@ void TestAppearance::tabStopsFollowReadingOrderAndShowFocus()
     view.find<QToolButton>("btn_SEL")->setFocus();
     QTest::keyClick(view.find<QToolButton>("btn_SEL"), Qt::Key_Return);
     QCOMPARE(selections.count(), 2);
+}
+
+// Tab reaches the date modes at the chosen one, whichever it is.
+void TestAppearance::dateModesTabStopIsTheChosenOne()
+{
+    SetUpApplication(*qApp);
+    SwitchDialogsToTestMode();
+    TForm1 form;
+    const WindowView view(&form);
+    form.show();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    auto *modes = view.find<QButtonGroup>("RadioGroup_DATEButtons");
+    for (const int mode : {2, 0, 1}) {
+        modes->button(mode)->click();
+        view.find<QLineEdit>("Edit_Masque")->setFocus();
+        QTest::keyClick(view.find<QLineEdit>("Edit_Masque"), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), modes->button(mode));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), view.find<QToolButton>("btn_SEL"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), modes->button(mode));
+    }
+    // The arrow keys choose the next mode, which becomes the Tab stop.
+    QTest::keyClick(modes->button(1), Qt::Key_Right);
+    QVERIFY(modes->button(2)->isChecked());
+    view.find<QLineEdit>("Edit_Masque")->setFocus();
+    QTest::keyClick(view.find<QLineEdit>("Edit_Masque"), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), modes->button(2));
+}
+
+namespace
+{
+
+// The pixels along a widget's frame, two pixels thick, that differ from a colour; the corners
+// are left out, where a frame may be rounded.
+QStringList FramePixelsNotOf(QWidget *widget, const QColor &colour)
+{
+    const QImage image = widget->grab().toImage();
+    QStringList wrong;
+    const auto check = [&](int x, int y) {
+        if (image.pixelColor(x, y) != colour)
+            wrong << QStringLiteral("%1,%2 %3").arg(x).arg(y).arg(image.pixelColor(x, y).name());
+    };
+    for (int x = 3; x < image.width() - 3; ++x)
+        for (const int y : {0, 1, image.height() - 2, image.height() - 1})
+            check(x, y);
+    for (int y = 3; y < image.height() - 3; ++y)
+        for (const int x : {0, 1, image.width() - 2, image.width() - 1})
+            check(x, y);
+    return wrong;
+}
+
+} // namespace
+
+// Every control that takes the focus is framed in the same maroon as a text field with the focus,
+// in the main window and in the exclusions window.
+void TestAppearance::focusFramesAreMaroon()
+{
+    SetUpApplication(*qApp);
+    SwitchDialogsToTestMode();
+    const std::unique_ptr<TForm1> form = NewForm();
+    const WindowView view(form.get());
+    form->show();
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    auto *mask = view.find<QLineEdit>("Edit_Masque");
+    mask->setFocus();
+    const QColor maroon = mask->grab().toImage().pixelColor(0, mask->height() / 2);
+    QCOMPARE(maroon, QColor(0x80, 0, 0));
+    const QList<QWidget *> stops = {
+        view.find<QButtonGroup>("RadioGroup_DATEButtons")->checkedButton(), view.console(),
+        view.find<QListWidget>("ListBox_PATH"), view.find<QTableView>("ValueListEditor1")};
+    for (QWidget *stop : stops) {
+        stop->setFocus();
+        QVERIFY(stop->hasFocus());
+        const QStringList wrong = FramePixelsNotOf(stop, maroon);
+        QVERIFY2(wrong.isEmpty(),
+                 qPrintable(stop->objectName() + u' ' + wrong.mid(0, 5).join(u' ')));
+    }
+    auto *exclusions = view.find<TForm_exclu>("Form_exclu");
+    exclusions->show();
+    QVERIFY(QTest::qWaitForWindowExposed(exclusions));
+    // A tool window counts as active with its owner: the exclusions window is made the active
+    // one, as a click in it does.
+    exclusions->windowHandle()->requestActivate();
+    QTRY_COMPARE(QApplication::activeWindow(), exclusions);
+    auto *list = view.find<QListWidget>("Liste_EXCLUS");
+    list->setFocus();
+    QVERIFY(list->hasFocus());
+    const QStringList wrong = FramePixelsNotOf(list, maroon);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.mid(0, 5).join(u' ')));
 }
 
 // Enter presses every button of the window that has the focus, as Space does: its handler runs.
