@@ -51,7 +51,7 @@ private slots:
     void everythingWhole();
     void everyInputHasAName();
     void fileNamesStayReadable();
-    void calendarIsBlueAndMaskLabelBold();
+    void calendarIsBlueAndCaptionsBold();
     void tabStopsFollowReadingOrderAndShowFocus();
     void dateModesTabStopIsTheChosenOne();
     void focusFramesAreMaroon();
@@ -506,8 +506,8 @@ void TestAppearance::fileNamesStayReadable()
 }
 
 // The calendar in its blue (red 0, green 128, blue 255) around a light blue month area; the mask's
-// label in bold.
-void TestAppearance::calendarIsBlueAndMaskLabelBold()
+// label and the captions "Dates" and of the files' group in bold, not what they hold.
+void TestAppearance::calendarIsBlueAndCaptionsBold()
 {
     SetUpApplication(*qApp);
     SwitchDialogsToTestMode();
@@ -516,6 +516,12 @@ void TestAppearance::calendarIsBlueAndMaskLabelBold()
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QVERIFY(view.find<QLabel>("Label2")->font().bold());
+    QVERIFY(view.find<QGroupBox>("GroupBox2")->font().bold());
+    QVERIFY(view.find<QGroupBox>("group_FICHIERS")->font().bold());
+    QVERIFY(!view.find<QGroupBox>("GroupBox3")->font().bold());
+    for (const char *inside : {"Edit_Masque", "ValueListEditor1", "btn_SEL"})
+        QVERIFY2(!view.find<QWidget>(inside)->font().bold(), inside);
+    QVERIFY(!view.find<QButtonGroup>("RadioGroup_DATEButtons")->button(0)->font().bold());
     auto *bar = view.find<QCalendarWidget>("Calendar1")
                     ->findChild<QWidget *>(QStringLiteral("qt_calendar_navigationbar"));
     QVERIFY(bar);
