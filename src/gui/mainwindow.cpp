@@ -161,6 +161,9 @@ void TForm1::createExclusionsWindow()
 void TForm1::setPanelText(int panel, const QString &text)
 {
     StatusPanels[panel]->setText(text);
+    // Panel 3's texts may be longer than the bar.
+    if (panel == 3)
+        StatusPanels[panel]->setToolTip(text);
 }
 
 void TForm1::recordOutcome(RunOutcome outcome)

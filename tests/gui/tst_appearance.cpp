@@ -28,6 +28,9 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSizeGrip>
+#include <QStatusBar>
+#include <QStyle>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -56,6 +59,7 @@ private slots:
     void dateModesTabStopIsTheChosenOne();
     void focusFramesAreMaroon();
     void enterPressesTheFocusedButton();
+    void panelThreeTakesTheFreeWidth();
 };
 
 void TestAppearance::initTestCase()
@@ -477,6 +481,41 @@ void TestAppearance::enterPressesTheFocusedButton()
     view.find<QToolButton>("btn_SEL")->setFocus();
     QTest::keyClick(view.find<QToolButton>("btn_SEL"), Qt::Key_Return);
     QCOMPARE(selections.count(), 1);
+}
+
+// Panel 3 takes the width the other panels leave, up to the size grip, and its tooltip holds its
+// whole text.
+void TestAppearance::panelThreeTakesTheFreeWidth()
+{
+    SetUpApplication(*qApp);
+    SwitchDialogsToTestMode();
+    TForm1 form;
+    const WindowView view(&form);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QString hint = QStringLiteral("OK  Attendez le message \"Everything is OK\" ! de 109 "
+                                        "fichiers déc. 2026 terminée en 12,345 secondes");
+    form.APP_ShowHINT(hint);
+    QLabel *panel = view.panel(3);
+    QCOMPARE(panel->text(), hint);
+    QCOMPARE(panel->toolTip(), hint);
+    auto *bar = view.find<QStatusBar>("StatusBar1");
+    for (const int width : {682, 1000}) {
+        form.resize(width, 628);
+        QTRY_COMPARE(form.width(), width);
+        QTRY_COMPARE(bar->width(), width);
+        const QSizeGrip *grip = bar->findChild<QSizeGrip *>();
+        const int end = grip && grip->isVisible() ? grip->geometry().left() : bar->width();
+        // What is left between the panel and the grip: the layout's spacing.
+        const int left = end - panel->geometry().right() - 1;
+        QVERIFY2(left >= 0 &&
+                     left <= 2 * bar->style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing) + 2,
+                 qPrintable(QStringLiteral("%1 pixels left of %2").arg(left).arg(width)));
+    }
+    // The window does not grow for a long text.
+    form.APP_ShowHINT(hint.repeated(10));
+    QCOMPARE(form.width(), 1000);
+    QCOMPARE(panel->toolTip(), hint.repeated(10));
 }
 
 // At the designed width a long path keeps its end, the file's own name, and its tooltip shows it

@@ -337,10 +337,12 @@ void TestMainWindow::structure()
 
 void TestMainWindow::statusPanelsAndMenus()
 {
-    // Fixed widths: as designed, panels 1 and 2 wider when the font needs it for their texts.
+    // Fixed widths: as designed, panels 1 and 2 wider when the font needs it for their texts;
+    // panel 3 takes the rest, its designed width at least.
     const int widths[4] = {40, 60, 100, 200};
     for (int i = 0; i < 4; ++i) {
-        QCOMPARE(view().panel(i)->maximumWidth(), view().panel(i)->minimumWidth());
+        if (i < 3)
+            QCOMPARE(view().panel(i)->maximumWidth(), view().panel(i)->minimumWidth());
         QVERIFY(view().panel(i)->minimumWidth() >= widths[i]);
         if (i == 0 || i == 3)
             QCOMPARE(view().panel(i)->minimumWidth(), widths[i]);
