@@ -29,9 +29,11 @@ Tarsel copies into a target folder, or packs into one dated ZIP archive with
 7-Zip, the files of a folder tree that match a mask and were last written
 before, on or after a chosen day.")
 # Linking does not show what is loaded at run time: the SVG plugins (program and toolbar
-# icons) come with libqt6svg6, the window-system plugins with qt6-qpa-plugins, and the
+# icons) come with libqt6svg6, the window-system plugins with qt6-qpa-plugins, Qt's own French
+# texts (standard buttons, pickers, text-field menus) with qt6-translations-l10n, and the
 # archives are made by the 7-Zip console program.
-set(TARSEL_DEB_RUNTIME_DEPENDS "libqt6svg6 (>= 6.4), qt6-qpa-plugins (>= 6.4), 7zip | p7zip-full")
+set(TARSEL_DEB_RUNTIME_DEPENDS
+    "libqt6svg6 (>= 6.4), qt6-qpa-plugins (>= 6.4), qt6-translations-l10n (>= 6.4), 7zip | p7zip-full")
 # dpkg-shlibdeps adds the linked libraries (C and C++ run-times, Qt Core, Gui and Widgets) with
 # the versions their symbols need; without it they are named here.
 find_program(TARSEL_DPKG_SHLIBDEPS dpkg-shlibdeps)
@@ -44,8 +46,7 @@ else()
         "libc6 (>= 2.34), libstdc++6 (>= 11), libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), ${TARSEL_DEB_RUNTIME_DEPENDS}")
 endif()
 
-# Qt's own French texts (standard buttons, pickers, text-field menus), and the desktop's opener
-# (xdg-open) for the folders, the notes and the web pages.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, xdg-utils")
+# The desktop's opener (xdg-open) for the folders, the notes and the web pages.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 
 include(CPack)

@@ -45,9 +45,11 @@ bool FolderField::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_edit) {
         if (event->type() == QEvent::FocusOut) {
             // Only a move to another control leaves the field; a dialog or a menu opening
-            // over the window does not.
+            // over the window does not, nor the menu bar taking the keys (Alt, Alt+letter),
+            // which gives the focus back to the field when its menu closes.
             const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
+                reason != Qt::MenuBarFocusReason)
                 emit focusLeft();
         } else if (event->type() == QEvent::ContextMenu)
             emit contextMenuRequested(static_cast<QContextMenuEvent *>(event)->globalPos());

@@ -13,6 +13,7 @@
 #include "core/staging.h"
 #include "gui/console.h"
 #include "gui/dialogseams.h"
+#include "gui/enterkey.h"
 #include "gui/eventhook.h"
 #include "gui/exclusionswindow.h"
 #include "gui/folderfield.h"
@@ -28,6 +29,7 @@
 #include "run/desktopnotice.h"
 #include "run/processrunner.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
@@ -121,6 +123,13 @@ void TForm1::installEventHooks()
         return false;
     }));
     m_eventHooks.append(new EventHook(this, [this](QObject *watched, QEvent *event) {
+        // Enter presses the focused button of the window or of the exclusions, as Space does.
+        auto *button = qobject_cast<QAbstractButton *>(watched);
+        return event->type() == QEvent::KeyPress && button &&
+               (button->window() == this || button->window() == Form_exclu) &&
+               PressOnEnter(button, static_cast<QKeyEvent *>(event));
+    }));
+    m_eventHooks.append(new EventHook(this, [this](QObject *watched, QEvent *event) {
         // The hint of the widget under the pointer, in panel 3.
         auto *widget = qobject_cast<QWidget *>(watched);
         if (!widget || widget->window() != this)
@@ -152,6 +161,9 @@ void TForm1::createExclusionsWindow()
 void TForm1::setPanelText(int panel, const QString &text)
 {
     StatusPanels[panel]->setText(text);
+    // Panel 3's texts may be longer than the bar.
+    if (panel == 3)
+        StatusPanels[panel]->setToolTip(text);
 }
 
 void TForm1::recordOutcome(RunOutcome outcome)

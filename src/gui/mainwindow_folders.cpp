@@ -11,13 +11,15 @@
 #include "gui/messagebox.h"
 #include "gui/shellopen.h"
 
+#include <QFileInfo>
+
 namespace Texts = MainWindowTexts;
 
 void TForm1::openFolderField(FolderField *field, const QString &failureText)
 {
-    // The message says what it says: the folder is missing. A desktop that cannot open an
-    // existing folder tells its own message.
-    if (!FolderExists(field->text())) {
+    // The message says what it says: nothing is there. A folder or a file is opened as the
+    // desktop opens it, and a desktop that cannot open it tells why.
+    if (!FolderExists(field->text()) && !QFileInfo(field->text()).isFile()) {
         Messages::show(this, Messages::Plain, failureText + field->text());
         return;
     }

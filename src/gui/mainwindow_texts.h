@@ -84,9 +84,22 @@ inline const QString About = QStringLiteral(
 inline const QString SourceOpenFailed = QStringLiteral("La SOURCE n'existe pas !\r");
 inline const QString TargetOpenFailed = QStringLiteral("La Cible n'existe pas !\r");
 inline const QString FailedSuffix = QStringLiteral(", %1 échec(s)");
+// A failed open names what it opened and why it failed.
+inline const QString OpenFailed = QStringLiteral("Impossible d'ouvrir \"%1\" :\r\n%2");
+inline const QString DesktopRefused = QStringLiteral("le bureau a refusé de l'ouvrir.");
 inline const QString OpenerMissing = QStringLiteral(
-    "Le bureau n'a aucun programme pour ouvrir les dossiers, les fichiers et les pages web :\r\n"
+    "le bureau n'a aucun programme pour ouvrir les dossiers, les fichiers et les pages web :\r\n"
     "installez le paquet xdg-utils (commande xdg-open).");
+inline const QString OpenerNotStarted = QStringLiteral("%1 n'a pas pu démarrer.");
+inline const QString OpenerCrashed = QStringLiteral("xdg-open s'est arrêté brutalement.");
+inline const QString OpenerSyntaxError =
+    QStringLiteral("xdg-open n'a pas compris sa commande (code 1).");
+inline const QString OpenerFileMissing = QStringLiteral("xdg-open ne le trouve pas (code 2).");
+inline const QString OpenerToolMissing =
+    QStringLiteral("aucun programme du bureau ne sait l'ouvrir (xdg-open, code 3).");
+inline const QString OpenerActionFailed =
+    QStringLiteral("le programme du bureau n'a pas pu l'ouvrir (xdg-open, code 4).");
+inline const QString OpenerEnded = QStringLiteral("xdg-open s'est terminé avec le code %1.");
 inline const QString SevenZipPage = QStringLiteral("https://www.7-zip.org/");
 inline const QString ProductPage = QStringLiteral("https://www.norvane.fr/tarsel/");
 inline const QString KelvraFolder = QStringLiteral("/kelvra/");
@@ -173,6 +186,8 @@ inline const QString CancelButton = QStringLiteral("&");
 inline const QString ZipMode = QStringLiteral("ZIP");
 inline const QString CopyMode = QStringLiteral("COPY");
 inline const QString FolderPickerTitle = QStringLiteral("Choisir un dossier");
+// The kind of a folder in the pickers' list.
+inline const QString FolderKind = QStringLiteral("Dossier");
 using RunTexts::ListIndexOutOfBounds;
 
 // Names that screen readers say for the window's fields and the icon-only cancel button.

@@ -320,6 +320,14 @@ void TForm1::buildWidgets()
         RadioGroup_DATEButtons->addButton(radio, i);
         radioLayout->addWidget(radio);
     }
+    // Tab reaches the date modes at the chosen one, as in any radio group; the arrow keys move
+    // between them.
+    connect(RadioGroup_DATEButtons, &QButtonGroup::buttonToggled, this,
+            [](QAbstractButton *mode, bool checked) {
+                mode->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);
+            });
+    for (QAbstractButton *mode : RadioGroup_DATEButtons->buttons())
+        mode->setFocusPolicy(Qt::ClickFocus);
     RadioGroup_DATEButtons->button(1)->setChecked(true);
     panel2Layout->addWidget(RadioGroup_DATE);
 
@@ -478,7 +486,8 @@ void TForm1::buildWidgets()
     for (qsizetype i = 1; i < folderRow.size(); ++i)
         setTabOrder(folderRow[i - 1], folderRow[i]);
 
-    // The status bar: four panels of fixed width; the rest of the bar stays empty.
+    // The status bar: panels 0 to 2 of fixed width, panel 3 takes the rest of the bar, its
+    // designed width at least, and shows its whole text as a tooltip (setPanelText).
     StatusBar1 = statusBar();
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setSizeGripEnabled(true);
@@ -486,11 +495,18 @@ void TForm1::buildWidgets()
     for (int i = 0; i < 4; ++i) {
         StatusPanels[i] = new QLabel(StatusBar1);
         StatusPanels[i]->setObjectName(QStringLiteral("StatusBar1_panel%1").arg(i));
-        StatusPanels[i]->setFixedWidth(widths[i]);
         StatusPanels[i]->setAlignment((i < 2 ? Qt::AlignHCenter : Qt::AlignLeft) |
                                       Qt::AlignVCenter);
         StatusPanels[i]->setFrameShape(QFrame::StyledPanel);
-        StatusBar1->addWidget(StatusPanels[i]);
+        if (i < 3) {
+            StatusPanels[i]->setFixedWidth(widths[i]);
+            StatusBar1->addWidget(StatusPanels[i]);
+        } else {
+            // A long text is cut at the panel's end rather than widening the window.
+            StatusPanels[i]->setMinimumWidth(widths[i]);
+            StatusPanels[i]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            StatusBar1->addWidget(StatusPanels[i], 1);
+        }
     }
     // Panels 1 and 2 are at least wide enough for their usual texts in the window's font.
     const QFontMetrics metrics(StatusPanels[1]->font());

@@ -8,14 +8,15 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
+
+namespace Texts = MainWindowTexts;
 
 namespace
 {
 
 DialogSeam<bool, QString> seam;
-// A desktop without any opener is told so once per run of the program.
-bool openerMissingShown = false;
 
 // A path is opened as a local file; a one-letter scheme is a drive letter, not a scheme.
 QUrl urlOf(const QString &target)
@@ -28,24 +29,84 @@ QUrl urlOf(const QString &target)
     return QUrl::fromLocalFile(target);
 }
 
+void tellFailure(const QString &target, const QString &reason)
+{
+    Messages::show(QApplication::activeWindow(), Messages::Warning,
+                   Texts::OpenFailed.arg(target, reason));
+}
+
+#ifndef Q_OS_WIN
+// What xdg-open's exit codes mean.
+QString openerEndReason(int code)
+{
+    switch (code) {
+    case 1:
+        return Texts::OpenerSyntaxError;
+    case 2:
+        return Texts::OpenerFileMissing;
+    case 3:
+        return Texts::OpenerToolMissing;
+    case 4:
+        return Texts::OpenerActionFailed;
+    default:
+        return Texts::OpenerEnded.arg(code);
+    }
+}
+
+// The desktop's opener runs on its own: its end is told when it fails. QDesktopServices starts
+// it detached and never learns how it ended.
+bool openWithOpener(const QString &target, const QUrl &url)
+{
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty()) {
+        tellFailure(target, Texts::OpenerMissing);
+        return false;
+    }
+    // Without a parent: an opener still running when the program ends is left running, with
+    // what it opened.
+    auto *process = new QProcess;
+    process->setProgram(opener);
+    process->setArguments({url.isLocalFile() ? url.toLocalFile() : url.toString()});
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->setStandardInputFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, target](int code, QProcess::ExitStatus status) {
+                         process->deleteLater();
+                         if (status == QProcess::CrashExit)
+                             tellFailure(target, Texts::OpenerCrashed);
+                         else if (code != 0)
+                             tellFailure(target, openerEndReason(code));
+                     });
+    process->start();
+    if (!process->waitForStarted()) {
+        delete process;
+        tellFailure(target, Texts::OpenerNotStarted.arg(opener));
+        return false;
+    }
+    return true;
+}
+#endif
+
 } // namespace
 
 bool ShellOpen(const QString &target)
 {
-    bool opened = false;
     if (seam.testMode()) {
         seam.record(target);
-        opened = seam.nextAnswer(false);
-    } else {
-        opened = QDesktopServices::openUrl(urlOf(target));
+        const bool opened = seam.nextAnswer(false);
+        if (!opened)
+            tellFailure(target, Texts::DesktopRefused);
+        return opened;
     }
-    // The desktop opens what exists through its opener (xdg-open); a refusal means it has none.
-    if (!opened && !openerMissingShown) {
-        openerMissingShown = true;
-        Messages::show(QApplication::activeWindow(), Messages::Warning,
-                       MainWindowTexts::OpenerMissing);
-    }
-    return opened;
+#ifdef Q_OS_WIN
+    // The shell's own verb (ShellExecute), which answers at once.
+    if (QDesktopServices::openUrl(urlOf(target)))
+        return true;
+    tellFailure(target, Texts::DesktopRefused);
+    return false;
+#else
+    return openWithOpener(target, urlOf(target));
+#endif
 }
 
 bool OpenInTextEditor(const QString &file)
@@ -61,7 +122,6 @@ bool OpenInTextEditor(const QString &file)
 void ShellOpenSeam::setTestMode(bool on)
 {
     seam.setTestMode(on);
-    openerMissingShown = false;
 }
 
 void ShellOpenSeam::setNextResult(bool ok)

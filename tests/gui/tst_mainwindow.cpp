@@ -19,6 +19,7 @@
 #include "windowfixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -218,6 +219,9 @@ private slots:
     void dropPutsFirstPathIntoSource();
     void leavingAFieldAddsToItsHistory();
     void folderShortcutsAndOpening();
+    void failedOpenIsToldEveryTime_data();
+    void failedOpenIsToldEveryTime();
+    void altLetterInAFolderFieldOpensTheMenu();
     void displayOptions();
     void helpMenu();
     void refusedSaveIsReported();
@@ -335,10 +339,12 @@ void TestMainWindow::structure()
 
 void TestMainWindow::statusPanelsAndMenus()
 {
-    // Fixed widths: as designed, panels 1 and 2 wider when the font needs it for their texts.
+    // Fixed widths: as designed, panels 1 and 2 wider when the font needs it for their texts;
+    // panel 3 takes the rest, its designed width at least.
     const int widths[4] = {40, 60, 100, 200};
     for (int i = 0; i < 4; ++i) {
-        QCOMPARE(view().panel(i)->maximumWidth(), view().panel(i)->minimumWidth());
+        if (i < 3)
+            QCOMPARE(view().panel(i)->maximumWidth(), view().panel(i)->minimumWidth());
         QVERIFY(view().panel(i)->minimumWidth() >= widths[i]);
         if (i == 0 || i == 3)
             QCOMPARE(view().panel(i)->minimumWidth(), widths[i]);
@@ -1039,17 +1045,105 @@ void TestMainWindow::folderShortcutsAndOpening()
     m_form->findChild<QAction *>(QStringLiteral("Ouvrirdestination2"))->trigger();
     QCOMPARE(ShellOpenSeam::opened(), QStringList{target.path()});
     QCOMPARE(Messages::shown().size(), 1);
-    // A desktop without any opener says so once, naming what to install; the folder exists.
+    // A file opens as the desktop opens it: Ctrl+1 on the source field.
+    const QString file = QDir(target.path()).filePath(QStringLiteral("lisez-moi.txt"));
+    QVERIFY(WriteStampedFile(file, "texte", QDateTime::currentDateTime()));
+    view().setText("DirSOURCE", file);
+    m_form->show();
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    ShellOpenSeam::setNextResult(true);
+    QTest::keyClick(view().find<FolderField>("DirSOURCE")->edit(), Qt::Key_1, Qt::ControlModifier);
+    QCOMPARE(ShellOpenSeam::opened(), (QStringList{target.path(), file}));
+    QCOMPARE(Messages::shown().size(), 1);
+    // A desktop that refuses says so every time, naming the path; the folder exists.
     for (int i = 0; i < 2; ++i) {
         ShellOpenSeam::setNextResult(false);
         m_form->findChild<QAction *>(QStringLiteral("Ouvrirdestination3"))->trigger();
+        QCOMPARE(Messages::shown().size(), 2 + i);
+        QCOMPARE(Messages::shown().last().kind, Messages::Warning);
+        QVERIFY2(Messages::shown().last().text.contains(u'"' + target.path() + u'"'),
+                 qPrintable(Messages::shown().last().text));
     }
-    QCOMPARE(Messages::shown().size(), 2);
-    QCOMPARE(Messages::shown().last().kind, Messages::Warning);
-    QVERIFY(Messages::shown().last().text.contains(QStringLiteral("xdg-utils")));
     view().setText("DirCIBLE", QStringLiteral("/nulle/part"));
     m_form->findChild<QAction *>(QStringLiteral("Ouvrirdestination3"))->trigger();
     QCOMPARE(Messages::shown().last().text, QStringLiteral("La Cible n'existe pas !\r/nulle/part"));
+}
+
+void TestMainWindow::failedOpenIsToldEveryTime_data()
+{
+    QTest::addColumn<QByteArray>("opener");
+    QTest::addColumn<QString>("reason");
+    // A stand-in for the desktop's opener that finds no program for the folder, as xdg-open
+    // says with its exit code 3.
+    QTest::newRow("opener ends with 3")
+        << QByteArray("#!/bin/sh\nexit 3\n") << QStringLiteral("(xdg-open, code 3)");
+    QTest::newRow("opener killed") << QByteArray("#!/bin/sh\nkill -9 $$\n")
+                                   << QStringLiteral("xdg-open s'est arrêté brutalement.");
+    QTest::newRow("no opener") << QByteArray() << QStringLiteral("xdg-utils");
+}
+
+// The desktop's opener runs for real: each failed open is told, naming the folder and the reason,
+// while the window stays usable.
+void TestMainWindow::failedOpenIsToldEveryTime()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Windows opens through its shell, which answers at once");
+#else
+    QFETCH(QByteArray, opener);
+    QFETCH(QString, reason);
+    const QTemporaryDir bin;
+    if (!opener.isEmpty()) {
+        QFile script(QDir(bin.path()).filePath(QStringLiteral("xdg-open")));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(opener);
+        script.close();
+        QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    const QByteArray path = qgetenv("PATH");
+    auto restorePath = qScopeGuard([&path] { qputenv("PATH", path); });
+    // The stand-in alone, or no opener at all.
+    qputenv("PATH", QFile::encodeName(bin.path()));
+    ShellOpenSeam::setTestMode(false);
+    auto seamBack = qScopeGuard([] { ShellOpenSeam::setTestMode(true); });
+    const QTemporaryDir target;
+    view().setText("DirCIBLE", target.path());
+    for (int i = 1; i <= 2; ++i) {
+        m_form->findChild<QAction *>(QStringLiteral("Ouvrirdestination2"))->trigger();
+        QTRY_COMPARE(Messages::shown().size(), i);
+        const QString told = Messages::shown().last().text;
+        QVERIFY2(told.startsWith(QStringLiteral("Impossible d'ouvrir \"%1\"").arg(target.path())),
+                 qPrintable(told));
+        QVERIFY2(told.contains(reason), qPrintable(told));
+    }
+#endif
+}
+
+// Alt and a menu's letter in a folder field open that menu: the menu bar taking the keys is not
+// a move out of the field, which would add the folder to the history and announce it.
+void TestMainWindow::altLetterInAFolderFieldOpensTheMenu()
+{
+    m_form->show();
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    QLineEdit *field = view().find<FolderField>("DirSOURCE")->edit();
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("/tmp/dossier"));
+    QTest::keyClick(field, Qt::Key_F, Qt::AltModifier);
+    QTRY_VERIFY(QApplication::activePopupWidget());
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    QVERIFY(menu);
+    QCOMPARE(menu->title(), QStringLiteral("&Fichier"));
+    QCOMPARE(Messages::shown().size(), 0);
+    QCOMPARE(view().find<QComboBox>("JvComboSources")->count(), 0);
+    // Closing the menu gives the keys back to the field, still not left.
+    QTest::keyClick(menu, Qt::Key_Escape);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_COMPARE(QApplication::focusWidget(), field);
+    QCOMPARE(view().find<QComboBox>("JvComboSources")->count(), 0);
+    // Leaving it for another control adds the folder.
+    view().find<QLineEdit>("Edit_Masque")->setFocus();
+    QCOMPARE(view().find<QComboBox>("JvComboSources")->count(), 1);
 }
 
 void TestMainWindow::refusedSaveIsReported()

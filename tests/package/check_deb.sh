@@ -95,7 +95,8 @@ depends=$(printf '%s\n' "$depends_field" | tr ',' '\n' |
 depends_on() {
     printf '%s\n' "$depends" | grep -qxF "$1" || { echo "  Depends: $depends_field"; return 1; }
 }
-for library in libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6 qt6-qpa-plugins; do
+# Qt's French texts are part of the program's French: a dependency, not a recommendation.
+for library in libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6 qt6-qpa-plugins qt6-translations-l10n; do
     check "Depends on $library" depends_on "$library"
 done
 check "Depends on 7zip | p7zip-full" depends_on "7zip | p7zip-full"
