@@ -36,6 +36,10 @@ inline const QString ArchiveDone = QStringLiteral("Archive \"%1\" créée | Code
 inline const QString NothingAsked = QStringLiteral(
     "Tarsel : aucun affichage et rien de demandé ; pour une sauvegarde planifiée, cochez "
     "\"Lancer la copie automatiquement à l'ouverture\" (chk_AutoRun=1 dans [OPTIONS])");
+// Said first to a person who started the program from a terminal without a display.
+inline const QString WindowNeedsDisplay =
+    QStringLiteral("Tarsel : la fenêtre a besoin d'un affichage (session graphique : DISPLAY ou "
+                   "WAYLAND_DISPLAY) et aucun n'est disponible ici");
 // %1: why the settings file could not be read, its path included (CannotOpenFile).
 inline const QString SettingsUnreadable =
     QStringLiteral("Tarsel : le fichier de réglages ne peut pas être lu, rien n'est lancé : %1");

@@ -449,6 +449,9 @@ bool WindowStationVisible();
 // page has not written as "[U+XXXX]"; a window program that has no error output of its own writes
 // into the console of the program that started it.
 void WriteErrorLine(const NativeString &line);
+// The standard input is a terminal: a person typed the command (a console, ssh), not a scheduler
+// that started it.
+bool StandardInputIsTerminal();
 // Writes text on the standard output, at once, as WriteErrorLine writes on the error output: on
 // Windows "tarsel --help" typed in a command prompt shows its text there.
 void WriteOutputText(const NativeString &text);

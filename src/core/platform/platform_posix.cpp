@@ -1207,6 +1207,11 @@ void WriteErrorLine(const NativeString &line)
     std::fflush(stderr);
 }
 
+bool StandardInputIsTerminal()
+{
+    return ::isatty(STDIN_FILENO) == 1;
+}
+
 void WriteOutputText(const NativeString &text)
 {
     std::fputs(text.c_str(), stdout);

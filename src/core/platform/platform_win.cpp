@@ -1048,6 +1048,14 @@ void WriteErrorLine(const NativeString &line)
     WriteText(output, line + L"\r\n");
 }
 
+bool StandardInputIsTerminal()
+{
+    // A console's input: a redirected one (a file, a pipe) or none has no console mode.
+    DWORD mode = 0;
+    const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+    return input != nullptr && input != INVALID_HANDLE_VALUE && ::GetConsoleMode(input, &mode);
+}
+
 void WriteOutputText(const NativeString &text)
 {
     static const HANDLE output = OutputOf(STD_OUTPUT_HANDLE);
