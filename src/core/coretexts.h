@@ -178,6 +178,9 @@ inline const QString CannotHoldReason =
     QStringLiteral("caractère que le codage du fichier ne peut pas contenir");
 
 // listfile.cpp: a list that cannot be created or holds refused lines.
+// Before the path of a link the walk did not follow: a line of the log, and of the window's
+// console.
+inline const QString LinkNotFollowed = QStringLiteral("lien non suivi : ");
 // The journal of the last runs, and what the next start with a window says of a failed one
 // (%1: its day, %2: its time, %3: its exit code, %4: its first failure).
 inline const QString JournalUnattended = QStringLiteral("automatique");

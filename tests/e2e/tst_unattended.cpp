@@ -421,11 +421,12 @@ void TestUnattended::entriesThatAreNotFiles_data()
         << QStringList{"^3 fichier\\(s\\) spéciaux \\(tubes, sockets, périphériques\\) non "
                        "sélectionné\\(s\\)$"}
         << both;
-    QTest::newRow("links") << "links"
-                           << QStringList{"^lien non suivi : .*/source/dedans$",
-                                          "^lien non suivi : .*/source/dehors$",
-                                          "^lien non suivi : .*/source/sous/mort\\.txt$"}
-                           << QStringList{"a.txt", "lien.txt", "sous", "sous/b.txt"};
+    // One line counts the links; the log names them.
+    QTest::newRow("links")
+        << "links"
+        << QStringList{"^3 lien\\(s\\) symbolique\\(s\\) non suivi\\(s\\), listés dans "
+                       ".*/LISTE_FICHIERS\\.LOG$"}
+        << QStringList{"a.txt", "lien.txt", "sous", "sous/b.txt"};
     QTest::newRow("selection only") << "selection only" << QStringList() << QStringList();
 }
 
@@ -491,6 +492,12 @@ void TestUnattended::entriesThatAreNotFiles()
     QCOMPARE(code, 0);
     QCOMPARE(EntriesIn(m_target), copied);
     if (source == "links") {
+        QVERIFY2(!errors.contains(QStringLiteral("lien non suivi")), qPrintable(errors));
+        const QByteArray log = ContentOf(m_app->folder() + QStringLiteral("/LISTE_FICHIERS.LOG"));
+        for (const char *link : {"dedans", "dehors", "sous/mort.txt"})
+            QVERIFY2(
+                log.contains("\r\nlien non suivi : " + QFile::encodeName(m_source) + link + "\r\n"),
+                log.constData());
         QVERIFY(!QFileInfo(m_target + QStringLiteral("lien.txt")).isSymLink());
         QCOMPARE(ContentOf(m_target + QStringLiteral("lien.txt")), QByteArray("c"));
     }
