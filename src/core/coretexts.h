@@ -128,13 +128,26 @@ inline const QString CopyFailed = QStringLiteral("Echec de la copie de \"%1\" ve
 // The target refused the name: the target path and the system's reason.
 inline const QString TargetRefused = QStringLiteral("cible \"%1\" : %2");
 // A link stands where a folder of the target should be: it is never followed.
-inline const QString LinkInTarget = QStringLiteral("lien symbolique dans la cible");
+inline const QString LinkInTarget = QStringLiteral("lien symbolique dans la cible, non suivi");
 // The name the target already holds that it takes for the row's one.
 inline const QString NameClash =
     QStringLiteral("la cible, qui ne distingue pas majuscules et minuscules, a déjà \"%1\"");
 // The target and the system's reason.
 inline const QString TimeNotKept =
     QStringLiteral("Attention : la date de modification de \"%1\" n'a pas pu être conservée : %2");
+
+// error.cpp: why something failed, before the system's own text: "%1 (%2)".
+inline const QString ReasonWithSystemText = QStringLiteral("%1 (%2)");
+inline const QString ReasonMissing = QStringLiteral("introuvable");
+inline const QString ReasonNotAFolder = QStringLiteral("n'est pas un dossier");
+inline const QString ReasonDenied = QStringLiteral("accès refusé");
+inline const QString ReasonFull = QStringLiteral("disque plein");
+inline const QString ReasonNameRefused =
+    QStringLiteral("nom refusé par le système de fichiers de la cible");
+inline const QString ReasonTooLarge = QStringLiteral("fichier trop grand");
+inline const QString ReasonTooLargeForTarget =
+    QStringLiteral("fichier trop grand pour le système de fichiers de la cible");
+inline const QString ReasonReadOnly = QStringLiteral("support en lecture seule");
 
 // criterion.cpp: the date mode's word, the criterion's caption and console line, the counts.
 inline const QString DateBefore = QStringLiteral("avant le ");

@@ -263,6 +263,8 @@ void TestTargets::usbStick()
     PortableCopy app(dir.path() + QStringLiteral("/programme"));
     app.setUnattendedRun(source, target, false);
     app.setOption("chk_FORCE", false);
+    // A scheduler's locale: the drivers' refusals read in French all the same.
+    app.environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
 
     int exitCode = -1;
     QString summary;
@@ -302,8 +304,9 @@ void TestTargets::usbStick()
         lines,
         {"^Echec : .*/source/prive/CLES\\.txt" + clash.arg(QStringLiteral("cles\\.txt")),
          "^Echec : .*/source/neuf/(P|p)hoto\\.jpg" + clash.arg(QStringLiteral(".hoto\\.jpg")),
-         "^Echec : .*/source/notes:juin\\.txt : cible \".*/sauvegarde/notes:juin\\.txt\" : "
-         ".+$"});
+         "^Echec : .*/source/notes:juin\\.txt : cible \".*/sauvegarde/notes:juin\\.txt\" : nom "
+         "refusé par le système de fichiers de la cible \\((Invalid argument|Operation not "
+         "permitted|No such file or directory)\\)$"});
     QCOMPARE(lines.size(), 3);
     QVERIFY2(summary.startsWith(QStringLiteral("Bilan : 1 Créé, 0 Remplacé, 4 Conservé, 0 Ignoré, "
                                                "3 Echec")),
@@ -487,7 +490,7 @@ void TestTargets::linkInTargetNeverFollowed()
     QString summary;
     QStringList lines;
     RunProgram(app, exitCode, summary, lines);
-    const QString link = QStringLiteral(" : lien symbolique dans la cible$");
+    const QString link = QStringLiteral(" : lien symbolique dans la cible, non suivi$");
     CheckErrorLines(lines,
                     {"^Echec : .*/source/sous/b\\.txt" + link,
                      "^Echec : .*/source/sous/plus/c\\.txt" + link,

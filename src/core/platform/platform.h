@@ -444,6 +444,24 @@ NativeString LongPath(const NativeString &path);
 bool WindowStationVisible();
 #endif
 
+// What a system error code (errno on POSIX, GetLastError on Windows) tells a user, for the errors
+// a user meets; Other for the rest.
+enum class ErrorKind {
+    Other,
+    Missing,    // ENOENT; ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND
+    NotAFolder, // ENOTDIR; ERROR_DIRECTORY
+    Denied,     // EACCES, EPERM; ERROR_ACCESS_DENIED
+    Full,       // ENOSPC, EDQUOT; ERROR_DISK_FULL, ERROR_HANDLE_DISK_FULL
+    BadName,    // EILSEQ, ENAMETOOLONG; ERROR_INVALID_NAME, ERROR_FILENAME_EXCED_RANGE
+    Invalid,    // EINVAL; ERROR_INVALID_PARAMETER: a refused name only where a name is given
+    TooLarge,   // EFBIG; ERROR_FILE_TOO_LARGE
+    ReadOnly,   // EROFS; ERROR_WRITE_PROTECT
+    Link,       // ELOOP; ERROR_CANT_RESOLVE_FILENAME
+};
+ErrorKind KindOfError(int error);
+// The calling thread's last system error code: errno on POSIX, GetLastError() on Windows.
+int LastError();
+
 // Writes one line of text on the error output, at once. On Windows a console shows it in its
 // own characters, and a redirected output takes it in the ANSI code page, a character the code
 // page has not written as "[U+XXXX]"; a window program that has no error output of its own writes

@@ -1207,6 +1207,40 @@ void WriteErrorLine(const NativeString &line)
     std::fflush(stderr);
 }
 
+ErrorKind KindOfError(int error)
+{
+    switch (error) {
+    case ENOENT:
+        return ErrorKind::Missing;
+    case ENOTDIR:
+        return ErrorKind::NotAFolder;
+    case EACCES:
+    case EPERM:
+        return ErrorKind::Denied;
+    case ENOSPC:
+    case EDQUOT:
+        return ErrorKind::Full;
+    case EILSEQ:
+    case ENAMETOOLONG:
+        return ErrorKind::BadName;
+    case EINVAL:
+        return ErrorKind::Invalid;
+    case EFBIG:
+        return ErrorKind::TooLarge;
+    case EROFS:
+        return ErrorKind::ReadOnly;
+    case ELOOP:
+        return ErrorKind::Link;
+    default:
+        return ErrorKind::Other;
+    }
+}
+
+int LastError()
+{
+    return errno;
+}
+
 bool StandardInputIsTerminal()
 {
     return ::isatty(STDIN_FILENO) == 1;

@@ -1048,6 +1048,40 @@ void WriteErrorLine(const NativeString &line)
     WriteText(output, line + L"\r\n");
 }
 
+ErrorKind KindOfError(int error)
+{
+    switch (DWORD(error)) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        return ErrorKind::Missing;
+    case ERROR_DIRECTORY:
+        return ErrorKind::NotAFolder;
+    case ERROR_ACCESS_DENIED:
+        return ErrorKind::Denied;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return ErrorKind::Full;
+    case ERROR_INVALID_NAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+        return ErrorKind::BadName;
+    case ERROR_INVALID_PARAMETER:
+        return ErrorKind::Invalid;
+    case ERROR_FILE_TOO_LARGE:
+        return ErrorKind::TooLarge;
+    case ERROR_WRITE_PROTECT:
+        return ErrorKind::ReadOnly;
+    case ERROR_CANT_RESOLVE_FILENAME:
+        return ErrorKind::Link;
+    default:
+        return ErrorKind::Other;
+    }
+}
+
+int LastError()
+{
+    return int(::GetLastError());
+}
+
 bool StandardInputIsTerminal()
 {
     // A console's input: a redirected one (a file, a pipe) or none has no console mode.
