@@ -950,6 +950,15 @@ void CopyRun::decide(PendingRow &row)
         row.source.reset();
         return;
     }
+    // FAT holds no file of 4 GiB: such a file is refused before its copy, which would fill the
+    // medium first (the FUSE driver fusefat then only says that it is not permitted).
+    if (m_mode != CopyMode::Stage && m_traits.largestFileBytes >= 0 &&
+        source.size > m_traits.largestFileBytes) {
+        row.step = PendingRow::Step::Failed;
+        row.reason = CoreTexts::ReasonTooLargeForTarget;
+        row.source.reset();
+        return;
+    }
     if (m_target.names)
         m_target.names->add(nameText());
     if (!m_target.tidied) {

@@ -221,6 +221,7 @@ private slots:
     void keepNewerAcrossClocks();
     void linkInTargetNeverFollowed();
     void sparseFileStaysSparse();
+    void fileTooLargeForFat();
     void archiveTooLargeForFat_data();
     void archiveTooLargeForFat();
 };
@@ -557,6 +558,45 @@ void TestTargets::sparseFileStaysSparse()
     QCOMPARE(copyFile.read(3), QByteArray("fin"));
     QVERIFY(copyFile.seek(12345));
     QCOMPARE(copyFile.read(4), QByteArray(4, '\0'));
+}
+
+// A file of 4 GiB on a FAT32 stick: refused at once with the reason, before a byte of it is
+// written (fusefat would fill the stick, then say only "Operation not permitted"); the other files
+// are copied.
+void TestTargets::fileTooLargeForFat()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    FuseVolume volume(Volume::Fat32, dir.path());
+    if (!volume.make()) {
+        REQUIRE_SUPERUSER("FUSE mounts are not open to ordinary accounts here");
+        QFAIL(qPrintable(volume.error()));
+    }
+    const QString source = dir.path() + QStringLiteral("/source/");
+    AwayFromMidnight();
+    const QDateTime stamp(QDate::currentDate(), QTime(9, 30));
+    WriteFile(source + QStringLiteral("petit.txt"), "petit", 0644, stamp);
+    // Sparse: it takes no room on the source's volume.
+    QFile huge(source + QStringLiteral("disque.img"));
+    QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(qint64(4) << 30));
+    QVERIFY(huge.setFileTime(stamp, QFileDevice::FileModificationTime));
+    huge.close();
+    PortableCopy app(dir.path() + QStringLiteral("/programme"));
+    app.setUnattendedRun(source, volume.root() + u'/', false);
+
+    int exitCode = -1;
+    QString summary;
+    QStringList lines;
+    RunProgram(app, exitCode, summary, lines);
+    QCOMPARE(lines, QStringList{QStringLiteral("Echec : ") + source +
+                                QStringLiteral("disque.img : fichier trop grand pour le système "
+                                               "de fichiers de la cible")});
+    QVERIFY2(summary.startsWith(QStringLiteral("Bilan : 1 Créé, 0 Remplacé, 0 Conservé, 0 Ignoré, "
+                                               "1 Echec")),
+             qPrintable(summary));
+    QCOMPARE(exitCode, 1);
+    QCOMPARE(QDir(volume.root()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("petit.txt")});
 }
 
 QTEST_GUILESS_MAIN(TestTargets)

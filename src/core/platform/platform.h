@@ -269,8 +269,8 @@ CopyResult CopyFileReplacing(const SourceFile &source, const TargetFolder &folde
 Shared ShareFile(const SourceFile &source, const TargetFolder &folder, NativeStringView name);
 
 // What a target's file system keeps of a file: the step of its last-write times in
-// milliseconds (1: every millisecond), how they come back, and whether two names that differ only
-// in letter case name one file there.
+// milliseconds (1: every millisecond), how they come back, whether two names that differ only in
+// letter case name one file there, and how large a file it holds.
 struct TargetTraits {
     std::int64_t timeStepMsecs = 1;
     // What the file system adds to the times it is given: a FAT driver that converts times to
@@ -284,12 +284,14 @@ struct TargetTraits {
     // when the time that came back was not the given one shifted by a whole time zone.
     bool timesTrusted = true;
     bool caseInsensitive = false;
+    // The largest file it holds (LargestFileBytes): -1 for no such limit.
+    std::int64_t largestFileBytes = -1;
 };
 // Asks the file system of folder through a temporary file made there: given a last-write time
 // with nanoseconds and asked it back, then asked under its name in the other letter case. Where
 // no file can be made there (a read-only target), its times are not trusted, and the rest is
 // guessed from the kind of file system: FAT, exFAT and FUSE ones are taken to keep 2 s and to
-// ignore letter case.
+// ignore letter case. The largest file comes from the kind of file system too.
 TargetTraits ProbeTarget(const TargetFolder &folder);
 
 // The time a probe gives its temporary file: an odd second and nanoseconds, so that no coarser

@@ -841,6 +841,7 @@ TargetTraits ProbeTarget(const TargetFolder &folder)
         guessed.caseInsensitive = GuessedCaseInsensitive(at);
         guessed.timeStepMsecs = guessed.caseInsensitive ? 2000 : 1;
         guessed.timesTrusted = false;
+        guessed.largestFileBytes = LargestFileBytes(folder.path());
         return guessed;
     }
     // A file system that refuses the time, or cannot give it back, has times not to trust.
@@ -858,6 +859,7 @@ TargetTraits ProbeTarget(const TargetFolder &folder)
         ::fstatat(at, OtherCase(name).c_str(), &other, AT_SYMLINK_NOFOLLOW) == 0;
     ::close(fd);
     ::unlinkat(at, name.c_str(), 0);
+    traits.largestFileBytes = LargestFileBytes(folder.path());
     return traits;
 }
 

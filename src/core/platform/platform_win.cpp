@@ -522,6 +522,7 @@ TargetTraits ProbeTarget(const TargetFolder &folder)
         guessed.timeStepMsecs = fat ? 2000 : 1;
         guessed.timesTrusted = false;
         guessed.caseInsensitive = true;
+        guessed.largestFileBytes = LargestFileBytes(folder.path());
         return guessed;
     }
     // Windows gives FAT's local times back converted with the offset in force now: the probe
@@ -545,6 +546,7 @@ TargetTraits ProbeTarget(const TargetFolder &folder)
     traits.caseInsensitive =
         ::GetFileAttributesW(LongPath(folder.path() + other).c_str()) != INVALID_FILE_ATTRIBUTES;
     ::DeleteFileW(LongPath(name).c_str());
+    traits.largestFileBytes = LargestFileBytes(folder.path());
     return traits;
 }
 
