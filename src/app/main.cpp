@@ -78,9 +78,11 @@ int runScheduled(int &toolkitArgc, char *argv[], std::intptr_t stopRequests)
     SetUpCoreApplication();
     // Nothing asked of it, or settings it cannot read: it says so and ends, having changed no
     // file.
-    const StartDecision decision = StartModeOf(UserIniFileName(), false);
-    if (!decision.endLine.isEmpty()) {
-        platform::WriteErrorLine(PathToNative(decision.endLine));
+    const StartDecision decision =
+        StartModeOf(UserIniFileName(), false, platform::StandardInputIsTerminal());
+    if (!decision.endLines.isEmpty()) {
+        for (const QString &line : decision.endLines)
+            platform::WriteErrorLine(PathToNative(line));
         return int(RunOutcome::NotStarted);
     }
     SingleInstance instance(ExePath());

@@ -24,18 +24,19 @@ StartMode StartModeOf(bool autoRun, bool autoClose, bool displayAvailable)
     return autoRun ? StartMode::Unattended : StartMode::NothingAsked;
 }
 
-StartDecision StartModeOf(const QString &settingsFile, bool displayAvailable)
+StartDecision StartModeOf(const QString &settingsFile, bool displayAvailable, bool fromTerminal)
 {
     const IniDocument ini(settingsFile);
     if (!displayAvailable && !ini.readFailure().isEmpty())
         return {StartMode::SettingsUnreadable,
-                CoreTexts::SettingsUnreadable.arg(ini.readFailure())};
+                {CoreTexts::SettingsUnreadable.arg(ini.readFailure())}};
     using SettingsKeys::AutoClose;
     using SettingsKeys::AutoRun;
     const StartMode mode =
         StartModeOf(ini.readBool(AutoRun.section, AutoRun.name, false),
                     ini.readBool(AutoClose.section, AutoClose.name, false), displayAvailable);
-    return {mode, mode == StartMode::NothingAsked ? NothingAskedText() : QString()};
+    return {mode,
+            mode == StartMode::NothingAsked ? NothingAskedLines(fromTerminal) : QStringList()};
 }
 
 bool DisplayAvailable()
@@ -43,9 +44,11 @@ bool DisplayAvailable()
     return StartDisplay().available;
 }
 
-QString NothingAskedText()
+QStringList NothingAskedLines(bool fromTerminal)
 {
-    return CoreTexts::NothingAsked;
+    if (fromTerminal)
+        return {CoreTexts::WindowNeedsDisplay, CoreTexts::NothingAsked};
+    return {CoreTexts::NothingAsked};
 }
 
 QString VersionText()

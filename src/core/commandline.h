@@ -24,16 +24,18 @@ QString HelpText();
 enum class StartMode { Interactive, Unattended, NothingAsked, SettingsUnreadable };
 StartMode StartModeOf(bool autoRun, bool autoClose, bool displayAvailable);
 
-// A start's mode and, for a start that ends at once (NothingAsked, SettingsUnreadable), the one
-// line it writes on its error output.
+// A start's mode and, for a start that ends at once (NothingAsked, SettingsUnreadable), the
+// lines it writes on its error output.
 struct StartDecision {
     StartMode mode = StartMode::Interactive;
-    QString endLine;
+    QStringList endLines;
 };
 // The same, from the two options in [OPTIONS] of the settings file. With a display, a file that
 // cannot be read ticks neither: the window's load reports why. Without one, the end line says
 // that the file cannot be read, with its path and the reason; a missing file asks nothing.
-StartDecision StartModeOf(const QString &settingsFile, bool displayAvailable);
+// fromTerminal: a person typed the command (see NothingAskedLines).
+StartDecision StartModeOf(const QString &settingsFile, bool displayAvailable,
+                          bool fromTerminal = false);
 
 // Whether a window can be seen: an X11 display or a Wayland compositor that accepts, or a
 // platform without a server the caller chose through QT_QPA_PLATFORM (see DecideDisplay in
@@ -41,5 +43,6 @@ StartDecision StartModeOf(const QString &settingsFile, bool displayAvailable);
 // environment the program started with.
 bool DisplayAvailable();
 
-// The one line a start without display and without anything to do writes on its error output.
-QString NothingAskedText();
+// What a start without display and without anything to do writes on its error output: the
+// option a scheduled run needs, after, for a person at a terminal, why no window opens.
+QStringList NothingAskedLines(bool fromTerminal);

@@ -37,22 +37,25 @@ qsizetype LastDelimiter(const QString &path)
 
 struct CopyOutcome {
     QString message;      // the whole text of the error, empty when the copy was made
-    QString reason;       // why, in the system's words where it has them
+    QString reason;       // why (ErrorReason)
     QString warning;      // what the user should know of a copy that was made all the same
     bool stopped = false; // the copy was asked to stop under way: nothing was written
 };
 
-// What a copy of source to target came to.
+// What a copy of source to target came to. intoTarget: the backup's target, not the staging
+// folder of an archive, which is the program's own.
 CopyOutcome Describe(const QString &source, const QString &target,
-                     const platform::CopyResult &result)
+                     const platform::CopyResult &result, bool intoTarget)
 {
+    const ErrorSite site = intoTarget ? ErrorSite::Target : ErrorSite::Any;
     switch (result.status) {
     case platform::CopyStatus::Done:
         if (result.timeError == 0)
             return {};
-        return {{},
-                {},
-                CoreTexts::TimeNotKept.arg(DisplayPath(target), SystemErrorText(result.timeError))};
+        return {
+            {},
+            {},
+            CoreTexts::TimeNotKept.arg(DisplayPath(target), ErrorReason(result.timeError, site))};
     case platform::CopyStatus::SameFile:
         return {CoreTexts::SameFileRefused.arg(DisplayPath(source), DisplayPath(target)),
                 CoreTexts::SameFileReason.arg(DisplayPath(target)),
@@ -74,9 +77,13 @@ CopyOutcome Describe(const QString &source, const QString &target,
     case platform::CopyStatus::Failed:
         break;
     }
-    const QString system = SystemErrorText(result.error);
-    return {CoreTexts::CopyFailed.arg(DisplayPath(source), DisplayPath(target), system),
-            result.nameRefused ? CoreTexts::TargetRefused.arg(DisplayPath(target), system) : system,
+    // The name the target refused is the file's own: the folders above it were made before.
+    const QString reason = result.nameRefused && intoTarget
+                               ? ErrorReason(result.error, ErrorSite::TargetName,
+                                             target.mid(LastDelimiter(target) + 1))
+                               : ErrorReason(result.error, site);
+    return {CoreTexts::CopyFailed.arg(DisplayPath(source), DisplayPath(target), reason),
+            result.nameRefused ? CoreTexts::TargetRefused.arg(DisplayPath(target), reason) : reason,
             {}};
 }
 
@@ -144,8 +151,9 @@ struct PendingRow {
     platform::NativeString name;
     platform::PathInfo existing;
     bool onWorker = false;
-    bool shared = false; // staged without a copy: linked or cloned by the deciding thread
-    bool verify = false; // read back before it takes its name
+    bool shared = false;    // staged without a copy: linked or cloned by the deciding thread
+    bool verify = false;    // read back before it takes its name
+    bool intoTarget = true; // not into the staging folder of an archive
     // Written by whoever copies; read by the calling thread once the copy is done.
     CopyOutcome outcome;
     qint64 bytes = 0;
@@ -179,7 +187,8 @@ void CopyRow(PendingRow &row, const std::function<void(std::int64_t)> &progress,
     row.outcome =
         Describe(row.path, row.target,
                  platform::CopyFileReplacing(*row.source, *row.folder, row.name, row.existing,
-                                             progress, stopped, row.verify ? Checked : Unchecked));
+                                             progress, stopped, row.verify ? Checked : Unchecked),
+                 row.intoTarget);
 }
 
 // The open folders from the target's own folder down to the one in use. Rows come folder after
@@ -466,9 +475,9 @@ bool SameFolder(const QString &a, const QString &b)
 
 void CopyFileReplacing(const QString &source, const QString &target)
 {
-    const CopyOutcome failure =
-        Describe(source, target,
-                 platform::CopyFileReplacing(PathToNative(source), PathToNative(target), true, {}));
+    const CopyOutcome failure = Describe(
+        source, target,
+        platform::CopyFileReplacing(PathToNative(source), PathToNative(target), true, {}), true);
     if (!failure.message.isEmpty())
         throw TarselError(failure.message);
 }
@@ -852,7 +861,7 @@ void CopyRun::decide(PendingRow &row)
         const platform::PathInfo source = platform::QueryPath(platform::NativeString(native));
         if (source.kind != platform::PathKind::File) {
             row.step = PendingRow::Step::NotAFile;
-            row.reason = source.kind == platform::PathKind::Missing ? SystemErrorText(source.error)
+            row.reason = source.kind == platform::PathKind::Missing ? ErrorReason(source.error)
                                                                     : CoreTexts::NoLongerAFile;
             return;
         }
@@ -918,8 +927,14 @@ void CopyRun::decide(PendingRow &row)
                 enterFolder(row, true);
             if (m_target.state == Prepared::Failed) {
                 row.step = PendingRow::Step::Failed;
-                row.reason =
-                    m_target.link ? CoreTexts::LinkInTarget : SystemErrorText(m_target.error);
+                // The folder's name below the target, or one above it, was refused or could
+                // not be entered.
+                row.reason = m_target.link
+                                 ? CoreTexts::LinkInTarget
+                                 : ErrorReason(m_target.error,
+                                               m_mode == CopyMode::Stage ? ErrorSite::Any
+                                                                         : ErrorSite::TargetName,
+                                               m_targetFolder.mid(m_targetText.size()));
             }
         }
     } catch (const std::exception &e) {
@@ -932,8 +947,17 @@ void CopyRun::decide(PendingRow &row)
     const platform::PathInfo &source = row.source->info();
     if (source.kind != platform::PathKind::File) {
         row.step = PendingRow::Step::NotAFile;
-        row.reason = source.kind == platform::PathKind::Missing ? SystemErrorText(source.error)
+        row.reason = source.kind == platform::PathKind::Missing ? ErrorReason(source.error)
                                                                 : CoreTexts::NoLongerAFile;
+        row.source.reset();
+        return;
+    }
+    // FAT holds no file of 4 GiB: such a file is refused before its copy, which would fill the
+    // medium first (the FUSE driver fusefat then only says that it is not permitted).
+    if (m_mode != CopyMode::Stage && m_traits.largestFileBytes >= 0 &&
+        source.size > m_traits.largestFileBytes) {
+        row.step = PendingRow::Step::Failed;
+        row.reason = CoreTexts::ReasonTooLargeForTarget;
         row.source.reset();
         return;
     }
@@ -959,6 +983,7 @@ void CopyRun::decide(PendingRow &row)
     }
     m_pendingTargets.insert(row.pendingKey);
     row.verify = m_mode == CopyMode::Verify;
+    row.intoTarget = m_mode != CopyMode::Stage;
     if (m_workers > 0 && source.size <= SmallFileBytes)
         m_copyWorkers.submit(row);
 }

@@ -36,6 +36,10 @@ inline const QString ArchiveDone = QStringLiteral("Archive \"%1\" créée | Code
 inline const QString NothingAsked = QStringLiteral(
     "Tarsel : aucun affichage et rien de demandé ; pour une sauvegarde planifiée, cochez "
     "\"Lancer la copie automatiquement à l'ouverture\" (chk_AutoRun=1 dans [OPTIONS])");
+// Said first to a person who started the program from a terminal without a display.
+inline const QString WindowNeedsDisplay =
+    QStringLiteral("Tarsel : la fenêtre a besoin d'un affichage (session graphique : DISPLAY ou "
+                   "WAYLAND_DISPLAY) et aucun n'est disponible ici");
 // %1: why the settings file could not be read, its path included (CannotOpenFile).
 inline const QString SettingsUnreadable =
     QStringLiteral("Tarsel : le fichier de réglages ne peut pas être lu, rien n'est lancé : %1");
@@ -124,13 +128,26 @@ inline const QString CopyFailed = QStringLiteral("Echec de la copie de \"%1\" ve
 // The target refused the name: the target path and the system's reason.
 inline const QString TargetRefused = QStringLiteral("cible \"%1\" : %2");
 // A link stands where a folder of the target should be: it is never followed.
-inline const QString LinkInTarget = QStringLiteral("lien symbolique dans la cible");
+inline const QString LinkInTarget = QStringLiteral("lien symbolique dans la cible, non suivi");
 // The name the target already holds that it takes for the row's one.
 inline const QString NameClash =
     QStringLiteral("la cible, qui ne distingue pas majuscules et minuscules, a déjà \"%1\"");
 // The target and the system's reason.
 inline const QString TimeNotKept =
     QStringLiteral("Attention : la date de modification de \"%1\" n'a pas pu être conservée : %2");
+
+// error.cpp: why something failed, before the system's own text: "%1 (%2)".
+inline const QString ReasonWithSystemText = QStringLiteral("%1 (%2)");
+inline const QString ReasonMissing = QStringLiteral("introuvable");
+inline const QString ReasonNotAFolder = QStringLiteral("n'est pas un dossier");
+inline const QString ReasonDenied = QStringLiteral("accès refusé");
+inline const QString ReasonFull = QStringLiteral("disque plein");
+inline const QString ReasonNameRefused =
+    QStringLiteral("nom refusé par le système de fichiers de la cible");
+inline const QString ReasonTooLarge = QStringLiteral("fichier trop grand");
+inline const QString ReasonTooLargeForTarget =
+    QStringLiteral("fichier trop grand pour le système de fichiers de la cible");
+inline const QString ReasonReadOnly = QStringLiteral("support en lecture seule");
 
 // criterion.cpp: the date mode's word, the criterion's caption and console line, the counts.
 inline const QString DateBefore = QStringLiteral("avant le ");
@@ -174,6 +191,9 @@ inline const QString CannotHoldReason =
     QStringLiteral("caractère que le codage du fichier ne peut pas contenir");
 
 // listfile.cpp: a list that cannot be created or holds refused lines.
+// Before the path of a link the walk did not follow: a line of the log, and of the window's
+// console.
+inline const QString LinkNotFollowed = QStringLiteral("lien non suivi : ");
 // The journal of the last runs, and what the next start with a window says of a failed one
 // (%1: its day, %2: its time, %3: its exit code, %4: its first failure).
 inline const QString JournalUnattended = QStringLiteral("automatique");

@@ -292,7 +292,8 @@ void CreateEmptyFileIfMissing(const QString &path)
         return;
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        throw TarselError(CoreTexts::CannotCreateFile.arg(path, file.errorString()));
+        throw TarselError(
+            CoreTexts::CannotCreateFile.arg(path, FileErrorReason(file.errorString())));
 }
 
 bool FolderExists(const QString &path)

@@ -83,11 +83,35 @@ void WriteListFile(const QString &path, const QStringList &lines, ListEncoding e
         throw TarselError(refusals.join(QLatin1Char('\n')));
 }
 
-void WriteLogFile(const QString &path, const SelectionRows &rows)
+namespace
+{
+
+// A path as the log spells it: as the system does (POSIX, bytes outside UTF-8 included), in
+// UTF-8 on Windows.
+QByteArray LogSpelling(const QString &path)
+{
+#ifdef Q_OS_WIN
+    return path.toUtf8();
+#else
+    const platform::NativeString native = PathToNative(path);
+    return QByteArray(native.data(), qsizetype(native.size()));
+#endif
+}
+
+} // namespace
+
+void WriteLogFile(const QString &path, const SelectionRows &rows,
+                  const QStringList &linksNotFollowed)
 {
     FileReplacement file(path);
     bool ok = file.open();
     QByteArray buffer;
+    const auto writeIfFull = [&] {
+        if (buffer.size() >= 1 << 16) {
+            ok = file.write(buffer);
+            buffer.clear();
+        }
+    };
     for (int row = 0; row < rows.size() && ok; ++row) {
 #ifdef Q_OS_WIN
         buffer += rows.path(row).toUtf8();
@@ -97,10 +121,12 @@ void WriteLogFile(const QString &path, const SelectionRows &rows)
         buffer.append(native.data(), qsizetype(native.size()));
 #endif
         buffer += "\r\n";
-        if (buffer.size() >= 1 << 16) {
-            ok = file.write(buffer);
-            buffer.clear();
-        }
+        writeIfFull();
+    }
+    const QByteArray linkPrefix = CoreTexts::LinkNotFollowed.toUtf8();
+    for (qsizetype link = 0; link < linksNotFollowed.size() && ok; ++link) {
+        buffer += linkPrefix + LogSpelling(linksNotFollowed[link]) + "\r\n";
+        writeIfFull();
     }
     if (!ok || !file.write(buffer) || !file.commit())
         throw CannotCreate(path, file.errorString());

@@ -38,7 +38,10 @@ ListFile ReadListFile(const QString &path);
 void WriteListFile(const QString &path, const QStringList &lines, ListEncoding encoding);
 
 // The log of the selected paths: one per line with CRLF, without a byte-order mark, written in
-// pieces through a temporary file, so that a million paths need no second copy in memory.
+// pieces through a temporary file, so that a million paths need no second copy in memory. Then
+// the links the walk did not follow, one per line after "lien non suivi : ". The paths are
+// written as the system spells them on POSIX, in UTF-8 on Windows.
 // Throws TarselError("Impossible de créer le fichier \"%1\". %2") when it cannot be written
 // whole; the old log is then kept.
-void WriteLogFile(const QString &path, const SelectionRows &rows);
+void WriteLogFile(const QString &path, const SelectionRows &rows,
+                  const QStringList &linksNotFollowed);

@@ -161,7 +161,7 @@ public:
         m_sink.folderEntered(folderText);
         m_readAhead.take(folder);
         if (!folder.listed) // a folder that cannot be listed reads as empty
-            m_sink.folderUnreadable(folderText, SystemErrorText(folder.listing.error()));
+            m_sink.folderUnreadable(folderText, ErrorReason(folder.listing.error()));
         selectFiles(folder.listing, folderText);
         folder.listing = platform::DirectoryListing();
         if (!m_sink.folderFilesDone())

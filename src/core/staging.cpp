@@ -4,6 +4,7 @@
 #include "core/error.h"
 #include "core/nativepath.h"
 
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
@@ -43,7 +44,7 @@ void StagingFolder::create(const QString &tempFolder, const QString &archiveName
         platform::CreateUniquePrivateFolder(PathToNative(tempFolder + archiveName + u'.'), created);
     if (error != 0)
         throw TarselError(QStringLiteral("%1 : %2").arg(DisplayPath(tempFolder + archiveName),
-                                                        SystemErrorText(error)));
+                                                        ErrorReason(error)));
     m_path = PathFromNative(created);
     m_lock = platform::LockOwnFolder(created);
 }
@@ -181,7 +182,8 @@ void ArchiveWork::commit()
                     error);
     const int replaced = platform::ReplaceFile(PathToNative(m_working), PathToNative(m_final));
     if (replaced != 0)
-        throw TarselError(SystemErrorText(replaced));
+        throw TarselError(
+            ErrorReason(replaced, ErrorSite::TargetName, QFileInfo(m_final).fileName()));
     m_working.clear();
 }
 

@@ -125,7 +125,7 @@ std::optional<QByteArray> ReadTextFile(const QString &path)
         reason = CoreTexts::FileTooLarge.arg(MaxTextFileSize >> 20);
         break;
     case platform::ReadStatus::Failed:
-        reason = SystemErrorText(error) + QLatin1Char('.');
+        reason = ErrorReason(error) + QLatin1Char('.');
         break;
     }
     throw TarselError(CoreTexts::CannotOpenFile.arg(path, reason));
@@ -265,7 +265,7 @@ bool FileReplacement::commit()
 bool FileReplacement::fail()
 {
     if (m_error.isEmpty())
-        m_error = m_file.errorString();
+        m_error = FileErrorReason(m_file.errorString());
     if (m_file.isOpen())
         m_file.cancelWriting();
     return false;

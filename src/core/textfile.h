@@ -62,7 +62,7 @@ public:
     // Writes all of the data, or fails.
     bool write(QByteArrayView data);
     bool commit();
-    // The system's reason for the first failure.
+    // Why the first failure happened (FileErrorReason).
     QString errorString() const { return m_error; }
 
 private:

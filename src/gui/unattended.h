@@ -14,7 +14,8 @@ class Console;
 // The window that starts so owns one. Then no dialog waits for an answer: each writes its text
 // to the console and one line to the error output, and answers as the choice that stops the run.
 // The error output carries nothing else but one line per failed file or folder, the walk's
-// notices (links not followed, entries that are no files) and the summary at the end. The window
+// notices (how many links it did not follow, entries that are no files) and the summary at the
+// end. The window
 // keeps the outcome, which becomes the program's exit code; this only reports.
 class UnattendedStart
 {

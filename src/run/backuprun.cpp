@@ -110,12 +110,13 @@ public:
         m_fail(folder, reason);
     }
     void specialSkipped(const QString &) override { ++m_specials; }
+    // Each link is a line of the console; the report counts them, and the log names them.
     void linkNotFollowed(const QString &path) override
     {
-        const QString line = Texts::LinkNotFollowed + DisplayPath(path);
-        m_observer.consoleLine(line);
-        m_observer.notice(line);
+        m_observer.consoleLine(Texts::LinkNotFollowed + DisplayPath(path));
+        m_links.append(path);
     }
+    const QStringList &linksNotFollowed() const { return m_links; }
 
 private:
     void reportIfDue()
@@ -139,6 +140,7 @@ private:
     QElapsedTimer m_paint;
     QElapsedTimer m_events;
     WalkProgress m_progress;
+    QStringList m_links;
     int m_specials = 0;
     int m_unreadable = 0;
     qint64 m_size = 0;
@@ -262,9 +264,12 @@ void BackupRun::walk(Work &work)
         work.observer.consoleLine(line);
         work.observer.notice(line);
     }
+    if (const QStringList &links = sink.linksNotFollowed(); !links.isEmpty())
+        work.observer.notice(Texts::LinksNotFollowed.arg(QString::number(links.size()),
+                                                         DisplayPath(work.request.logFile)));
     // A log that cannot be written is reported, but the backup still runs.
     try {
-        WriteLogFile(work.request.logFile, *work.rows);
+        WriteLogFile(work.request.logFile, *work.rows, sink.linksNotFollowed());
     } catch (const std::exception &e) {
         work.trouble(Texts::TagSelection + errorMessage(e));
     }

@@ -41,8 +41,8 @@ public:
     virtual void consoleLine(const QString &) {}
     // A file, folder or archive that failed, with why. Called from the copy's thread too.
     virtual void failure(const QString &, const QString &) {}
-    // A line that is no failure but that whoever reads the report should see: a link not
-    // followed, entries that are no files.
+    // A line that is no failure but that whoever reads the report should see: how many links
+    // the walk did not follow, entries that are no files.
     virtual void notice(const QString &) {}
     // A message the user would read in a box (the copy's messages, a missing password); the
     // copy waits for it.

@@ -11,6 +11,7 @@ namespace RunTexts
 {
 
 using CoreTexts::DamagedValue;
+using CoreTexts::LinkNotFollowed;
 
 inline const QString SourceMissingTitle = QStringLiteral("Le dossier SOURCE n'existe pas !");
 inline const QString SourceMissingText = QStringLiteral("Veuillez choisir un dossier SOURCE");
@@ -32,7 +33,10 @@ inline const QString TagSelection = QStringLiteral("ERR:btn_SELExecute =>");
 inline const QString TagRun = QStringLiteral("ERR:btn_OKExecute =>");
 inline const QString ListIndexOutOfBounds = QStringLiteral("Index de liste hors limites (%1)");
 inline const QString FolderUnreadable = QStringLiteral("Echec: Lecture du dossier\r");
-inline const QString LinkNotFollowed = QStringLiteral("lien non suivi : ");
+// The error output's one line for the links the walk did not follow; their names are in the
+// log. %1: how many, %2: the log.
+inline const QString LinksNotFollowed =
+    QStringLiteral("%1 lien(s) symbolique(s) non suivi(s), listés dans %2");
 inline const QString SpecialsSkipped =
     QStringLiteral("%1 fichier(s) spéciaux (tubes, sockets, périphériques) non sélectionné(s)");
 inline const QString StagingIncomplete =

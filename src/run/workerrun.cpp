@@ -39,7 +39,7 @@ void RunInWorker(QObject *receiver, const std::function<void()> &work)
     } catch (const std::system_error &e) {
         // No thread to spare (the user's limit on processes): the work cannot run, and says why
         // instead of being waited for.
-        throw TarselError(SystemErrorText(e.code().value()));
+        throw TarselError(ErrorReason(e.code().value()));
     }
     loop.exec();
     // A request to end the program also ends the loop above: the work still runs to its end.

@@ -120,13 +120,14 @@ void TestCommandLine::unreadableSettingsSaySo()
 
     const StartDecision withoutDisplay = StartModeOf(settings, false);
     QCOMPARE(withoutDisplay.mode, StartMode::SettingsUnreadable);
-    QCOMPARE(withoutDisplay.endLine,
-             QStringLiteral("Tarsel : le fichier de réglages ne peut pas être lu, rien n'est "
-                            "lancé : Impossible d'ouvrir le fichier \"%1\". %2")
-                 .arg(settings, HostileReason(kind)));
+    QCOMPARE(withoutDisplay.endLines,
+             QStringList{
+                 QStringLiteral("Tarsel : le fichier de réglages ne peut pas être lu, rien n'est "
+                                "lancé : Impossible d'ouvrir le fichier \"%1\". %2")
+                     .arg(settings, HostileReason(kind))});
     const StartDecision withDisplay = StartModeOf(settings, true);
     QCOMPARE(withDisplay.mode, StartMode::Interactive);
-    QCOMPARE(withDisplay.endLine, QString());
+    QCOMPARE(withDisplay.endLines, QStringList());
 }
 
 void TestCommandLine::readableSettingsDecide_data()
@@ -157,7 +158,8 @@ void TestCommandLine::readableSettingsDecide()
 
     const StartDecision start = StartModeOf(settings, display);
     QCOMPARE(start.mode, mode);
-    QCOMPARE(start.endLine, mode == StartMode::NothingAsked ? NothingAskedText() : QString());
+    QCOMPARE(start.endLines,
+             mode == StartMode::NothingAsked ? NothingAskedLines(false) : QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -257,10 +257,11 @@ void TestCopyEngine::words()
     QCOMPARE(summary.failed, history.last() == CoreTexts::RowFailed ? 1 : 0);
     // Every failed row is reported with its path and why.
     const QHash<QString, QString> reasons{
-        {"source gone", QString::fromLocal8Bit(strerror(ENOENT))},
+        {"source gone", "introuvable (" + QString::fromLocal8Bit(strerror(ENOENT)) + ")"},
         {"source is a folder", "n'est plus un fichier"},
         {"source is a pipe", "pas un fichier ordinaire"},
-        {"folder is a file", QString::fromLocal8Bit(strerror(ENOTDIR))}};
+        {"folder is a file",
+         "n'est pas un dossier (" + QString::fromLocal8Bit(strerror(ENOTDIR)) + ")"}};
     QCOMPARE(sink.failures, history.last() == CoreTexts::RowFailed
                                 ? QStringList{"0 " + source + ": " + reasons.value(twist)}
                                 : QStringList());

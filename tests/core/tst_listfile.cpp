@@ -1,6 +1,7 @@
 #include "../support.h"
 #include "core/error.h"
 #include "core/listfile.h"
+#include "core/nativepath.h"
 #include "hostilefile.h"
 
 #ifndef Q_OS_WIN
@@ -302,19 +303,27 @@ void TestListFile::logFile()
         lines << QStringLiteral("/sauvegarde/été/fichier=%1.txt").arg(i);
         expected += lines.last().toUtf8() + "\r\n";
     }
+    // Links after the files, each with its prefix.
+    QStringList links{QStringLiteral("/sauvegarde/lien vers été")};
+    expected += "lien non suivi : /sauvegarde/lien vers \xc3\xa9t\xc3\xa9\r\n";
+#ifndef Q_OS_WIN
+    // A name outside UTF-8 keeps its bytes.
+    links << PathFromNative("/sauvegarde/lien-\xe9t\xe9");
+    expected += "lien non suivi : /sauvegarde/lien-\xe9t\xe9\r\n";
+#endif
     const QString path = m_dir.filePath(QStringLiteral("LISTE_FICHIERS.LOG"));
-    WriteLogFile(path, RowsOf(lines));
+    WriteLogFile(path, RowsOf(lines), links);
     QFile log(path);
     QVERIFY(log.open(QIODevice::ReadOnly));
     QCOMPARE(log.readAll(), expected);
     log.close();
 
-    WriteLogFile(path, SelectionRows());
+    WriteLogFile(path, SelectionRows(), {});
     QCOMPARE(QFileInfo(path).size(), 0);
 
     const QString refused = m_dir.filePath(QStringLiteral("absent/LISTE_FICHIERS.LOG"));
     try {
-        WriteLogFile(refused, RowsOf(lines));
+        WriteLogFile(refused, RowsOf(lines), {});
         QFAIL("the log was reported as written");
     } catch (const TarselError &e) {
         QVERIFY(e.message().startsWith(
@@ -354,7 +363,7 @@ void TestListFile::fullVolumeKeepsOldFile()
         FileSizeLimit limit(1024);
         QVERIFY(limit.isSet());
         QVERIFY(refused(list, [&] { WriteListFile(list, lines, ListEncoding::System); }));
-        QVERIFY(refused(log, [&] { WriteLogFile(log, RowsOf(lines)); }));
+        QVERIFY(refused(log, [&] { WriteLogFile(log, RowsOf(lines), {}); }));
     }
     QCOMPARE(contentOf(list), before);
     QCOMPARE(contentOf(log), before);

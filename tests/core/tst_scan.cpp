@@ -432,23 +432,28 @@ void TestScan::unlistableFolderIsReported_data()
 {
     QTest::addColumn<QString>("folder");
     QTest::addColumn<int>("error");
-    QTest::newRow("gone") << QStringLiteral("/missing/") << ENOENT;
-    QTest::newRow("a file in its place") << QStringLiteral("/a.txt/") << ENOTDIR;
-    QTest::newRow("name too long") << "/" + QString(300, u'n') + "/" << ENAMETOOLONG;
+    QTest::addColumn<QString>("reason"); // before the system's text, when there is one
+    QTest::newRow("gone") << QStringLiteral("/missing/") << ENOENT << "introuvable";
+    QTest::newRow("a file in its place")
+        << QStringLiteral("/a.txt/") << ENOTDIR << "n'est pas un dossier";
+    QTest::newRow("name too long") << "/" + QString(300, u'n') + "/" << ENAMETOOLONG << QString();
 }
 
-// A folder that cannot be listed is reported with the system's reason; the walk goes on.
+// A folder that cannot be listed is reported with the reason; the walk goes on.
 void TestScan::unlistableFolderIsReported()
 {
     QFETCH(QString, folder);
     QFETCH(int, error);
+    QFETCH(QString, reason);
     RecordingSink sink;
     const QString path = m_root + folder.mid(1);
     QVERIFY(ScanFolder(path, Context("*.*", path), sink));
-    QCOMPARE(sink.events, (QStringList{"enter " + path,
-                                       "unreadable " + path + " (" +
-                                           QString::fromLocal8Bit(strerror(error)) + ")",
-                                       "done"}));
+    const QString system = QString::fromLocal8Bit(strerror(error));
+    QCOMPARE(sink.events,
+             (QStringList{"enter " + path,
+                          "unreadable " + path + " (" +
+                              (reason.isEmpty() ? system : reason + " (" + system + ")") + ")",
+                          "done"}));
 }
 
 // Latin-1 names of a folder and a file: what the walk reports converts back to the listed bytes,

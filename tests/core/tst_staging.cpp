@@ -211,7 +211,8 @@ void TestStaging::wordsAndFailuresAsForACopy_data()
     const QStringList created{"", CoreTexts::RowCreated};
     QTest::newRow("link to a file") << "link" << created << QString() << true;
     QTest::newRow("source gone") << "gone" << QStringList{"", CoreTexts::RowFailed}
-                                 << QString::fromLocal8Bit(strerror(ENOENT)) << false;
+                                 << "introuvable (" + QString::fromLocal8Bit(strerror(ENOENT)) + ")"
+                                 << false;
     QTest::newRow("named pipe") << "pipe"
                                 << QStringList{"", CoreTexts::RowCreated, CoreTexts::RowFailed}
                                 << "pas un fichier ordinaire" << false;

@@ -191,7 +191,7 @@ void TestRunResult::unlistableFolder()
                  "1 échec(s) ;")),
              qPrintable(report.summary));
     QVERIFY2(report.lines.contains(FailureLine(DisplayPath(m_source + QStringLiteral("prive/")),
-                                               QStringLiteral("Permission denied"))),
+                                               QStringLiteral("accès refusé (Permission denied)"))),
              qPrintable(report.errors));
     QVERIFY2(!report.errors.contains(QStringLiteral("Compression OK")), qPrintable(report.errors));
     QCOMPARE(ArchivedFiles(archivePath()),

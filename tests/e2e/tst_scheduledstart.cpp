@@ -19,6 +19,10 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 namespace
 {
 
@@ -75,6 +79,8 @@ private slots:
     void init();
     void startWithoutDisplay_data();
     void startWithoutDisplay();
+    void terminalStartSaysWhyNoWindow_data();
+    void terminalStartSaysWhyNoWindow();
     void staleDisplayNeverAborts_data();
     void staleDisplayNeverAborts();
     void unreadableSettingsNeverHang_data();
@@ -149,12 +155,58 @@ void TestScheduledStart::startWithoutDisplay()
     QCOMPARE(code, exitCode);
     if (exitCode == 2) {
         // Nothing was asked: one line says which option to tick, and no file changed.
-        QCOMPARE(errors, NothingAskedText() + u'\n');
+        QCOMPARE(errors, NothingAskedLines(false).join(u'\n') + u'\n');
         QCOMPARE(StateOf(m_dir->path()), before);
         return;
     }
     QCOMPARE(ContentOf(m_target + QStringLiteral("sous/b.txt")), QByteArray("b"));
     QVERIFY2(errors.contains(QStringLiteral("Bilan : 2 Créé")), qPrintable(errors));
+}
+
+void TestScheduledStart::terminalStartSaysWhyNoWindow_data()
+{
+    QTest::addColumn<bool>("terminal");
+    QTest::addColumn<QStringList>("lines");
+
+    const QString scheduled = QStringLiteral(
+        "Tarsel : aucun affichage et rien de demandé ; pour une sauvegarde planifiée, cochez "
+        "\"Lancer la copie automatiquement à l'ouverture\" (chk_AutoRun=1 dans [OPTIONS])");
+    // ssh without X forwarding, a text console.
+    QTest::newRow("typed in a terminal")
+        << true
+        << QStringList{QStringLiteral("Tarsel : la fenêtre a besoin d'un affichage (session "
+                                      "graphique : DISPLAY ou WAYLAND_DISPLAY) et aucun n'est "
+                                      "disponible ici"),
+                       scheduled};
+    // cron: the input is /dev/null.
+    QTest::newRow("started by a scheduler") << false << QStringList{scheduled};
+}
+
+// A person who types the command where there is no display is told first why no window opens;
+// a scheduler's mail only names the option its run needs.
+void TestScheduledStart::terminalStartSaysWhyNoWindow()
+{
+    QFETCH(bool, terminal);
+    QFETCH(QStringList, lines);
+    m_app->setOption("chk_AutoRun", false);
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    QVERIFY2(master >= 0, "no pseudo-terminal");
+    const auto closeMaster = qScopeGuard([master] { ::close(master); });
+    QVERIFY(::grantpt(master) == 0 && ::unlockpt(master) == 0);
+    const QByteArray input = terminal ? QByteArray(::ptsname(master)) : QByteArray("/dev/null");
+    // Only the input is the terminal: the error output stays the test's to read.
+    m_app->childSetup = [input] {
+        ::setsid();
+        const int fd = ::open(input.constData(), O_RDWR);
+        if (fd < 0 || ::dup2(fd, STDIN_FILENO) < 0)
+            ::_exit(127);
+    };
+
+    int code = -1;
+    QString errors;
+    QVERIFY2(m_app->run(code, errors, StartLimitMs * 2), "a start without display waited");
+    QCOMPARE(code, 2);
+    QCOMPARE(errors.split(u'\n', Qt::SkipEmptyParts), lines);
 }
 
 void TestScheduledStart::staleDisplayNeverAborts_data()

@@ -531,8 +531,11 @@ void TestSignals::fileSizeLimitIsAFailure()
         return;
     }
     QCOMPARE(lines.size(), 2);
-    QCOMPARE(lines.first(), QStringLiteral("Echec : %1gros.bin : %2")
-                                .arg(m_source, QString::fromLocal8Bit(strerror(EFBIG))));
+    QCOMPARE(
+        lines.first(),
+        QStringLiteral("Echec : %1gros.bin : fichier trop grand pour le système de fichiers de "
+                       "la cible (%2)")
+            .arg(m_source, QString::fromLocal8Bit(strerror(EFBIG))));
     QVERIFY2(lines.last().startsWith(QStringLiteral("Bilan : 1 Créé, 0 Remplacé, 0 Conservé, 0 "
                                                     "Ignoré, 1 Echec")),
              qPrintable(lines.last()));

@@ -221,6 +221,7 @@ private slots:
     void keepNewerAcrossClocks();
     void linkInTargetNeverFollowed();
     void sparseFileStaysSparse();
+    void fileTooLargeForFat();
     void archiveTooLargeForFat_data();
     void archiveTooLargeForFat();
 };
@@ -263,6 +264,8 @@ void TestTargets::usbStick()
     PortableCopy app(dir.path() + QStringLiteral("/programme"));
     app.setUnattendedRun(source, target, false);
     app.setOption("chk_FORCE", false);
+    // A scheduler's locale: the drivers' refusals read in French all the same.
+    app.environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
 
     int exitCode = -1;
     QString summary;
@@ -302,8 +305,9 @@ void TestTargets::usbStick()
         lines,
         {"^Echec : .*/source/prive/CLES\\.txt" + clash.arg(QStringLiteral("cles\\.txt")),
          "^Echec : .*/source/neuf/(P|p)hoto\\.jpg" + clash.arg(QStringLiteral(".hoto\\.jpg")),
-         "^Echec : .*/source/notes:juin\\.txt : cible \".*/sauvegarde/notes:juin\\.txt\" : "
-         ".+$"});
+         "^Echec : .*/source/notes:juin\\.txt : cible \".*/sauvegarde/notes:juin\\.txt\" : nom "
+         "refusé par le système de fichiers de la cible \\((Invalid argument|Operation not "
+         "permitted|No such file or directory)\\)$"});
     QCOMPARE(lines.size(), 3);
     QVERIFY2(summary.startsWith(QStringLiteral("Bilan : 1 Créé, 0 Remplacé, 4 Conservé, 0 Ignoré, "
                                                "3 Echec")),
@@ -487,7 +491,7 @@ void TestTargets::linkInTargetNeverFollowed()
     QString summary;
     QStringList lines;
     RunProgram(app, exitCode, summary, lines);
-    const QString link = QStringLiteral(" : lien symbolique dans la cible$");
+    const QString link = QStringLiteral(" : lien symbolique dans la cible, non suivi$");
     CheckErrorLines(lines,
                     {"^Echec : .*/source/sous/b\\.txt" + link,
                      "^Echec : .*/source/sous/plus/c\\.txt" + link,
@@ -554,6 +558,45 @@ void TestTargets::sparseFileStaysSparse()
     QCOMPARE(copyFile.read(3), QByteArray("fin"));
     QVERIFY(copyFile.seek(12345));
     QCOMPARE(copyFile.read(4), QByteArray(4, '\0'));
+}
+
+// A file of 4 GiB on a FAT32 stick: refused at once with the reason, before a byte of it is
+// written (fusefat would fill the stick, then say only "Operation not permitted"); the other files
+// are copied.
+void TestTargets::fileTooLargeForFat()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    FuseVolume volume(Volume::Fat32, dir.path());
+    if (!volume.make()) {
+        REQUIRE_SUPERUSER("FUSE mounts are not open to ordinary accounts here");
+        QFAIL(qPrintable(volume.error()));
+    }
+    const QString source = dir.path() + QStringLiteral("/source/");
+    AwayFromMidnight();
+    const QDateTime stamp(QDate::currentDate(), QTime(9, 30));
+    WriteFile(source + QStringLiteral("petit.txt"), "petit", 0644, stamp);
+    // Sparse: it takes no room on the source's volume.
+    QFile huge(source + QStringLiteral("disque.img"));
+    QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(qint64(4) << 30));
+    QVERIFY(huge.setFileTime(stamp, QFileDevice::FileModificationTime));
+    huge.close();
+    PortableCopy app(dir.path() + QStringLiteral("/programme"));
+    app.setUnattendedRun(source, volume.root() + u'/', false);
+
+    int exitCode = -1;
+    QString summary;
+    QStringList lines;
+    RunProgram(app, exitCode, summary, lines);
+    QCOMPARE(lines, QStringList{QStringLiteral("Echec : ") + source +
+                                QStringLiteral("disque.img : fichier trop grand pour le système "
+                                               "de fichiers de la cible")});
+    QVERIFY2(summary.startsWith(QStringLiteral("Bilan : 1 Créé, 0 Remplacé, 0 Conservé, 0 Ignoré, "
+                                               "1 Echec")),
+             qPrintable(summary));
+    QCOMPARE(exitCode, 1);
+    QCOMPARE(QDir(volume.root()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("petit.txt")});
 }
 
 QTEST_GUILESS_MAIN(TestTargets)

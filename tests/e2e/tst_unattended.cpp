@@ -19,7 +19,9 @@
 #include <csignal>
 #include <fcntl.h>
 #include <grp.h>
+#include <locale.h>
 #include <pwd.h>
+#include <string.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -36,10 +38,52 @@ const QDateTime Today()
     return QDateTime(QDate::currentDate(), QTime(9, 30));
 }
 
+// The system's words for the error in the locale of a scheduler's run: English.
 QString SystemText(int error)
 {
-    return QString::fromLocal8Bit(strerror(error));
+    const locale_t c = ::newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    const QString text = QString::fromLocal8Bit(::strerror_l(error, c));
+    ::freelocale(c);
+    return text;
 }
+
+// The pattern of a reason: its French words, then the system's in parentheses.
+QString Reason(const QString &words, int error)
+{
+    return QRegularExpression::escape(words + QStringLiteral(" (") + SystemText(error) + u')');
+}
+
+// A small volume of its own (tmpfs) mounted on a folder while the object lives.
+class SmallVolume
+{
+public:
+    explicit SmallVolume(const QString &folder) : m_folder(folder)
+    {
+        m_mounted = QProcess::execute(QStringLiteral("mount"),
+                                      {QStringLiteral("-t"), QStringLiteral("tmpfs"),
+                                       QStringLiteral("-o"), QStringLiteral("size=512k"),
+                                       QStringLiteral("tarsel-test"), folder}) == 0;
+    }
+    ~SmallVolume()
+    {
+        if (m_mounted)
+            QProcess::execute(QStringLiteral("umount"), {m_folder});
+    }
+    SmallVolume(const SmallVolume &) = delete;
+    SmallVolume &operator=(const SmallVolume &) = delete;
+
+    bool mounted() const { return m_mounted; }
+    bool makeReadOnly() const
+    {
+        return QProcess::execute(QStringLiteral("mount"),
+                                 {QStringLiteral("-o"), QStringLiteral("remount,ro"), m_folder}) ==
+               0;
+    }
+
+private:
+    QString m_folder;
+    bool m_mounted = false;
+};
 
 QStringList ErrorLines(const QString &errors)
 {
@@ -82,6 +126,8 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<PortableCopy> m_app;
     std::unique_ptr<QTemporaryDir> m_shm;
+    // Last: unmounted before the folders above go.
+    std::unique_ptr<SmallVolume> m_volume;
     QString m_source;
     QString m_target;
     QString m_temp;
@@ -91,6 +137,7 @@ private:
 void TestUnattended::init()
 {
     AwayFromMidnight();
+    m_volume.reset();
     m_shm.reset();
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
@@ -103,6 +150,9 @@ void TestUnattended::init()
     m_app = std::make_unique<PortableCopy>(m_dir->path() + QStringLiteral("/programme"));
     m_app->environment.insert(QStringLiteral("TMPDIR"), m_temp);
     m_app->environment.insert(QStringLiteral("TARSEL_ZIP_PASSWORD"), QString());
+    // A scheduler's locale, whose system words are English: the reasons are French all the same.
+    m_app->environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    m_app->environment.insert(QStringLiteral("LANG"), QStringLiteral("C"));
     m_userTag = UserComputerTag();
 }
 
@@ -175,7 +225,7 @@ void TestUnattended::runEndsWithItsOutcome_data()
                "^ERR:btn_SELExecute =>Impossible de créer le fichier .*LISTE_FICHIERS\\.LOG"};
     QTest::newRow("folder that cannot be listed")
         << "unreadable folder" << false << 1
-        << QStringList{"^Echec : .*/source/secret/ : " + SystemText(EACCES) + "$"};
+        << QStringList{"^Echec : .*/source/secret/ : " + Reason("accès refusé", EACCES) + "$"};
     // An account at its limit on processes: the walk lists its folders without readers ahead,
     // the copy without workers; with no thread at all for the copy, the run says so and ends.
     QTest::newRow("a single thread to spare")
@@ -188,10 +238,19 @@ void TestUnattended::runEndsWithItsOutcome_data()
         << QStringList{"^Echec : .*/source/n{200}/.*/f{200} : " + SystemText(ENAMETOOLONG) + "$"};
     QTest::newRow("staging on a volume too small")
         << "small volume" << true << 1
-        << QStringList{"^Echec : .*/gros\\.bin : " + SystemText(EFBIG) + "$", missing};
+        << QStringList{"^Echec : .*/gros\\.bin : " + Reason("fichier trop grand", EFBIG) + "$",
+                       missing};
     QTest::newRow("unreadable file in an archive")
         << "unreadable file" << true << 1
-        << QStringList{"^Echec : .*/source/secret\\.txt : " + SystemText(EACCES) + "$", missing};
+        << QStringList{"^Echec : .*/source/secret\\.txt : " + Reason("accès refusé", EACCES) + "$",
+                       missing};
+    QTest::newRow("full target") << "full target" << false << 1
+                                 << QStringList{"^Echec : .*/source/gros\\.bin : " +
+                                                Reason("disque plein", ENOSPC) + "$"};
+    QTest::newRow("read-only target")
+        << "read-only target" << false << 1
+        << QStringList{"^Echec : .*/source/(a|sous/b)\\.txt : " +
+                       Reason("support en lecture seule", EROFS) + "$"};
     QTest::newRow("temporary folder without room for the selection")
         << "no room" << true << 1
         << QStringList{"^Espace insuffisant dans le dossier temporaire \".*/temp/\" : .* Mo "
@@ -297,6 +356,17 @@ void TestUnattended::runEndsWithItsOutcome()
             if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
                 ::_exit(99);
         };
+    } else if (fault == "full target" || fault == "read-only target") {
+        REQUIRE_SUPERUSER("only the superuser mounts a volume");
+        m_volume = std::make_unique<SmallVolume>(m_target);
+        QVERIFY2(m_volume->mounted(), "no small volume mounted on the target");
+        if (fault == "full target") {
+            QVERIFY(WriteStampedFile(m_source + QStringLiteral("gros.bin"),
+                                     QByteArray(1 << 20, 'g'), Today()));
+        } else {
+            QVERIFY(QDir().mkpath(m_target + QStringLiteral("sous")));
+            QVERIFY2(m_volume->makeReadOnly(), "the small volume stays writable");
+        }
     } else if (fault == "7-Zip missing") {
         m_app->set(QStringLiteral("OPTIONS"), QStringLiteral("SEVENZIP_EXE"),
                    m_dir->path() + QStringLiteral("/absent/7zz"));
@@ -400,7 +470,7 @@ void TestUnattended::sourceGoneBeforeItsCopy()
     const QStringList lines = ErrorLines(QString::fromLocal8Bit(ContentOf(errorFile)));
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(lines.size(), 2);
-    QCOMPARE(lines.first(), "Echec : " + gone + " : " + SystemText(ENOENT));
+    QCOMPARE(lines.first(), "Echec : " + gone + " : introuvable (" + SystemText(ENOENT) + ")");
     QVERIFY2(lines.last().startsWith(
                  QStringLiteral("Bilan : 1 Créé, 0 Remplacé, 0 Conservé, 0 Ignoré, 1 Echec, 0 non "
                                 "traité ; 1 échec(s) ; ")),
@@ -421,11 +491,12 @@ void TestUnattended::entriesThatAreNotFiles_data()
         << QStringList{"^3 fichier\\(s\\) spéciaux \\(tubes, sockets, périphériques\\) non "
                        "sélectionné\\(s\\)$"}
         << both;
-    QTest::newRow("links") << "links"
-                           << QStringList{"^lien non suivi : .*/source/dedans$",
-                                          "^lien non suivi : .*/source/dehors$",
-                                          "^lien non suivi : .*/source/sous/mort\\.txt$"}
-                           << QStringList{"a.txt", "lien.txt", "sous", "sous/b.txt"};
+    // One line counts the links; the log names them.
+    QTest::newRow("links")
+        << "links"
+        << QStringList{"^3 lien\\(s\\) symbolique\\(s\\) non suivi\\(s\\), listés dans "
+                       ".*/LISTE_FICHIERS\\.LOG$"}
+        << QStringList{"a.txt", "lien.txt", "sous", "sous/b.txt"};
     QTest::newRow("selection only") << "selection only" << QStringList() << QStringList();
 }
 
@@ -491,6 +562,12 @@ void TestUnattended::entriesThatAreNotFiles()
     QCOMPARE(code, 0);
     QCOMPARE(EntriesIn(m_target), copied);
     if (source == "links") {
+        QVERIFY2(!errors.contains(QStringLiteral("lien non suivi")), qPrintable(errors));
+        const QByteArray log = ContentOf(m_app->folder() + QStringLiteral("/LISTE_FICHIERS.LOG"));
+        for (const char *link : {"dedans", "dehors", "sous/mort.txt"})
+            QVERIFY2(
+                log.contains("\r\nlien non suivi : " + QFile::encodeName(m_source) + link + "\r\n"),
+                log.constData());
         QVERIFY(!QFileInfo(m_target + QStringLiteral("lien.txt")).isSymLink());
         QCOMPARE(ContentOf(m_target + QStringLiteral("lien.txt")), QByteArray("c"));
     }

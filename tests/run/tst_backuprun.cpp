@@ -381,7 +381,7 @@ void TestBackupRun::stopDuringTheWalk()
 // "Lancer la copie automatiquement après la sélection" unticked: a selection alone succeeds. It
 // empties the caller's rows (the window's grid) and adds today's files in walk order, with their
 // folders and the link it did not follow; a cancel left from an earlier walk does not stop it;
-// the log lists the files.
+// the log lists the files, then the link. The console names the link, the report counts it.
 void TestBackupRun::selectionIntoTheCallersRows()
 {
     QVERIFY(QFile::link(m_dir->path(), m_source + QStringLiteral("ailleurs")));
@@ -406,10 +406,14 @@ void TestBackupRun::selectionIntoTheCallersRows()
     QCOMPARE(observer.walks,
              QStringList({QStringLiteral("started ") + m_source, QStringLiteral("ended")}));
     QCOMPARE(observer.found, QStringList({QString(), QStringLiteral("sous/")}));
-    const QString link = RunTexts::LinkNotFollowed + m_source + QStringLiteral("ailleurs");
+    const QString link =
+        QStringLiteral("lien non suivi : ") + m_source + QStringLiteral("ailleurs");
     QCOMPARE(observer.lines, QStringList{link});
-    QCOMPARE(observer.notices, QStringList{link});
-    QCOMPARE(ContentOf(asked.logFile), (paths.join(QStringLiteral("\r\n")) + "\r\n").toUtf8());
+    QCOMPARE(observer.notices,
+             QStringList{QStringLiteral("1 lien(s) symbolique(s) non suivi(s), listés dans ") +
+                         asked.logFile});
+    QCOMPARE(ContentOf(asked.logFile),
+             (paths.join(QStringLiteral("\r\n")) + "\r\n" + link + "\r\n").toUtf8());
     QCOMPARE(EntriesOf(m_target), QStringList());
 }
 

@@ -269,8 +269,8 @@ CopyResult CopyFileReplacing(const SourceFile &source, const TargetFolder &folde
 Shared ShareFile(const SourceFile &source, const TargetFolder &folder, NativeStringView name);
 
 // What a target's file system keeps of a file: the step of its last-write times in
-// milliseconds (1: every millisecond), how they come back, and whether two names that differ only
-// in letter case name one file there.
+// milliseconds (1: every millisecond), how they come back, whether two names that differ only in
+// letter case name one file there, and how large a file it holds.
 struct TargetTraits {
     std::int64_t timeStepMsecs = 1;
     // What the file system adds to the times it is given: a FAT driver that converts times to
@@ -284,12 +284,14 @@ struct TargetTraits {
     // when the time that came back was not the given one shifted by a whole time zone.
     bool timesTrusted = true;
     bool caseInsensitive = false;
+    // The largest file it holds (LargestFileBytes): -1 for no such limit.
+    std::int64_t largestFileBytes = -1;
 };
 // Asks the file system of folder through a temporary file made there: given a last-write time
 // with nanoseconds and asked it back, then asked under its name in the other letter case. Where
 // no file can be made there (a read-only target), its times are not trusted, and the rest is
 // guessed from the kind of file system: FAT, exFAT and FUSE ones are taken to keep 2 s and to
-// ignore letter case.
+// ignore letter case. The largest file comes from the kind of file system too.
 TargetTraits ProbeTarget(const TargetFolder &folder);
 
 // The time a probe gives its temporary file: an odd second and nanoseconds, so that no coarser
@@ -444,11 +446,32 @@ NativeString LongPath(const NativeString &path);
 bool WindowStationVisible();
 #endif
 
+// What a system error code (errno on POSIX, GetLastError on Windows) tells a user, for the errors
+// a user meets; Other for the rest.
+enum class ErrorKind {
+    Other,
+    Missing,    // ENOENT; ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND
+    NotAFolder, // ENOTDIR; ERROR_DIRECTORY
+    Denied,     // EACCES, EPERM; ERROR_ACCESS_DENIED
+    Full,       // ENOSPC, EDQUOT; ERROR_DISK_FULL, ERROR_HANDLE_DISK_FULL
+    BadName,    // EILSEQ, ENAMETOOLONG; ERROR_INVALID_NAME, ERROR_FILENAME_EXCED_RANGE
+    Invalid,    // EINVAL; ERROR_INVALID_PARAMETER: a refused name only where a name is given
+    TooLarge,   // EFBIG; ERROR_FILE_TOO_LARGE
+    ReadOnly,   // EROFS; ERROR_WRITE_PROTECT
+    Link,       // ELOOP; ERROR_CANT_RESOLVE_FILENAME
+};
+ErrorKind KindOfError(int error);
+// The calling thread's last system error code: errno on POSIX, GetLastError() on Windows.
+int LastError();
+
 // Writes one line of text on the error output, at once. On Windows a console shows it in its
 // own characters, and a redirected output takes it in the ANSI code page, a character the code
 // page has not written as "[U+XXXX]"; a window program that has no error output of its own writes
 // into the console of the program that started it.
 void WriteErrorLine(const NativeString &line);
+// The standard input is a terminal: a person typed the command (a console, ssh), not a scheduler
+// that started it.
+bool StandardInputIsTerminal();
 // Writes text on the standard output, at once, as WriteErrorLine writes on the error output: on
 // Windows "tarsel --help" typed in a command prompt shows its text there.
 void WriteOutputText(const NativeString &text);

@@ -841,6 +841,7 @@ TargetTraits ProbeTarget(const TargetFolder &folder)
         guessed.caseInsensitive = GuessedCaseInsensitive(at);
         guessed.timeStepMsecs = guessed.caseInsensitive ? 2000 : 1;
         guessed.timesTrusted = false;
+        guessed.largestFileBytes = LargestFileBytes(folder.path());
         return guessed;
     }
     // A file system that refuses the time, or cannot give it back, has times not to trust.
@@ -858,6 +859,7 @@ TargetTraits ProbeTarget(const TargetFolder &folder)
         ::fstatat(at, OtherCase(name).c_str(), &other, AT_SYMLINK_NOFOLLOW) == 0;
     ::close(fd);
     ::unlinkat(at, name.c_str(), 0);
+    traits.largestFileBytes = LargestFileBytes(folder.path());
     return traits;
 }
 
@@ -1206,6 +1208,45 @@ void WriteErrorLine(const NativeString &line)
 {
     std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
+}
+
+ErrorKind KindOfError(int error)
+{
+    switch (error) {
+    case ENOENT:
+        return ErrorKind::Missing;
+    case ENOTDIR:
+        return ErrorKind::NotAFolder;
+    case EACCES:
+    case EPERM:
+        return ErrorKind::Denied;
+    case ENOSPC:
+    case EDQUOT:
+        return ErrorKind::Full;
+    case EILSEQ:
+    case ENAMETOOLONG:
+        return ErrorKind::BadName;
+    case EINVAL:
+        return ErrorKind::Invalid;
+    case EFBIG:
+        return ErrorKind::TooLarge;
+    case EROFS:
+        return ErrorKind::ReadOnly;
+    case ELOOP:
+        return ErrorKind::Link;
+    default:
+        return ErrorKind::Other;
+    }
+}
+
+int LastError()
+{
+    return errno;
+}
+
+bool StandardInputIsTerminal()
+{
+    return ::isatty(STDIN_FILENO) == 1;
 }
 
 void WriteOutputText(const NativeString &text)

@@ -522,6 +522,7 @@ TargetTraits ProbeTarget(const TargetFolder &folder)
         guessed.timeStepMsecs = fat ? 2000 : 1;
         guessed.timesTrusted = false;
         guessed.caseInsensitive = true;
+        guessed.largestFileBytes = LargestFileBytes(folder.path());
         return guessed;
     }
     // Windows gives FAT's local times back converted with the offset in force now: the probe
@@ -545,6 +546,7 @@ TargetTraits ProbeTarget(const TargetFolder &folder)
     traits.caseInsensitive =
         ::GetFileAttributesW(LongPath(folder.path() + other).c_str()) != INVALID_FILE_ATTRIBUTES;
     ::DeleteFileW(LongPath(name).c_str());
+    traits.largestFileBytes = LargestFileBytes(folder.path());
     return traits;
 }
 
@@ -1046,6 +1048,48 @@ void WriteErrorLine(const NativeString &line)
 {
     static const HANDLE output = OutputOf(STD_ERROR_HANDLE);
     WriteText(output, line + L"\r\n");
+}
+
+ErrorKind KindOfError(int error)
+{
+    switch (DWORD(error)) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        return ErrorKind::Missing;
+    case ERROR_DIRECTORY:
+        return ErrorKind::NotAFolder;
+    case ERROR_ACCESS_DENIED:
+        return ErrorKind::Denied;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return ErrorKind::Full;
+    case ERROR_INVALID_NAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+        return ErrorKind::BadName;
+    case ERROR_INVALID_PARAMETER:
+        return ErrorKind::Invalid;
+    case ERROR_FILE_TOO_LARGE:
+        return ErrorKind::TooLarge;
+    case ERROR_WRITE_PROTECT:
+        return ErrorKind::ReadOnly;
+    case ERROR_CANT_RESOLVE_FILENAME:
+        return ErrorKind::Link;
+    default:
+        return ErrorKind::Other;
+    }
+}
+
+int LastError()
+{
+    return int(::GetLastError());
+}
+
+bool StandardInputIsTerminal()
+{
+    // A console's input: a redirected one (a file, a pipe) or none has no console mode.
+    DWORD mode = 0;
+    const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+    return input != nullptr && input != INVALID_HANDLE_VALUE && ::GetConsoleMode(input, &mode);
 }
 
 void WriteOutputText(const NativeString &text)
