@@ -56,6 +56,7 @@ private slots:
     void init();
     void cleanup();
     void countdownThenRun();
+    void ticksThenQuitThenScheduledStart();
     void escapeKeepsTheWindow_data();
     void escapeKeepsTheWindow();
     void failedStartStaysOpen_data();
@@ -112,6 +113,40 @@ void TestAutomaticStart::countdownThenRun()
     QCOMPARE(ContentOf(m_target + QStringLiteral("a.txt")), QByteArray("a"));
 }
 
+// A person ticks both automatic items in the Options menu, by keyboard, and leaves by Fichier ▸
+// Quitter, which saves nothing else: the next scheduler's start runs the backup.
+void TestAutomaticStart::ticksThenQuitThenScheduledStart()
+{
+    START_DESKTOP();
+    m_program->setOption("chk_AutoRun", false);
+    m_program->setOption("chk_AutoClose", false);
+    QProcess process;
+    m_program->start(process);
+    QVERIFY(process.waitForStarted());
+    // The items' places in the menu: "Lancer la copie automatiquement à l'ouverture" fourth,
+    // "Fermer automatiquement à la fin de la copie" eighth.
+    const QStringList tickAutoRun{QStringLiteral("alt+o"), QStringLiteral("Down"),
+                                  QStringLiteral("Down"), QStringLiteral("Down"),
+                                  QStringLiteral("Return")};
+    const QStringList tickAutoClose = QStringList{QStringLiteral("alt+o")} +
+                                      QStringList(7, QStringLiteral("Down")) +
+                                      QStringList{QStringLiteral("Return")};
+    const QStringList quit{QStringLiteral("alt+f"), QStringLiteral("q")};
+    QCOMPARE(m_desktop->typeInto(process.processId(), tickAutoRun + tickAutoClose + quit), 0);
+    int exitCode = -1;
+    QString errors;
+    QVERIFY2(PortableCopy::waitForEnd(process, exitCode, errors, 30000), "Quitter did not end");
+    QCOMPARE(exitCode, 0);
+    QVERIFY(QDir(m_target).isEmpty());
+
+    m_program->scheduled = true;
+    m_program->environment.insert(QStringLiteral("DISPLAY"), QString());
+    m_program->environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QString());
+    QVERIFY(m_program->run(exitCode, errors));
+    QCOMPARE(exitCode, 0);
+    QCOMPARE(ContentOf(m_target + QStringLiteral("a.txt")), QByteArray("a"));
+}
+
 void TestAutomaticStart::escapeKeepsTheWindow_data()
 {
     QTest::addColumn<QString>("held");
@@ -162,7 +197,7 @@ void TestAutomaticStart::escapeKeepsTheWindow()
         QVERIFY2(QFile::exists(gate + QStringLiteral(".atteint")),
                  "the walk never reached the gate");
     }
-    QCOMPARE(m_desktop->typeInto(process.processId(), QStringLiteral("Escape")), 0);
+    QCOMPARE(m_desktop->typeInto(process.processId(), {QStringLiteral("Escape")}), 0);
     if (onMedium)
         QVERIFY(QFile::remove(gate));
 

@@ -67,15 +67,20 @@ public:
     QString error() const { return m_error; }
     QString display() const { return m_display; }
 
-    // Types keys into the visible window of the program started as pid, once it shows; the exit
-    // code of xdotool.
-    int typeInto(qint64 pid, const QString &keys) const
+    // Types keys (xdotool's names: "Escape", "alt+o") into the visible window of the program
+    // started as pid, once it shows, a little apart as a person types, through the server's
+    // keyboard (the window may close on the last key); the exit code of xdotool.
+    int typeInto(qint64 pid, const QStringList &keys) const
     {
-        return xdotool({QStringLiteral("search"), QStringLiteral("--sync"),
-                        QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                        QString::number(pid), QStringLiteral("--name"), QStringLiteral("."),
-                        QStringLiteral("windowactivate"), QStringLiteral("--sync"),
-                        QStringLiteral("key"), keys});
+        const int activated = xdotool(
+            {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+             QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--name"),
+             QStringLiteral("."), QStringLiteral("windowactivate"), QStringLiteral("--sync")});
+        if (activated != 0)
+            return activated;
+        return xdotool(
+            QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("200")} +
+            keys);
     }
 
 private:
