@@ -1,10 +1,11 @@
 // Walks a tree as the selection does, with a sink that keeps nothing, and prints the number of
 // selected files and the seconds the walk took (process start-up excluded).
 //
-//   bench_walk FOLDER DAY [MODE [READERS]]
+//   bench_walk FOLDER DAY [MODE [READERS [at-once]]]
 //
 // DAY as yyyy-mm-dd, MODE -1, 0 (default) or 1; READERS the threads that list folders ahead of
-// the walk (default: the program's own number).
+// the walk (default: the program's own number), which start once the walk's listings wait on
+// the disk, or from the start with "at-once".
 
 #include "core/environment.h"
 #include "core/scan.h"
@@ -46,6 +47,9 @@ int main(int argc, char *argv[])
     }
     const int mode = args.size() > 3 ? args[3].toInt() : 0;
     const int readers = args.size() > 4 ? args[4].toInt() : ScanReadAheadThreads;
+    const ReadAheadStart start = args.size() > 5 && args[5] == QLatin1String("at-once")
+                                     ? ReadAheadStart::AtOnce
+                                     : ReadAheadStart::WhenListingsWait;
     const QString folder = IncludeTrailingDelimiter(args[1]);
     const ScanContext context{QStringLiteral("*.*"), folder, [mode] { return mode; },
                               [day] { return day; }};
@@ -53,7 +57,7 @@ int main(int argc, char *argv[])
     CountingSink sink;
     QElapsedTimer timer;
     timer.start();
-    ScanFolder(folder, context, sink, readers);
+    ScanFolder(folder, context, sink, readers, start);
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
     std::printf("%d %.6f\n", sink.selected, seconds);
     return 0;

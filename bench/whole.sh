@@ -6,8 +6,8 @@
 #   bench/whole.sh [BUILD_DIR]      BUILD_DIR holds bin/tarsel (default: build)
 #
 # SCENARIOS chooses among copy, archive, verifyzip, walk, newer and verify (default: all but
-# verify, which flushes every file it checks, only when named); REPEATS the runs of each (default
-# 5, the best counts; newer and verify print medians).
+# verify, which flushes every file it checks, only when named); REPEATS the pairs of runs of each
+# (default 5): medians of the wall and processor times, the best wall time beside.
 #
 # Each timed run is set up twice: as it comes (the dirty pages of the previous run may still be
 # written out meanwhile), and after a disk flush (sync). As root the walk is also measured on a
@@ -70,23 +70,28 @@ prepare() {
 }
 
 # compare NAME MODE SETUP TOOL PROGRAM: runs SETUP, then times TOOL, then SETUP and PROGRAM, in
-# turns, REPEATS times; prints the best of each and the ratio.
+# turns, REPEATS pairs; prints the best and the median wall time and the median processor time
+# (user + system) of each, and the ratios of the medians.
 compare() {
-    local name=$1 mode=$2 setup=$3 tool=$4 run=$5 best_tool="" best_program="" start
+    local name=$1 mode=$2 setup=$3 tool=$4 run=$5
+    : > "$WORK/compare-tool.txt"
+    : > "$WORK/compare-program.txt"
     for _ in $(seq "$REPEATS"); do
         $setup
         prepare "$mode"
-        start=$(now)
-        $tool
-        best_tool=$(min "$best_tool" "$(seconds_since "$start")")
+        timed "$WORK/compare-tool.txt" "$tool"
         $setup
         prepare "$mode"
-        start=$(now)
-        $run
-        best_program=$(min "$best_program" "$(seconds_since "$start")")
+        timed "$WORK/compare-program.txt" "$run"
     done
-    printf '%-8s %-8s tool %9ss  tarsel %9ss  RATIO %s\n' "$name" "$mode" "$best_tool" \
-        "$best_program" "$(ratio "$best_program" "$best_tool")"
+    read -r tool_best tool_median < <(best_median "$WORK/compare-tool.txt" 1)
+    read -r program_best program_median < <(best_median "$WORK/compare-program.txt" 1)
+    read -r _ tool_cpu < <(best_median "$WORK/compare-tool.txt" 2)
+    read -r _ program_cpu < <(best_median "$WORK/compare-program.txt" 2)
+    printf '%-8s %-8s tool %ss (best %ss, cpu %ss)  tarsel %ss (best %ss, cpu %ss)  RATIO %s, cpu %s\n' \
+        "$name" "$mode" "$tool_median" "$tool_best" "$tool_cpu" "$program_median" \
+        "$program_best" "$program_cpu" "$(ratio "$program_median" "$tool_median")" \
+        "$(ratio "$program_cpu" "$tool_cpu")"
 }
 
 # timed FILE COMMAND...: appends "wall cpu" of the command to FILE.
@@ -189,8 +194,16 @@ walk_bench() {
     walk_program() { settings "$WSRC" "$WORK/walk-target" 0; program; }
     modes="warm flushed"
     [ "$(id -u)" = 0 ] && modes="$modes cold"
+    # fd, which lists folders on several threads, where it is installed (fd-find).
+    walk_fd() {
+        fdfind -u -t f --changed-after "$TODAY 00:00:00" --changed-before "$TOMORROW 00:00:00" \
+            . "$WSRC" > /dev/null
+    }
     for mode in $modes; do
         compare walk "$mode" walk_setup walk_tool walk_program
+        if command -v fdfind > /dev/null; then
+            compare walk-fd "$mode" walk_setup walk_fd walk_program
+        fi
     done
     found=$(find "$WSRC" -type f -newermt "$TODAY" ! -newermt "$TOMORROW" | wc -l)
     copied=$(find "$WORK/walk-target" -type f | wc -l)

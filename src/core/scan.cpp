@@ -9,6 +9,7 @@
 #include "core/platform/threads.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -57,15 +58,37 @@ struct Folder {
     }
 };
 
-// Reads folders ahead of the walk on a few threads. The waiting folders form a stack whose top
-// is the next in walk order, so the readers go through the tree in the walk's own order, a
-// little ahead of it. The walk takes each folder in its turn: ready, being read (it waits), or
-// not started yet (it reads it itself). Each folder made waiting posts one task to the pool,
-// which reads the top of the stack when it runs.
+// A listing waits on the disk when it takes longer than a cached one could: over a millisecond,
+// and over 50 microseconds an entry (a cached listing takes one or two).
+constexpr auto SlowListing = std::chrono::milliseconds(1);
+constexpr auto SlowListingEntry = std::chrono::microseconds(50);
+// Listings that waited before the readers start: one alone may be the walk put off by the
+// system.
+constexpr int SlowListingsToStart = 3;
+
+// Reads folders ahead of the walk on a few threads, once listings wait on the disk: from the
+// cache the walk lists each folder faster than it could hand it to another thread. The waiting
+// folders form a stack whose top is the next in walk order, so the readers go through the tree
+// in the walk's own order, a little ahead of it. The walk takes each folder in its turn: ready,
+// being read (it waits), or not started yet (it reads it itself). A reader takes folders from the
+// stack until it is empty or the readers are far enough ahead; the walk is woken only when the
+// folder it waits for is ready.
 class ReadAhead
 {
 public:
-    explicit ReadAhead(int readers) : m_reading(readers > 0), m_pool(readers, "tarsel-reader") {}
+    ReadAhead(int readers, ReadAheadStart start)
+        : m_readers(readers), m_reading(readers > 0 && start == ReadAheadStart::AtOnce),
+          m_pool(readers, "tarsel-reader")
+    {
+    }
+
+    // A walk that stopped leaves the folders waiting: the readers end after the folder they are
+    // listing.
+    ~ReadAhead()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
 
     ReadAhead(const ReadAhead &) = delete;
     ReadAhead &operator=(const ReadAhead &) = delete;
@@ -80,18 +103,23 @@ public:
                 m_waiting.erase(std::next(found).base());
             folder.state = Folder::State::Reading;
             lock.unlock();
+            const auto started = std::chrono::steady_clock::now();
             folder.read();
+            const auto took = std::chrono::steady_clock::now() - started;
             lock.lock();
+            if (!m_reading && m_readers > 0 && took > SlowListing &&
+                took > SlowListingEntry * (folder.listing.size() + 1) &&
+                ++m_slowListings >= SlowListingsToStart)
+                m_reading = true;
             publish(folder);
             return;
         }
+        m_awaited = &folder;
         m_folderReady.wait(lock, [&folder] { return folder.state == Folder::State::Ready; });
+        m_awaited = nullptr;
         --m_ahead;
-        // A task put off while the readers were far enough ahead runs now.
-        if (m_putOff > 0) {
-            --m_putOff;
-            post();
-        }
+        // Readers that stopped because they were far enough ahead go on.
+        startReaders();
     }
 
 private:
@@ -103,44 +131,52 @@ private:
             return;
         for (auto it = folder.subfolders.rbegin(); it != folder.subfolders.rend(); ++it)
             m_waiting.push_back(it->get());
-        for (std::size_t i = 0; i < folder.subfolders.size() && m_reading; ++i)
-            post();
+        startReaders();
     }
 
-    // Under the lock. Readers that cannot start leave their folders to the walk, which lists
-    // each one itself in its turn.
-    void post()
+    // Under the lock: one more reader while folders wait and some reader is idle. Readers that
+    // cannot start leave their folders to the walk, which lists each one itself in its turn.
+    void startReaders()
     {
-        if (!m_pool.post([this] { readNext(); }))
-            m_reading = false;
+        while (m_reading && m_busy<m_readers &&int(m_waiting.size())> m_busy &&
+               m_ahead < ReadAheadFolders) {
+            if (!m_pool.post([this] { readAll(); })) {
+                m_reading = false;
+                return;
+            }
+            ++m_busy;
+        }
     }
 
-    void readNext()
+    // A reader's task: folders from the top of the stack, one after another.
+    void readAll()
     {
         std::unique_lock lock(m_mutex);
-        if (m_waiting.empty())
-            return;
-        if (m_ahead >= ReadAheadFolders) {
-            ++m_putOff;
-            return;
+        while (!m_stopping && !m_waiting.empty() && m_ahead < ReadAheadFolders) {
+            Folder &folder = *m_waiting.back();
+            m_waiting.pop_back();
+            folder.state = Folder::State::Reading;
+            ++m_ahead;
+            lock.unlock();
+            folder.read();
+            lock.lock();
+            publish(folder);
+            if (m_awaited == &folder)
+                m_folderReady.notify_one();
         }
-        Folder &folder = *m_waiting.back();
-        m_waiting.pop_back();
-        folder.state = Folder::State::Reading;
-        ++m_ahead;
-        lock.unlock();
-        folder.read();
-        lock.lock();
-        publish(folder);
-        m_folderReady.notify_all();
+        --m_busy;
     }
 
+    const int m_readers;
     std::mutex m_mutex;
     std::condition_variable m_folderReady;
     std::vector<Folder *> m_waiting;
-    int m_ahead = 0;  // listed or being listed by the readers, not yet taken by the walk
-    int m_putOff = 0; // tasks that found the readers far enough ahead
-    bool m_reading;   // the pool has readers
+    Folder *m_awaited = nullptr; // the folder the walk waits for
+    int m_ahead = 0;             // listed or being listed by the readers, not yet taken by the walk
+    int m_busy = 0;              // readers with a task posted or under way
+    int m_slowListings = 0;      // listings of the walk that waited on the disk
+    bool m_reading;              // reading ahead, with readers the pool could start
+    bool m_stopping = false;
     // Last: its threads end before what they work on goes.
     platform::ThreadPool m_pool;
 };
@@ -227,12 +263,13 @@ private:
 
 } // namespace
 
-bool ScanFolder(const QString &folder, const ScanContext &context, ScanSink &sink, int readers)
+bool ScanFolder(const QString &folder, const ScanContext &context, ScanSink &sink, int readers,
+                ReadAheadStart start)
 {
     // The folders outlive the readers, which may still be listing one when the walk stops.
     Folder root;
     root.path = PathToNative(folder);
-    ReadAhead readAhead(readers);
+    ReadAhead readAhead(readers, start);
     Walker walker(context, sink, readAhead);
     return walker.walk(root, folder);
 }

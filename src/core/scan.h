@@ -48,8 +48,11 @@ public:
 // entered, nor are links to folders; pipes, sockets and devices are not selected. A folder that
 // cannot be listed, a link not followed and a special entry left out are reported to the sink.
 // Returns false when the sink stopped the walk. readers threads list folders ahead of the walk
-// (none: the walk lists each folder in its turn); the sink and the context are called on the
-// calling thread only, in walk order.
+// (none: the walk lists each folder in its turn), from the start or once the walk's own
+// listings wait on the disk; the sink and the context are called on the calling thread only, in
+// walk order.
 inline constexpr int ScanReadAheadThreads = 3;
+enum class ReadAheadStart { WhenListingsWait, AtOnce };
 bool ScanFolder(const QString &folder, const ScanContext &context, ScanSink &sink,
-                int readers = ScanReadAheadThreads);
+                int readers = ScanReadAheadThreads,
+                ReadAheadStart start = ReadAheadStart::WhenListingsWait);

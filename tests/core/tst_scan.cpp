@@ -523,10 +523,13 @@ QString TestScan::makeWideTree(ExpectedWalk &expected)
 void TestScan::readAheadKeepsWalkOrder_data()
 {
     QTest::addColumn<int>("readers");
-    QTest::newRow("listed in turn") << 0;
-    QTest::newRow("one reader") << 1;
-    QTest::newRow("the program's readers") << ScanReadAheadThreads;
-    QTest::newRow("more readers than folders ahead") << 100;
+    QTest::addColumn<ReadAheadStart>("start");
+    QTest::newRow("listed in turn") << 0 << ReadAheadStart::AtOnce;
+    QTest::newRow("one reader") << 1 << ReadAheadStart::AtOnce;
+    QTest::newRow("the program's readers") << ScanReadAheadThreads << ReadAheadStart::AtOnce;
+    QTest::newRow("more readers than folders ahead") << 100 << ReadAheadStart::AtOnce;
+    QTest::newRow("readers once listings wait")
+        << ScanReadAheadThreads << ReadAheadStart::WhenListingsWait;
 }
 
 // Folders read ahead on other threads come out in the walk's order; the date mode and the day
@@ -534,6 +537,7 @@ void TestScan::readAheadKeepsWalkOrder_data()
 void TestScan::readAheadKeepsWalkOrder()
 {
     QFETCH(int, readers);
+    QFETCH(ReadAheadStart, start);
     ExpectedWalk expected;
     const QString root = makeWideTree(expected);
     QVERIFY(!root.isEmpty());
@@ -553,7 +557,7 @@ void TestScan::readAheadKeepsWalkOrder()
                               }};
     for (int run = 0; run < 3; ++run) {
         RecordingSink sink;
-        QVERIFY(ScanFolder(root, context, sink, readers));
+        QVERIFY(ScanFolder(root, context, sink, readers, start));
         ExpectedWalk fresh = expected;
         QCOMPARE(sink.events, fresh.events(""));
     }
@@ -589,7 +593,8 @@ void TestScan::readAheadStopsAfterAnyFolder()
     for (int run = 0; run < 5; ++run) {
         RecordingSink sink;
         sink.stopAtFolder = stopAt;
-        QVERIFY(!ScanFolder(root, Context("*.*", root), sink, ScanReadAheadThreads));
+        QVERIFY(!ScanFolder(root, Context("*.*", root), sink, ScanReadAheadThreads,
+                            ReadAheadStart::AtOnce));
         QCOMPARE(sink.events, prefix);
     }
 }
