@@ -24,7 +24,11 @@ private slots:
     void initTestCase();
     void reasons_data();
     void reasons();
+    // Qt's file classes on Windows may call the system again after a failure, which resets its
+    // code: there the program keeps Qt's own words.
+#ifndef Q_OS_WIN
     void qtFileError();
+#endif
 };
 
 Q_DECLARE_METATYPE(ErrorSite)
@@ -114,11 +118,9 @@ void TestError::reasons()
 
 // A file the program writes with Qt's file classes tells why it could not be made in the same
 // words.
+#ifndef Q_OS_WIN
 void TestError::qtFileError()
 {
-#ifdef Q_OS_WIN
-    QSKIP("Qt's file classes may call the system again after a failure, which resets its code");
-#endif
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QFile file(dir.filePath(QStringLiteral("absent/LISTE_FICHIERS.LOG")));
@@ -128,6 +130,7 @@ void TestError::qtFileError()
                  reason.endsWith(file.errorString() + u')'),
              qPrintable(reason));
 }
+#endif
 
 QTEST_GUILESS_MAIN(TestError)
 #include "tst_error.moc"

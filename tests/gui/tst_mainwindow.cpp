@@ -219,8 +219,12 @@ private slots:
     void dropPutsFirstPathIntoSource();
     void leavingAFieldAddsToItsHistory();
     void folderShortcutsAndOpening();
+    // Windows opens through its shell, which answers at once: the opener's end is watched on
+    // Linux only.
+#ifndef Q_OS_WIN
     void failedOpenIsToldEveryTime_data();
     void failedOpenIsToldEveryTime();
+#endif
     void altLetterInAFolderFieldOpensTheMenu();
     void displayOptions();
     void helpMenu();
@@ -258,7 +262,10 @@ private:
     }
     QTemporaryDir m_dir;
     // The window under test, through its test view.
-    WindowView view() const { return WindowView(m_form.get()); }
+    WindowView view() const
+    {
+        return WindowView(m_form.get());
+    }
     std::unique_ptr<TForm1> m_form;
 };
 
@@ -1070,6 +1077,7 @@ void TestMainWindow::folderShortcutsAndOpening()
     QCOMPARE(Messages::shown().last().text, QStringLiteral("La Cible n'existe pas !\r/nulle/part"));
 }
 
+#ifndef Q_OS_WIN
 void TestMainWindow::failedOpenIsToldEveryTime_data()
 {
     QTest::addColumn<QByteArray>("opener");
@@ -1087,9 +1095,6 @@ void TestMainWindow::failedOpenIsToldEveryTime_data()
 // while the window stays usable.
 void TestMainWindow::failedOpenIsToldEveryTime()
 {
-#ifdef Q_OS_WIN
-    QSKIP("Windows opens through its shell, which answers at once");
-#else
     QFETCH(QByteArray, opener);
     QFETCH(QString, reason);
     const QTemporaryDir bin;
@@ -1116,8 +1121,8 @@ void TestMainWindow::failedOpenIsToldEveryTime()
                  qPrintable(told));
         QVERIFY2(told.contains(reason), qPrintable(told));
     }
-#endif
 }
+#endif
 
 // Alt and a menu's letter in a folder field open that menu: the menu bar taking the keys is not
 // a move out of the field, which would add the folder to the history and announce it.
